@@ -1,0 +1,194 @@
+// DOS services over the host file system. Every path given or returned here is
+// a DOS path (drive, colon, backslashes); only this layer knows host paths.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.hpp"
+
+namespace dos {
+
+// DOS error codes, as INT 21h reports them.
+enum class Error : std::uint16_t {
+  kOk = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
+  kBadFormat = 11,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kDiskFull = 39,
+};
+inline bool Ok(Error e) {
+  return e == Error::kOk;
+}
+
+namespace attr {
+constexpr std::uint8_t kReadOnly = 0x01;
+constexpr std::uint8_t kHidden = 0x02;
+constexpr std::uint8_t kSystem = 0x04;
+constexpr std::uint8_t kVolume = 0x08;
+constexpr std::uint8_t kDirectory = 0x10;
+constexpr std::uint8_t kArchive = 0x20;
+}  // namespace attr
+
+enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+
+// A file handle: the host descriptor behind it. -1 is no file.
+using Handle = int;
+
+struct FindData {
+  std::string name;  // upper case, as DOS gives it back
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  // Search state, owned by the platform.
+  std::vector<std::string> pending;
+  std::string directory;
+  std::string pattern;
+  std::uint8_t mask = 0;
+};
+
+// The operations that write, for making the k-th call fail in tests.
+enum class FaultOp : std::uint8_t {
+  kCreate,
+  kOpen,
+  kWrite,
+  kRead,
+  kClose,
+  kErase,
+  kRename,
+  kSetAttributes
+};
+
+struct ExecResult {
+  Error error = Error::kOk;  // kOk: the child was started and has ended
+  int exitStatus = 0;
+};
+
+class Dos {
+ public:
+  // drives: letter ('C') to host directory. 'C' must be present ("/").
+  Dos(std::map<char, std::string> drives, std::string programHostPath,
+      std::string hostWorkingDirectory, std::vector<std::string> hostEnvironment);
+
+  // --- Paths -------------------------------------------------------------
+  // The host path of a DOS path (relative names use the current drive and
+  // directory). Lookup is case-insensitive, exact case first. The last
+  // component need not exist (it is then taken as given). Fails for an
+  // invalid drive or a missing parent directory.
+  std::optional<std::string> hostPath(std::string_view dosPath) const;
+  // Like hostPath, and for NAME.EXE / NAME.COM that do not exist, an
+  // executable NAME without extension in the same directory.
+  std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
+  // The DOS form of a host path, upper case; empty when no drive maps it.
+  std::string dosPath(std::string_view hostPath) const;
+  // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
+  std::string fullPath(std::string_view dosPath) const;
+
+  // --- Drives and directories ---------------------------------------------
+  std::uint8_t currentDrive() const;  // 0 = A
+  bool setCurrentDrive(std::uint8_t drive);
+  bool driveValid(std::uint8_t drive) const;
+  // The current directory of the current drive, with drive: "C:\" or "C:\MENUS".
+  std::string currentDirectory() const;
+  std::optional<std::string> currentDirectory(std::uint8_t drive) const;
+  // Changes directory; a leading "X:" also selects that drive (the run-time's
+  // ChDir). "X:" alone only selects the drive.
+  Error changeDirectory(std::string_view dosPath);
+  // Free space of a drive in bytes; -1 for an invalid drive.
+  std::int64_t freeSpace(std::uint8_t drive) const;
+
+  // --- Attributes, erase, rename -------------------------------------------
+  Error getAttributes(std::string_view path, std::uint8_t& attributes) const;
+  Error setAttributes(std::string_view path, std::uint8_t attributes);
+  Error erase(std::string_view path);
+  Error rename(std::string_view from, std::string_view to);
+  // Puts `from` in place of `to` in one step (host rename over an existing file).
+  Error replace(std::string_view from, std::string_view to);
+
+  // --- Files by handle -------------------------------------------------------
+  // Opened and created files are not inherited by children. New files are
+  // readable and writable by their owner only.
+  Error open(std::string_view path, OpenMode mode, Handle& handle);
+  Error create(std::string_view path, std::uint8_t attributes, Handle& handle);
+  Error read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
+  Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
+  Error seek(Handle handle, std::uint32_t offset);
+  Error fileSize(Handle handle, std::uint32_t& size);
+  Error flush(Handle handle);  // data on the medium
+  Error close(Handle handle);
+
+  // --- Directory search ------------------------------------------------------
+  // Pattern with * and ? in the last component; the mask admits hidden (0x02),
+  // system (0x04) and directory (0x10) entries; normal files always match.
+  Error findFirst(std::string_view pattern, std::uint8_t mask, FindData& data);
+  Error findNext(FindData& data);
+
+  // --- Environment, date and time, version ----------------------------------
+  // The DOS environment: the host's, with PATH and COMSPEC translated.
+  const std::vector<std::string>& environment() const { return environment_; }
+  std::string getEnv(std::string_view name) const;  // empty when not set
+  // The shell's own program file, full DOS name (the end of the environment block).
+  std::string programFileName() const;
+  LocalTime now() const;
+
+  // --- Running programs ------------------------------------------------------
+  // Loads and runs a program: DOS path and command tail (without count). The
+  // console is handed to the child around the run. A COMSPEC that names a POSIX
+  // shell, given "/C line", runs `sh -c` on the translated line and keeps the
+  // directory the line ends in.
+  ExecResult execute(std::string_view program, std::string_view tail);
+  // Called around every child's run (the console's suspend and resume).
+  std::function<void()> beforeChild;
+  std::function<void()> afterChild;
+
+  // --- Faults on purpose, for tests -------------------------------------------
+  // When set, called before each operation of that kind; a result other than
+  // kOk makes the operation fail with it.
+  std::function<Error(FaultOp)> fault;
+
+ private:
+  std::map<char, std::string> drives_;
+  std::map<char, std::string> currentDirs_;  // per drive, DOS form without drive: "\MENUS"
+  char currentDrive_ = 'C';
+  std::string programHostPath_;
+  std::vector<std::string> environment_;
+};
+
+// A file of fixed-size records, as the run-time's typed files: records are
+// numbered from 0.
+class RecordFile {
+ public:
+  RecordFile(Dos& dos, std::uint32_t recordSize) : dos_(dos), recordSize_(recordSize) {}
+  ~RecordFile() { close(); }
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  Error openExisting(std::string_view path);              // read and write
+  Error createNew(std::string_view path);                 // create or truncate
+  Error records(std::uint32_t& count);                    // whole records in the file
+  Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault
+  Error write(std::uint32_t record, const void* buffer);  // a short write is kDiskFull
+  Error flush();
+  Error close();
+  bool isOpen() const { return handle_ >= 0; }
+
+ private:
+  Dos& dos_;
+  std::uint32_t recordSize_;
+  Handle handle_ = -1;
+};
+
+}  // namespace dos

@@ -1,0 +1,49 @@
+// The emulated PC: console, DOS, heap, EMS and XMS, and the toolkit's screen,
+// built once per run from the machine settings.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.hpp"
+#include "platform/crt.hpp"
+#include "platform/dos.hpp"
+#include "platform/ems.hpp"
+#include "platform/heap.hpp"
+#include "platform/xms.hpp"
+
+struct MachineSettings {
+  std::map<char, std::string> drives{{'C', "/"}};  // ZELM_DRIVE_<letter>
+  bool adapterSet = false;                         // ZELM_ADAPTER given
+  std::string adapter;                             // its value
+  std::size_t heapKb = 512;                        // ZELM_HEAP_KB
+  std::size_t emsKb = 4096;                        // ZELM_EMS_KB
+  std::size_t xmsKb = 16384;                       // ZELM_XMS_KB
+};
+
+// Reads the ZELM_* settings from "NAME=value" strings. On a value that cannot
+// be used, returns false with a one-line message that names the setting.
+bool ReadMachineSettings(const std::vector<std::string>& environment, MachineSettings& settings,
+                         std::string& error);
+
+// The display adapter's driver number by the BGI numbering: the setting's name
+// when given (0 for an empty or unknown name), else 5 (EGA/VGA MONO) when
+// monochrome is asked for or the terminal has fewer than 8 colours, else 9 (VGA).
+int AdapterDriverNumber(const MachineSettings& settings, bool noColour, int terminalColours);
+
+struct Machine {
+  Machine(Console& console, const MachineSettings& settings, dos::Dos dosServices,
+          int adapterDriver);
+
+  Console& console;
+  MachineSettings settings;
+  Crt crt;
+  dos::Dos dos;
+  Arena heap;
+  EmsManager ems;
+  XmsDriver xms;
+  int adapterDriver;  // what the display-adapter detection reports
+};

@@ -1,0 +1,19 @@
+// Small directory services that many parts use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Shell;
+
+std::string CurrentDirectory(Shell& shell);
+bool FileExists(Shell& shell, std::string_view name);
+// found is false and fullName is the name unchanged when nothing is found.
+bool LocateProgram(Shell& shell, std::string_view name, std::string& fullName);
+std::string DirectoryOf(std::string_view name);
+std::string WithBackslash(std::string_view directory);
+// The part after the last backslash or colon.
+std::string FileNamePart(std::string_view name);
+// Removes leading and trailing characters 0 to 32.
+std::string TrimBlanks(std::string_view text);
+std::string UpperCase(std::string_view text);  // only a to z change
