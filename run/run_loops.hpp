@@ -8,5 +8,3 @@ void ItemRunLoop(Shell& shell);
 void LinkRunLoop(Shell& shell);
 void RunUnswapped(Shell& shell, std::string_view command, std::string_view returnDirectory,
                   char pause);
-// The toolkit's run-a-command: 0 when the command ran.
-int RunCommand(Shell& shell, std::string_view commandLine, bool useCommandProcessor);
