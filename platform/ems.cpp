@@ -1,0 +1,195 @@
+#include "platform/ems.hpp"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr std::size_t kPageBytes = 16384;
+constexpr std::uint8_t kPhysicalPages = 4;
+constexpr std::uint16_t kFrameSegment = 0xE000;
+constexpr std::size_t kMaxHandles = 255;
+
+// Manager status codes (AH).
+constexpr std::uint8_t kOk = 0x00;
+constexpr std::uint8_t kSoftwareFailure = 0x80;
+constexpr std::uint8_t kInvalidHandle = 0x83;
+constexpr std::uint8_t kNoMoreHandles = 0x85;
+constexpr std::uint8_t kMoreThanTotal = 0x87;
+constexpr std::uint8_t kMoreThanFree = 0x88;
+constexpr std::uint8_t kZeroPages = 0x89;
+constexpr std::uint8_t kLogicalOutOfRange = 0x8A;
+constexpr std::uint8_t kPhysicalOutOfRange = 0x8B;
+constexpr std::uint8_t kContextAlreadySaved = 0x8D;
+constexpr std::uint8_t kNoSavedContext = 0x8E;
+
+// Which logical page of which handle a physical page shows.
+struct Mapping {
+  std::uint16_t handle = 0;
+  std::uint16_t logical = 0;
+};
+using PageMap = std::array<std::optional<Mapping>, kPhysicalPages>;
+
+}  // namespace
+
+// The frame is a separate 64 KB buffer. Mapping a page copies the page that
+// leaves the frame back to its owner and the page that enters it into the
+// frame, so the frame behaves as a window onto the logical pages.
+struct EmsManager::Impl {
+  struct Allocation {
+    std::uint16_t pages = 0;
+    std::unique_ptr<std::uint8_t[]> bytes;  // pages * 16 KB, filled on first use
+  };
+
+  std::uint16_t totalPages = 0;
+  std::uint16_t freePages = 0;
+  std::map<std::uint16_t, Allocation> handles;
+  std::map<std::uint16_t, PageMap> savedMaps;
+  PageMap mapped;
+  std::unique_ptr<std::uint8_t[]> frame;  // made on first use
+
+  std::uint8_t* frameBytes() {
+    if (!frame) frame = std::make_unique<std::uint8_t[]>(kPhysicalPages * kPageBytes);
+    return frame.get();
+  }
+
+  std::uint8_t* pageBytes(const Mapping& m) {
+    auto it = handles.find(m.handle);
+    if (it == handles.end() || m.logical >= it->second.pages) return nullptr;
+    return it->second.bytes.get() + std::size_t{m.logical} * kPageBytes;
+  }
+
+  // Puts the frame's copy of a physical page back into its logical page.
+  void unmap(std::uint8_t physical) {
+    if (!mapped[physical]) return;
+    if (std::uint8_t* page = pageBytes(*mapped[physical])) {
+      std::memcpy(page, frameBytes() + physical * kPageBytes, kPageBytes);
+    }
+    mapped[physical].reset();
+  }
+
+  void map(std::uint8_t physical, const Mapping& m) {
+    if (mapped[physical] && mapped[physical]->handle == m.handle &&
+        mapped[physical]->logical == m.logical) {
+      return;
+    }
+    unmap(physical);
+    if (std::uint8_t* page = pageBytes(m)) {
+      std::memcpy(frameBytes() + physical * kPageBytes, page, kPageBytes);
+      mapped[physical] = m;
+    }
+  }
+};
+
+EmsManager::EmsManager(std::size_t sizeKb) : impl_(nullptr) {
+  if (sizeKb == 0) return;
+  impl_ = new Impl;
+  std::size_t pages = sizeKb * 1024 / kPageBytes;
+  impl_->totalPages = static_cast<std::uint16_t>(pages > 0xFFFF ? 0xFFFF : pages);
+  impl_->freePages = impl_->totalPages;
+}
+
+EmsManager::~EmsManager() {
+  delete impl_;
+}
+
+bool EmsManager::present() const {
+  return impl_ != nullptr;
+}
+
+std::uint8_t EmsManager::pageFrame(std::uint16_t& segment) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x41)) return status;
+  segment = kFrameSegment;
+  return kOk;
+}
+
+std::uint8_t EmsManager::allocate(std::uint16_t pages, std::uint16_t& handle) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x43)) return status;
+  if (pages == 0) return kZeroPages;
+  if (pages > impl_->totalPages) return kMoreThanTotal;
+  if (pages > impl_->freePages) return kMoreThanFree;
+  if (impl_->handles.size() >= kMaxHandles) return kNoMoreHandles;
+  std::uint16_t candidate = 1;
+  while (impl_->handles.count(candidate) != 0) ++candidate;
+  Impl::Allocation allocation;
+  allocation.pages = pages;
+  // Default-initialised: the host commits the memory only when it is written.
+  allocation.bytes.reset(new std::uint8_t[std::size_t{pages} * kPageBytes]);
+  impl_->handles.emplace(candidate, std::move(allocation));
+  impl_->freePages = static_cast<std::uint16_t>(impl_->freePages - pages);
+  handle = candidate;
+  return kOk;
+}
+
+std::uint8_t EmsManager::mapPage(std::uint16_t handle, std::uint16_t logical,
+                                 std::uint8_t physical) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x44)) return status;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kInvalidHandle;
+  if (physical >= kPhysicalPages) return kPhysicalOutOfRange;
+  if (logical == 0xFFFF) {  // unmap
+    impl_->unmap(physical);
+    return kOk;
+  }
+  if (logical >= it->second.pages) return kLogicalOutOfRange;
+  impl_->map(physical, Mapping{handle, logical});
+  return kOk;
+}
+
+std::uint8_t EmsManager::release(std::uint16_t handle) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x45)) return status;
+  auto it = impl_->handles.find(handle);
+  if (it == impl_->handles.end()) return kInvalidHandle;
+  // Pages of the handle still in the frame simply stop being mapped.
+  for (auto& slot : impl_->mapped) {
+    if (slot && slot->handle == handle) slot.reset();
+  }
+  impl_->freePages = static_cast<std::uint16_t>(impl_->freePages + it->second.pages);
+  impl_->handles.erase(it);
+  impl_->savedMaps.erase(handle);
+  return kOk;
+}
+
+std::uint8_t EmsManager::savePageMap(std::uint16_t handle) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x47)) return status;
+  if (impl_->handles.count(handle) == 0) return kInvalidHandle;
+  if (impl_->savedMaps.count(handle) != 0) return kContextAlreadySaved;
+  impl_->savedMaps[handle] = impl_->mapped;
+  return kOk;
+}
+
+std::uint8_t EmsManager::restorePageMap(std::uint16_t handle) {
+  if (impl_ == nullptr) return kSoftwareFailure;
+  if (fault)
+    if (std::uint8_t status = fault(0x48)) return status;
+  if (impl_->handles.count(handle) == 0) return kInvalidHandle;
+  auto saved = impl_->savedMaps.find(handle);
+  if (saved == impl_->savedMaps.end()) return kNoSavedContext;
+  PageMap wanted = saved->second;
+  impl_->savedMaps.erase(saved);
+  for (std::uint8_t physical = 0; physical < kPhysicalPages; ++physical) {
+    if (wanted[physical]) {
+      impl_->map(physical, *wanted[physical]);
+    } else {
+      impl_->unmap(physical);
+    }
+  }
+  return kOk;
+}
+
+std::uint8_t* EmsManager::frame() {
+  return impl_ == nullptr ? nullptr : impl_->frameBytes();
+}
