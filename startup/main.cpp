@@ -1,1 +1,20 @@
-int main() { return 0; }
+#include "platform/host.hpp"
+#include "startup/shell.hpp"
+#include "startup/startup.hpp"
+#include "swap/swap_executor.hpp"
+
+namespace {
+
+int RunShell(Machine& machine, const std::vector<std::string>& parameters) {
+  Shell shell(machine);
+  if (!StartUp(shell, parameters)) return shell.exitCode;
+  XmsDetect(shell);
+  InitSwapExecutor(shell);
+  int status = MainSequence(shell);
+  ReleaseSwapStore(shell);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunOnHost(argc, argv, RunShell); }

@@ -1,0 +1,56 @@
+#include "mainmenu/framed_window.hpp"
+
+#include "startup/shell.hpp"
+
+void OpenFramedWindow(Shell& shell, int left, int top, int right, int bottom,
+                      std::string_view title, std::uint8_t titleAttr, std::uint8_t frameAttr,
+                      int style) {
+  Crt& crt = shell.crt;
+  FramedWindow w;
+  w.saved = crt.saveState();
+  w.rect = WindowRect{left, top, right, bottom};
+  w.WindowTitle = Cut(title, 63);
+  w.TitleAttr = titleAttr;
+  w.FrameAttr = frameAttr;
+
+  crt.setWindow(left, top, right, bottom);
+  std::size_t cells = static_cast<std::size_t>(w.rect.width() * w.rect.height());
+  w.SavedCells = shell.heap.allocateArray<Cell>(cells);
+  if (w.SavedCells == nullptr) {
+    w.spareCells.resize(cells);
+    w.SavedCells = w.spareCells.data();
+  }
+  crt.saveRectTo(w.rect, w.SavedCells);
+  crt.drawFrame(w.rect, style == 2 ? kDoubleFrame : kSingleFrame, frameAttr);
+
+  int width = right - left + 1;
+  std::string shown = Cut(w.WindowTitle, width > 2 ? static_cast<std::size_t>(width - 2) : 0);
+  int start = left + (width - static_cast<int>(shown.size())) / 2;
+  crt.fastWrite(shown, top, start, titleAttr);
+
+  crt.setWindow(left + 1, top + 1, right - 1, bottom - 1);
+  shell.windows.windows.push_back(std::move(w));
+  // A vector that moved its storage would leave SavedCells pointing at freed memory.
+  FramedWindow& pushed = shell.windows.windows.back();
+  if (!pushed.spareCells.empty()) pushed.SavedCells = pushed.spareCells.data();
+}
+
+void CloseFramedWindow(Shell& shell) {
+  auto& stack = shell.windows.windows;
+  if (stack.empty()) return;
+  FramedWindow& w = stack.back();
+  shell.crt.restoreRectFrom(w.rect, w.SavedCells);
+  shell.crt.restoreState(w.saved);
+  stack.pop_back();
+}
+
+void DiscardFramedWindow(Shell& shell) {
+  auto& stack = shell.windows.windows;
+  if (!stack.empty()) stack.pop_back();
+}
+
+void PaintDesktop(Shell& shell) {
+  // The desktop's colour stays the text colour afterwards, as the toolkit's does.
+  shell.crt.textColor(7);
+  shell.crt.clearWindowWith(0xB0);
+}

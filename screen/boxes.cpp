@@ -1,0 +1,123 @@
+#include "screen/boxes.hpp"
+
+#include "mainmenu/framed_window.hpp"
+#include "screen/colours.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+
+namespace {
+
+struct BoxColours {
+  std::uint8_t header, frame, background, text;
+};
+
+BoxColours PickBoxColours(const Shell& shell) {
+  if (IsMonochrome(shell)) return {112, 112, 7, 0};
+  return {78, 76, 4, 15};
+}
+
+constexpr int kMessageTop = 10, kMessageBottom = 17;
+constexpr int kConfirmTop = 10, kConfirmBottom = 16;
+
+// Opens the shadow and then the box over it, inside cleared in the box colours.
+void OpenBoxWithShadow(Shell& shell, const BoxColumns& cols, int top, int bottom,
+                       std::string_view header, const BoxColours& colours) {
+  OpenFramedWindow(shell, cols.left + 2, top + 1, cols.right + 2, bottom + 1, "", 0, 0, 1);
+  shell.crt.setTextAttr(0);
+  shell.crt.clearWindow();
+  OpenFramedWindow(shell, cols.left, top, cols.right, bottom, header, colours.header,
+                   colours.frame, 1);
+  shell.crt.textBackground(colours.background);
+  shell.crt.textColor(colours.text);
+}
+
+}  // namespace
+
+BoxColumns BoxGeometry(int length, int& boxLeftColumn) {
+  bool shortText = length < 32;
+  int r = shortText ? 54 : length + 22;
+  if (r > 78) r = 78;
+  int a = (80 - (r - boxLeftColumn)) / 2;
+  boxLeftColumn = a;
+  r = shortText ? 81 - a : length + a + 2;
+  if (r > 78) r = 78;
+  int w = r - a;
+  BoxColumns cols;
+  cols.width = w;
+  cols.left = (80 - w) / 2;
+  cols.right = 81 - cols.left;
+  boxLeftColumn = cols.left;
+  return cols;
+}
+
+void MessageBox(Shell& shell, std::string_view header, std::string_view message) {
+  Crt& crt = shell.crt;
+  crt.mouse.lineEditKeyOrButton = true;
+  std::string text = Cut(message, 67);
+  BoxColours colours = PickBoxColours(shell);
+  BoxColumns cols = BoxGeometry(static_cast<int>(text.size()), shell.messageBoxLeft);
+
+  OpenBoxWithShadow(shell, cols, kMessageTop, kMessageBottom, header, colours);
+  crt.hiddenCursor();
+  crt.clearWindow();
+  crt.newLine();
+  crt.write(text);
+  crt.newLine();
+
+  int c = text.size() < 32 ? cols.left - 1 + (cols.right - cols.left) / 2
+                           : cols.left - 2 + (cols.right - cols.left) / 2;
+  std::uint8_t ok = shell.colours.HighlightAttr;
+  crt.fastWrite("\xD6\xC4\xC4\xC4\xC4\xB7", 14, c, ok);
+  crt.fastWrite("\xBA OK \xBA", 15, c, ok);
+  crt.fastWrite("\xD3\xC4\xC4\xC4\xC4\xBD", 16, c, ok);
+
+  if (crt.mousePresent()) crt.mouseShow();
+  crt.readKeyOrButton();
+
+  CloseFramedWindow(shell);
+  CloseFramedWindow(shell);
+  crt.normalCursor();
+  if (crt.mousePresent()) crt.mouseHide();
+}
+
+std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view message,
+                        std::string_view prompt, const KeySet& accepted) {
+  Crt& crt = shell.crt;
+  crt.mouse.lineEditKeyOrButton = true;
+  std::string text = Cut(message, 67);
+  int length = static_cast<int>(std::max(text.size(), prompt.size()));
+  BoxColours colours = PickBoxColours(shell);
+  BoxColumns cols = BoxGeometry(length, shell.confirmBoxLeft);
+
+  OpenBoxWithShadow(shell, cols, kConfirmTop, kConfirmBottom, header, colours);
+  int keyRow = 14;
+  int keyCol = cols.left + static_cast<int>(prompt.size()) + 1;
+  if (length > cols.width) {
+    keyRow = 15;
+    keyCol = cols.left + (length - cols.width);
+  }
+  crt.clearWindow();
+  crt.newLine();
+  crt.write(text);
+  crt.newLine();
+  crt.newLine();
+  crt.write(prompt);
+
+  if (crt.mousePresent()) crt.mouseShow();
+  std::uint8_t key = ReadKeyPrompt(crt, "", keyRow, keyCol, 0x0F, accepted);
+
+  CloseFramedWindow(shell);
+  CloseFramedWindow(shell);
+  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+  if (crt.mousePresent()) crt.mouseHide();
+  return key;
+}
+
+void EraseFileReporting(Shell& shell, std::string_view fileName) {
+  if (!FileExists(shell, fileName)) return;
+  bool attributesSet = dos::Ok(shell.dos.setAttributes(fileName, dos::attr::kArchive));
+  bool erased = dos::Ok(shell.dos.erase(fileName));
+  if (!attributesSet || !erased) {
+    MessageBox(shell, " ERROR ", " Disk Write Error! The disk may be write-protected.");
+  }
+}

@@ -1,0 +1,141 @@
+#include "startup/startup.hpp"
+
+#include "config/configuration.hpp"
+#include "mainmenu/main_screen.hpp"
+#include "platform/widgets.hpp"
+#include "run/run_loops.hpp"
+#include "screen/colours.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+#include "swap/swap_executor.hpp"
+
+namespace {
+
+void SetHome(Shell& shell, std::string home) {
+  shell.HomeDirectory = std::move(home);
+  shell.HomePrefix = WithBackslash(shell.HomeDirectory);
+}
+
+bool ChangeTo(Shell& shell, std::string_view directory) {
+  return dos::Ok(shell.dos.changeDirectory(directory));
+}
+
+bool FindHomeDirectory(Shell& shell) {
+  std::string own = shell.dos.programFileName();
+  std::string found;
+  if (FileExists(shell, own)) {
+    // Staying in the start directory when the program's own cannot be entered
+    // keeps the home directory and the current directory the same.
+    ChangeTo(shell, DirectoryOf(own));
+    SetHome(shell, CurrentDirectory(shell));
+    return true;
+  }
+  if (LocateProgram(shell, own, found)) {
+    ChangeTo(shell, DirectoryOf(found));
+    SetHome(shell, DirectoryOf(found));
+    return true;
+  }
+  if (FileExists(shell, "ZELM.EXE")) {
+    SetHome(shell, CurrentDirectory(shell));
+    return true;
+  }
+  if (LocateProgram(shell, "ZELM.EXE", found)) {
+    ChangeTo(shell, DirectoryOf(found));
+    SetHome(shell, DirectoryOf(found));
+    return true;
+  }
+  return false;
+}
+
+void ApplyParameter(Shell& shell, const SplitResult& p) {
+  const std::string& sw = p.OptionSwitch;
+  const std::string& value = p.OptionValue;
+  if (sw == "/P=" && !value.empty()) {
+    if (ChangeTo(shell, value)) {
+      SetHome(shell, CurrentDirectory(shell));
+    } else {
+      ChangeTo(shell, shell.HomeDirectory);
+    }
+  } else if (sw == "/L=" && !value.empty()) {
+    shell.LinkFileName = value;
+  } else if (sw == "/D=" && !value.empty()) {
+    shell.SwapDirectory = ChangeTo(shell, value) ? CurrentDirectory(shell) : shell.HomeDirectory;
+    ChangeTo(shell, shell.HomeDirectory);
+    if (shell.SwapDirectory != "\\") shell.SwapDirectory = WithBackslash(shell.SwapDirectory);
+    shell.SwapMode = "DISK";
+  } else if (sw == "/D") {
+    shell.SwapDirectory = WithBackslash(shell.HomeDirectory);
+    shell.SwapMode = "DISK";
+  } else if (sw == "/X") {
+    shell.SwapMode = "XMS";
+  } else if (sw == "/E") {
+    shell.SwapMode = "EMS";
+  } else if (sw == "/N") {
+    shell.SwapMode = "NOSWAP";
+  } else if (sw == "/2") {
+    shell.StartInLinkList = true;
+  }
+}
+
+}  // namespace
+
+SplitResult SplitParameter(std::string_view parameter) {
+  SplitResult r;
+  if (parameter.size() > 1 && parameter[0] == '/') {
+    r.OptionSwitch = UpperCase(parameter.substr(0, 3));
+    if (parameter.size() > 3) r.OptionValue = UpperCase(Cut(parameter.substr(3), 75));
+  } else {
+    r.OptionValue = Cut(parameter, 75);
+  }
+  return r;
+}
+
+bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
+  Crt& crt = shell.crt;
+  shell.SwapDirectory.clear();
+  shell.HomePrefix.clear();
+  shell.SwapMode.clear();
+  crt.frameChars = kSingleFrame;
+  ChooseColourScheme(shell);
+  // Pick lists search by one character unless a list asks for more; the
+  // default of PickListSpec says so.
+  shell.StartDirectory = CurrentDirectory(shell);
+  if (!FindHomeDirectory(shell)) {
+    crt.fullScreen();
+    crt.write("\x07");
+    crt.clearWindow();
+    crt.writeLine(" I cannot find ZELM.EXE! If you have renamed it, restore its name! ");
+    crt.flush();
+    shell.exitCode = 0;
+    return false;
+  }
+  shell.StartupVideoMode = crt.videoMode();
+  crt.textBackground(0);
+  crt.clearWindow();
+
+  auto& finish = EntryScreen::extraFinishKeys();
+  for (BiosKey key : {keys::kF2, keys::kAltS}) {
+    bool known = false;
+    for (BiosKey k : finish) known = known || k == key;
+    if (!known) finish.push_back(key);
+  }
+
+  for (const std::string& parameter : parameters) ApplyParameter(shell, SplitParameter(parameter));
+  LoadConfiguration(shell);
+  return true;
+}
+
+int MainSequence(Shell& shell) {
+  SetSwapPolicy(shell.swap, shell.SwapMode);
+  shell.RunLoopStop = false;
+  while (!shell.RunLoopStop) {
+    if (shell.StartInLinkList) {
+      LinkRunLoop(shell);
+    } else {
+      ItemRunLoop(shell);
+    }
+  }
+  shell.QuitRequested = false;
+  while (!shell.QuitRequested) MainScreen(shell);
+  return shell.exitCode;
+}

@@ -1,0 +1,58 @@
+#include "mainmenu/framed_window.hpp"
+#include "platform/run_command.hpp"
+#include "platform/widgets.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+#include "utilities/utilities.hpp"
+
+namespace {
+
+// One command: true when the window is to end.
+bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
+  Crt& crt = shell.crt;
+  HeapMarkScope mark(shell.heap);
+  crt.fastWrite(CurrentDirectory(shell) + ">", 15, 7, shell.colours.PromptAttr);
+  std::string command;
+  OpenFramedWindow(shell, 6, 10, 75, 14, " Enter A DOS Command or Press \"ESC\" ",
+                   shell.colours.HighlightAttr, 11, 1);
+  if (crt.mousePresent()) crt.mouseShow();
+  crt.clearWindow();
+  ReadLine(crt, " COMMAND:\\> ", 12, 7, 55, LineEditAttrs{11, 112, 79}, false, command);
+
+  if (command.empty()) {
+    crt.mouse.lineEditKeyOrButton = false;
+    crt.mouse.pickListKeyOrButton = false;
+    if (crt.mousePresent()) crt.mouseHide();
+    CloseFramedWindow(shell);
+    shell.dos.changeDirectory(returnDirectory);
+    return true;
+  }
+  crt.fullScreen();
+  crt.clearWindow();
+  crt.fastWrite(command, 1, 30, shell.colours.HighlightAttr);
+  crt.gotoXY(1, 3);
+  if (crt.mousePresent()) crt.mouseHide();
+  DiscardFramedWindow(shell);
+  crt.delay(200);
+  RunCommand(shell.dos, command, true);
+  ReadKeyPrompt(crt, " Press any Key to Return to the DOS Window ... ", 25, 20,
+                shell.colours.HighlightAttr, AllKeys());
+  crt.setVideoMode(shell.StartupVideoMode);
+  PaintDesktop(shell);
+  return false;
+}
+
+}  // namespace
+
+void DosWindow(Shell& shell) {
+  Crt& crt = shell.crt;
+  CloseFramedWindow(shell);
+  PaintDesktop(shell);
+  crt.mouse.lineEditKeyOrButton = true;
+  crt.mouse.pickListKeyOrButton = true;
+  // Commands may leave another directory current; the window ends at home.
+  std::string returnDirectory = Cut(shell.HomeDirectory, 70);
+  crt.textColor(14);
+  while (!DosWindowPass(shell, returnDirectory)) {
+  }
+}
