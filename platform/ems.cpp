@@ -1,10 +1,11 @@
 #include "platform/ems.hpp"
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+
+#include "platform/driver_memory.hpp"
 
 namespace {
 
@@ -35,13 +36,14 @@ using PageMap = std::array<std::optional<Mapping>, kPhysicalPages>;
 
 }  // namespace
 
-// The frame is a separate 64 KB buffer. Mapping a page copies the page that
-// leaves the frame back to its owner and the page that enters it into the
-// frame, so the frame behaves as a window onto the logical pages.
+// The frame is a 64 KB buffer of the shell's; the logical pages live in driver
+// memory outside it. Mapping a page copies the page that leaves the frame back
+// to its owner and the page that enters it into the frame, so the frame
+// behaves as a window onto the logical pages.
 struct EmsManager::Impl {
   struct Allocation {
     std::uint16_t pages = 0;
-    std::unique_ptr<std::uint8_t[]> bytes;  // pages * 16 KB, filled on first use
+    DriverMemory memory;  // pages * 16 KB
   };
 
   std::uint16_t totalPages = 0;
@@ -56,31 +58,37 @@ struct EmsManager::Impl {
     return frame.get();
   }
 
-  std::uint8_t* pageBytes(const Mapping& m) {
+  DriverMemory* owner(const Mapping& m) {
     auto it = handles.find(m.handle);
     if (it == handles.end() || m.logical >= it->second.pages) return nullptr;
-    return it->second.bytes.get() + std::size_t{m.logical} * kPageBytes;
+    return &it->second.memory;
   }
 
   // Puts the frame's copy of a physical page back into its logical page.
-  void unmap(std::uint8_t physical) {
-    if (!mapped[physical]) return;
-    if (std::uint8_t* page = pageBytes(*mapped[physical])) {
-      std::memcpy(page, frameBytes() + physical * kPageBytes, kPageBytes);
+  bool unmap(std::uint8_t physical) {
+    if (!mapped[physical]) return true;
+    bool ok = true;
+    if (DriverMemory* memory = owner(*mapped[physical])) {
+      ok = memory->write(std::size_t{mapped[physical]->logical} * kPageBytes,
+                         frameBytes() + physical * kPageBytes, kPageBytes);
     }
     mapped[physical].reset();
+    return ok;
   }
 
-  void map(std::uint8_t physical, const Mapping& m) {
+  bool map(std::uint8_t physical, const Mapping& m) {
     if (mapped[physical] && mapped[physical]->handle == m.handle &&
         mapped[physical]->logical == m.logical) {
-      return;
+      return true;
     }
-    unmap(physical);
-    if (std::uint8_t* page = pageBytes(m)) {
-      std::memcpy(frameBytes() + physical * kPageBytes, page, kPageBytes);
-      mapped[physical] = m;
+    if (!unmap(physical)) return false;
+    DriverMemory* memory = owner(m);
+    if (memory == nullptr || !memory->read(std::size_t{m.logical} * kPageBytes,
+                                           frameBytes() + physical * kPageBytes, kPageBytes)) {
+      return false;
     }
+    mapped[physical] = m;
+    return true;
   }
 };
 
@@ -120,8 +128,7 @@ std::uint8_t EmsManager::allocate(std::uint16_t pages, std::uint16_t& handle) {
   while (impl_->handles.count(candidate) != 0) ++candidate;
   Impl::Allocation allocation;
   allocation.pages = pages;
-  // Default-initialised: the host commits the memory only when it is written.
-  allocation.bytes.reset(new std::uint8_t[std::size_t{pages} * kPageBytes]);
+  if (!allocation.memory.reserve(std::size_t{pages} * kPageBytes)) return kSoftwareFailure;
   impl_->handles.emplace(candidate, std::move(allocation));
   impl_->freePages = static_cast<std::uint16_t>(impl_->freePages - pages);
   handle = candidate;
@@ -137,12 +144,10 @@ std::uint8_t EmsManager::mapPage(std::uint16_t handle, std::uint16_t logical,
   if (it == impl_->handles.end()) return kInvalidHandle;
   if (physical >= kPhysicalPages) return kPhysicalOutOfRange;
   if (logical == 0xFFFF) {  // unmap
-    impl_->unmap(physical);
-    return kOk;
+    return impl_->unmap(physical) ? kOk : kSoftwareFailure;
   }
   if (logical >= it->second.pages) return kLogicalOutOfRange;
-  impl_->map(physical, Mapping{handle, logical});
-  return kOk;
+  return impl_->map(physical, Mapping{handle, logical}) ? kOk : kSoftwareFailure;
 }
 
 std::uint8_t EmsManager::release(std::uint16_t handle) {
@@ -180,14 +185,12 @@ std::uint8_t EmsManager::restorePageMap(std::uint16_t handle) {
   if (saved == impl_->savedMaps.end()) return kNoSavedContext;
   PageMap wanted = saved->second;
   impl_->savedMaps.erase(saved);
+  bool ok = true;
   for (std::uint8_t physical = 0; physical < kPhysicalPages; ++physical) {
-    if (wanted[physical]) {
-      impl_->map(physical, *wanted[physical]);
-    } else {
-      impl_->unmap(physical);
-    }
+    ok =
+        (wanted[physical] ? impl_->map(physical, *wanted[physical]) : impl_->unmap(physical)) && ok;
   }
-  return kOk;
+  return ok ? kOk : kSoftwareFailure;
 }
 
 std::uint8_t* EmsManager::frame() {

@@ -1,8 +1,11 @@
 #include "platform/xms.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <vector>
+
+#include "platform/driver_memory.hpp"
 
 namespace {
 
@@ -17,22 +20,16 @@ constexpr std::uint8_t kAllAllocated = 0xA0;
 struct XmsDriver::Impl {
   struct Block {
     std::size_t kb = 0;
-    std::unique_ptr<std::uint8_t[]> bytes;  // kb * 1024, committed when written
+    DriverMemory memory;  // kb * 1024
   };
 
   std::size_t totalKb = 0;
   std::size_t usedKb = 0;
   std::map<std::uint16_t, Block> blocks;
 
-  // The bytes of [offset, offset + length) of a block, or of conventional
-  // memory for handle 0; nullptr when the range lies outside the block.
-  std::uint8_t* locate(std::uint16_t handle, std::uintptr_t offset, std::uint32_t length) {
-    if (handle == 0) return reinterpret_cast<std::uint8_t*>(offset);
+  DriverMemory* block(std::uint16_t handle) {
     auto it = blocks.find(handle);
-    if (it == blocks.end()) return nullptr;
-    std::size_t size = it->second.kb * 1024;
-    if (offset > size || length > size - offset) return nullptr;
-    return it->second.bytes.get() + offset;
+    return it == blocks.end() ? nullptr : &it->second.memory;
   }
 };
 
@@ -70,7 +67,7 @@ bool XmsDriver::allocate(std::uint16_t kb, std::uint16_t& handle) {
   while (impl_->blocks.count(candidate) != 0) ++candidate;
   Impl::Block block;
   block.kb = kb;
-  block.bytes.reset(new std::uint8_t[std::size_t{kb} * 1024]);
+  if (!block.memory.reserve(std::size_t{kb} * 1024)) return false;
   impl_->blocks.emplace(candidate, std::move(block));
   impl_->usedKb += kb;
   handle = candidate;
@@ -89,9 +86,36 @@ bool XmsDriver::release(std::uint16_t handle) {
 bool XmsDriver::move(const XmsMove& m) {
   if (impl_ == nullptr || (fault && !fault(0x0B))) return false;
   if (m.length % 2 != 0) return false;  // the driver moves whole words only
-  std::uint8_t* from = impl_->locate(m.sourceHandle, m.sourceOffset, m.length);
-  std::uint8_t* to = impl_->locate(m.destHandle, m.destOffset, m.length);
-  if (from == nullptr || to == nullptr) return false;
-  if (m.length != 0) std::memmove(to, from, m.length);
+  if (m.sourceHandle == 0 && m.destHandle == 0) {
+    std::memmove(reinterpret_cast<void*>(m.destOffset),
+                 reinterpret_cast<const void*>(m.sourceOffset), m.length);
+    return true;
+  }
+  if (m.sourceHandle == 0) {
+    DriverMemory* to = impl_->block(m.destHandle);
+    return to != nullptr &&
+           to->write(m.destOffset, reinterpret_cast<const void*>(m.sourceOffset), m.length);
+  }
+  DriverMemory* from = impl_->block(m.sourceHandle);
+  if (from == nullptr) return false;
+  if (m.destHandle == 0) {
+    return from->read(m.sourceOffset, reinterpret_cast<void*>(m.destOffset), m.length);
+  }
+  // Block to block, through a bounce buffer. Moving forward through the
+  // buffer is only wrong for an overlapping move upward within one block.
+  DriverMemory* to = impl_->block(m.destHandle);
+  if (to == nullptr) return false;
+  if (from == to && m.destOffset > m.sourceOffset && m.destOffset < m.sourceOffset + m.length) {
+    return false;  // overlap the driver does not support
+  }
+  std::vector<std::uint8_t> buffer(std::min<std::uint32_t>(m.length, 65536));
+  for (std::uint32_t done = 0; done < m.length;) {
+    std::uint32_t count = std::min<std::uint32_t>(m.length - done, 65536);
+    if (!from->read(m.sourceOffset + done, buffer.data(), count) ||
+        !to->write(m.destOffset + done, buffer.data(), count)) {
+      return false;
+    }
+    done += count;
+  }
   return true;
 }
