@@ -160,7 +160,20 @@ class Dos {
   std::function<Error(FaultOp)> fault;
 
  private:
+  // A DOS path taken apart: its drive and the names from the root, with "."
+  // and ".." already applied.
+  struct DosName {
+    char drive = 'C';
+    std::vector<std::string> parts;
+  };
+  std::optional<DosName> parse(std::string_view dosPath) const;
+  // The host path of a parsed name; the last name may be missing when allowed.
+  std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  Error consult(FaultOp op) const;
+
   std::map<char, std::string> drives_;
+  std::map<char, std::string> realRoots_;  // drives_ with symbolic links resolved
+  std::vector<std::string> hostEnvironment_;
   std::map<char, std::string> currentDirs_;  // per drive, DOS form without drive: "\MENUS"
   char currentDrive_ = 'C';
   std::string programHostPath_;
