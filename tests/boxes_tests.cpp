@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "mainmenu/framed_window.hpp"
+#include "screen/boxes.hpp"
+#include "support/fixtures.hpp"
+
+TEST(BoxGeometry, ColumnsFollowTheLengthAndThePreviousBox) {
+  int left = 20;
+  BoxColumns first = BoxGeometry(10, left);
+  EXPECT_EQ(first.left, 22);
+  EXPECT_EQ(first.right, 59);
+  BoxColumns second = BoxGeometry(31, left);
+  EXPECT_EQ(second.left, 23);
+  EXPECT_EQ(second.right, 58);
+  struct Case {
+    int length, start, left, right;
+  } cases[] = {{40, 20, 19, 62}, {50, 20, 14, 67}, {32, 20, 23, 58}, {32, 5, 23, 58}, {67, 20, 6, 75}};
+  for (const Case& c : cases) {
+    int kept = c.start;
+    BoxColumns cols = BoxGeometry(c.length, kept);
+    EXPECT_EQ(cols.left, c.left) << c.length;
+    EXPECT_EQ(cols.right, c.right) << c.length;
+    EXPECT_EQ(kept, c.left);
+  }
+}
+
+class BoxTest : public ShellFixture {};
+
+TEST_F(BoxTest, MessageBoxDrawsCutMessageAndRestoresTheScreen) {
+  shell->crt.fastWrite("underneath", 12, 30, 0x07);
+  auto before = console.video().cells;
+  std::string seen;
+  console.pushAction([&] { seen = console.rowText(12); });
+  console.pushKey(keys::Char('x'));
+  std::string message = " " + std::string(70, 'M');
+  MessageBox(*shell, " ERROR ", message);
+  // The message stands on the second inside line, cut to 67 characters.
+  EXPECT_NE(seen.find(std::string(66, 'M')), std::string::npos);
+  EXPECT_EQ(seen.find(std::string(67, 'M')), std::string::npos);
+  EXPECT_EQ(console.video().cells, before);
+  EXPECT_EQ(shell->windows.count(), 0);
+  EXPECT_TRUE(console.exhausted());
+}
+
+TEST_F(BoxTest, MessageBoxColoursAndOkButton) {
+  Cell corner, title, ok;
+  console.pushAction([&] {
+    corner = console.cell(10, 22);
+    title = console.cell(10, 37);
+    ok = console.cell(15, 39);
+  });
+  console.pushKey(keys::kEnter);
+  MessageBox(*shell, " ERROR ", " short ");
+  EXPECT_EQ(corner.ch, 0xDA);
+  EXPECT_EQ(corner.attr, 76);
+  EXPECT_EQ(title.attr, 78);
+  // The OK button starts at Left - 1 + (Right - Left) div 2 = 39 for columns 22 to 59.
+  EXPECT_EQ(ok.ch, 0xBA);
+  EXPECT_EQ(ok.attr, shell->colours.HighlightAttr);
+}
+
+TEST_F(BoxTest, ConfirmBoxWaitsForAnAcceptedKeyAndUpperCasesIt) {
+  Cell keyCell;
+  console.pushKey(keys::kEnter);
+  console.pushKey(keys::Char('q'));
+  console.pushAction([&] { keyCell = console.cell(14, 31); });
+  console.pushKey(keys::Char('y'));
+  std::uint8_t key = ConfirmBox(*shell, " ATTENTION ", std::string(40, 'm'), " Y/N/Esc : ",
+                                KeysOf("\x1BYNyn"));
+  EXPECT_EQ(key, 'Y');
+  EXPECT_EQ(keyCell.attr, 0x0F);  // read at row 14, column 31
+  EXPECT_EQ(shell->confirmBoxLeft, 19);
+}
+
+TEST_F(BoxTest, EraseFileReportingIsSilentForMissingFilesAndReportsRefusals) {
+  EraseFileReporting(*shell, "D:\\NOTHERE.TXT");
+  EXPECT_TRUE(console.exhausted());
+  writeHostFile("GONE.TXT", "x");
+  shell->dos.setAttributes("D:\\GONE.TXT", dos::attr::kReadOnly | dos::attr::kHidden);
+  EraseFileReporting(*shell, "D:\\GONE.TXT");
+  EXPECT_FALSE(hostExists("GONE.TXT"));
+
+  writeHostFile("KEPT.TXT", "x");
+  shell->dos.fault = [](dos::FaultOp op) {
+    return op == dos::FaultOp::kErase ? dos::Error::kAccessDenied : dos::Error::kOk;
+  };
+  std::string row;
+  console.pushAction([&] { row = console.rowText(12); });
+  console.pushKey(keys::kEnter);
+  EraseFileReporting(*shell, "D:\\KEPT.TXT");
+  EXPECT_NE(row.find("Disk Write Error! The disk may be write-protected."), std::string::npos);
+  EXPECT_TRUE(hostExists("KEPT.TXT"));
+}
+
+TEST_F(BoxTest, FramedWindowTitleIsCutAndCentred) {
+  OpenFramedWindow(*shell, 10, 5, 19, 8, "ABCDEFGHIJKLMN", 0x4F, 0x07, 1);
+  // Width 10: the title is cut to 8 and starts one column right of the corner.
+  EXPECT_EQ(console.text(5, 10, 10), "\xDA" "ABCDEFGH" "\xBF");
+  EXPECT_EQ(shell->crt.window().left, 11);
+  EXPECT_EQ(shell->crt.window().bottom, 7);
+  CloseFramedWindow(*shell);
+  CloseFramedWindow(*shell);  // none open: nothing happens
+  EXPECT_EQ(console.text(5, 10, 10), std::string(10, ' '));
+  EXPECT_EQ(shell->crt.window().right, 80);
+}

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "mainmenu/main_screen.hpp"
+#include "screen/colours.hpp"
+#include "startup/startup.hpp"
+#include "support/fixtures.hpp"
+
+class MainScreenTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    writeHostFile("ZELM", "");
+    ASSERT_TRUE(StartUp(*shell, {}));
+  }
+  // Runs the main loop with the keys given; returns the exit code.
+  int runMainLoop() {
+    shell->QuitRequested = false;
+    while (!shell->QuitRequested) MainScreen(*shell);
+    return shell->exitCode;
+  }
+  std::string snapshot;
+};
+
+TEST_F(MainScreenTest, DrawsDateBannerMemoryAndHints) {
+  console.setTime(LocalTime{1992, 12, 25, 5, 10, 0, 0, 0});
+  console.pushAction([&] { snapshot = console.rowText(1) + "|" + console.rowText(25); });
+  console.pushKey(keys::kEsc);
+  console.pushKey(keys::kEsc);
+  runMainLoop();
+  ASSERT_FALSE(snapshot.empty());
+  EXPECT_EQ(snapshot.substr(0, 18), "Friday 25-12-1992");
+  EXPECT_EQ(snapshot.substr(23, std::string(kBanner).size()), kBanner);
+  std::string bottom = snapshot.substr(81);
+  std::string figure = std::to_string(shell->heap.freeBytes() / 1024 + 127) + "K Free Memory ";
+  EXPECT_EQ(bottom.substr(1, figure.size()), figure);
+  EXPECT_EQ(bottom.substr(29, 30), "\x20\x18\x19\xC4\x10\x11\xC4 = Move; \x11\xC4\xD9 = Select ");
+}
+
+TEST_F(MainScreenTest, DateLineUsesDayMonthYear) {
+  struct Case {
+    LocalTime time;
+    const char* line;
+  } cases[] = {{{1993, 3, 1, 1}, "Monday 01-03-1993"},
+               {{2000, 1, 9, 0}, "Sunday 09-01-2000"},
+               {{12345, 11, 30, 6}, "Saturday 30-11-12345"}};
+  for (const Case& c : cases) {
+    console.setTime(c.time);
+    EXPECT_EQ(DateLine(*shell), c.line);
+  }
+}
+
+TEST_F(MainScreenTest, EscTwiceQuitsWithExitCodeOneInTheStartDirectory) {
+  shell->dos.changeDirectory("D:\\");
+  std::filesystem::create_directories(root + "/sub");
+  shell->StartDirectory = "D:\\SUB";
+  console.pushKey(keys::kEsc);
+  console.pushKey(keys::kEsc);
+  EXPECT_EQ(runMainLoop(), 1);
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\SUB");
+  EXPECT_TRUE(console.exhausted());
+}
+
+TEST_F(MainScreenTest, QuitEndsWithZeroWhenTheStartDirectoryIsGone) {
+  shell->StartDirectory = "D:\\VANISHED";
+  console.pushKey(keys::Char('q'));
+  EXPECT_EQ(runMainLoop(), 0);
+}
+
+TEST_F(MainScreenTest, MenuBandAndDropDownStandWhereExpected) {
+  console.pushAction([&] {
+    snapshot = console.rowText(3) + "|" + console.rowText(8) + "|" + console.rowText(10);
+  });
+  console.pushKey(keys::kEsc);
+  console.pushKey(keys::kEsc);
+  runMainLoop();
+  // Band: columns 4 to 77 on row 3.
+  EXPECT_EQ(static_cast<unsigned char>(snapshot[3]), 0xDA);
+  EXPECT_EQ(static_cast<unsigned char>(snapshot[76]), 0xBF);
+  std::string row8 = snapshot.substr(81, 80);
+  EXPECT_EQ(row8.substr(24, 22), "  Zelmmenu Main Menu  ");
+  EXPECT_EQ(row8.substr(49, 17), "Special Functions");
+  std::string row10 = snapshot.substr(162, 80);
+  EXPECT_EQ(static_cast<unsigned char>(row10[22]), 0x10);  // the highlighted first pick
+}
+
+TEST_F(MainScreenTest, EveryPassClosesTheBandItOpened) {
+  // Blank, then Esc Esc: the stack holds only the band while the menu is open.
+  int depth = -1;
+  console.pushKey(keys::Char('b'));
+  console.pushKey(keys::Char(' '));  // ends the blanker; the key stays for the menu...
+  console.pushAction([&] { depth = shell->windows.count(); });
+  console.pushKey(keys::kEsc);
+  console.pushKey(keys::kEsc);
+  EXPECT_EQ(runMainLoop(), 1);
+  EXPECT_EQ(depth, 1);
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "startup/directory.hpp"
+#include "startup/startup.hpp"
+#include "support/fixtures.hpp"
+
+TEST(SplitParameter, SwitchesAndValues) {
+  struct Case {
+    const char* parameter;
+    const char* option;
+    const char* value;
+  } cases[] = {
+      {"/x", "/X", ""},
+      {"/XMS", "/XM", "S"},
+      {"/2X", "/2X", ""},
+      {"/p=c:\\menus", "/P=", "C:\\MENUS"},
+      {"/", "", "/"},
+      {"menus", "", "menus"},
+      {"/d=\xE4x", "/D=", "\xE4X"},  // only a to z change case
+  };
+  for (const Case& c : cases) {
+    SplitResult r = SplitParameter(c.parameter);
+    EXPECT_EQ(r.OptionSwitch, c.option) << c.parameter;
+    EXPECT_EQ(r.OptionValue, c.value) << c.parameter;
+  }
+  std::string longValue = "/L=" + std::string(100, 'a');
+  EXPECT_EQ(SplitParameter(longValue).OptionValue, std::string(75, 'A'));
+}
+
+TEST(DirectoryServices, DirectoryOfAndWithBackslash) {
+  EXPECT_EQ(DirectoryOf("C:\\ZELM.EXE"), "C:\\");
+  EXPECT_EQ(DirectoryOf("C:\\MENUS\\ZELM.EXE"), "C:\\MENUS");
+  EXPECT_EQ(DirectoryOf("C:ZELM.EXE"), "C:");
+  EXPECT_EQ(DirectoryOf("\\ZELM.EXE"), "\\");
+  EXPECT_EQ(DirectoryOf("ZELM.EXE"), "");
+  EXPECT_EQ(WithBackslash(""), "");
+  EXPECT_EQ(WithBackslash("C:"), "C:");
+  EXPECT_EQ(WithBackslash("C:\\"), "C:\\");
+  EXPECT_EQ(WithBackslash("C:\\MENUS"), "C:\\MENUS\\");
+  EXPECT_EQ(TrimBlanks(std::string("\t\x01 A B \x20\x00", 8)), "A B");
+  EXPECT_EQ(FileNamePart("C:\\MENU\\GAMES.ZLM"), "GAMES.ZLM");
+  EXPECT_EQ(FileNamePart("C:GAMES.ZLM"), "GAMES.ZLM");
+}
+
+class StartUpTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    std::filesystem::create_directories(root + "/other");
+    std::filesystem::create_directories(root + "/swap");
+    writeHostFile("ZELM", "");  // the program file of the fixture's machine
+  }
+  bool start(std::vector<std::string> parameters) { return StartUp(*shell, parameters); }
+};
+
+TEST_F(StartUpTest, HomeIsTheProgramDirectoryAndOptionsActInOrder) {
+  ASSERT_TRUE(start({"/D", "/p=D:\\OTHER", "/x", "/XMS", "/L=d:\\links.dbf", "/2"}));
+  EXPECT_EQ(shell->HomeDirectory, "D:\\OTHER");
+  EXPECT_EQ(shell->HomePrefix, "D:\\OTHER\\");
+  EXPECT_EQ(shell->SwapDirectory, "D:\\");  // /D came before /P=
+  EXPECT_EQ(shell->SwapMode, "XMS");
+  EXPECT_EQ(shell->LinkFileName, "D:\\LINKS.DBF");
+  EXPECT_TRUE(shell->StartInLinkList);
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\OTHER");
+}
+
+TEST_F(StartUpTest, RelativeAndFailingDirectories) {
+  ASSERT_TRUE(start({"/P=other", "/D=swap", "/P=D:\\MISSING"}));
+  EXPECT_EQ(shell->HomeDirectory, "D:\\OTHER");
+  EXPECT_EQ(shell->SwapDirectory, "D:\\OTHER\\");  // swap is not under other: falls back home
+  EXPECT_EQ(shell->SwapMode, "DISK");
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\OTHER");
+}
+
+TEST_F(StartUpTest, SwapDirectoryOptionTakesTheFullForm) {
+  ASSERT_TRUE(start({"/D=swap", "/D="}));
+  EXPECT_EQ(shell->SwapDirectory, "D:\\SWAP\\");
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\");
+  EXPECT_EQ(shell->SwapMode, "DISK");
+}
+
+TEST_F(StartUpTest, NoParametersLeaveTheSwapSettingsEmpty) {
+  ASSERT_TRUE(start({}));
+  EXPECT_EQ(shell->SwapMode, "");
+  EXPECT_EQ(shell->SwapDirectory, "");
+  EXPECT_EQ(shell->LinkFileName, "ZELMLINK.DBF");
+  EXPECT_EQ(shell->StartDirectory, "D:\\");
+}
+
+TEST_F(StartUpTest, LocateProgramSearchesOwnDirectoryThenPath) {
+  std::filesystem::create_directories(root + "/bin");
+  writeHostFile("bin/TOOL.COM", "");
+  writeHostFile("HERE.COM", "");
+  ASSERT_TRUE(start({}));
+  std::string found;
+  ASSERT_TRUE(shell->dos.changeDirectory("D:\\OTHER") == dos::Error::kOk);
+  EXPECT_TRUE(LocateProgram(*shell, "HERE.COM", found));  // the shell's own directory
+  EXPECT_EQ(found, "D:\\HERE.COM");
+  EXPECT_FALSE(LocateProgram(*shell, "TOOL.COM", found));
+  EXPECT_EQ(found, "TOOL.COM");
+  EXPECT_TRUE(LocateProgram(*shell, "BIN\\TOOL.COM", found));
+  EXPECT_EQ(found, "D:\\BIN\\TOOL.COM");
+  EXPECT_FALSE(LocateProgram(*shell, "", found));
+  EXPECT_FALSE(FileExists(*shell, "D:\\BIN"));  // a directory is not a file
+}

@@ -1,0 +1,89 @@
+#include "support/tmux.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+}  // namespace
+
+std::string ZelmBinary() {
+  const char* bin = std::getenv("ZELM_BIN");
+  return bin != nullptr ? bin : "build/zelm";
+}
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory, int cols,
+                         int rows) {
+  static int counter = 0;
+  socket_ = "zelm-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  statusFile_ = directory + "/.exit-status";
+  std::remove(statusFile_.c_str());
+  std::string script = "cd " + Quote(directory) + " && " + command + "; echo $? > " +
+                       Quote(statusFile_) + "; sleep 30";
+  std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x " +
+                    std::to_string(cols) + " -y " + std::to_string(rows) +
+                    " -e TERM=xterm-256color " + Quote("sh -c " + Quote(script)) + " 2>&1";
+  Run(cmd);
+  tmux("set-option -g status off");
+  started_ = Run("tmux -L " + socket_ + " has-session 2>&1").empty();
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& args) {
+  return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+}
+
+void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
+void TmuxSession::sendLiteral(const std::string& text) { tmux("send-keys -l " + Quote(text)); }
+std::string TmuxSession::screen() { return tmux("capture-pane -p"); }
+void TmuxSession::resize(int cols, int rows) {
+  tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+bool TmuxSession::waitFor(const std::string& text, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return false;
+}
+
+int TmuxSession::waitExit(int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in(statusFile_);
+    int status = -1;
+    if (in >> status) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return -1;
+}

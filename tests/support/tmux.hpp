@@ -1,0 +1,35 @@
+// Drives the built program in a real terminal: a tmux server of its own,
+// one 80 x 25 window, keys sent by name, the screen read back as text.
+#pragma once
+
+#include <string>
+
+class TmuxSession {
+ public:
+  // Starts `command` (run by sh in `directory`) in a fresh tmux server.
+  TmuxSession(const std::string& command, const std::string& directory, int cols = 80,
+              int rows = 25);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+  void sendKeys(const std::string& keys);  // tmux key names, blank separated
+  void sendLiteral(const std::string& text);
+  std::string screen();                    // the visible pane, lines joined by '\n'
+  // Waits until the screen holds `text`; false after the timeout.
+  bool waitFor(const std::string& text, int timeoutMs = 5000);
+  // Waits for the program to end; returns its exit status, or -1.
+  int waitExit(int timeoutMs = 5000);
+  void resize(int cols, int rows);
+  std::string socket() const { return socket_; }
+
+ private:
+  std::string tmux(const std::string& args);
+  std::string socket_;
+  std::string statusFile_;
+  bool started_ = false;
+};
+
+// The program under test: ZELM_BIN, or build/zelm beside the tests.
+std::string ZelmBinary();
