@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,28 @@ struct SwapState {
   int swapFileHandle = -1;
   std::string swapFileName;  // at most 79 characters
   bool xmsDriver = false;    // an XMS driver's entry point was recorded
+  std::string swapFilePath;  // full DOS name of the swap file in use
+  int cleanupSlot = -1;      // its registration for removal on a fatal signal
+};
+
+// Runs once when the executor goes away with the shell: frees a store that is
+// still held, after the handler that was installed before it.
+struct SwapExitHandler {
+  SwapExitHandler() = default;
+  ~SwapExitHandler() {
+    if (run) run();
+  }
+  SwapExitHandler(const SwapExitHandler&) = delete;
+  SwapExitHandler& operator=(const SwapExitHandler&) = delete;
+  std::function<void()> run;
 };
 
 struct SwapExecutor {
   SwapPolicy policy;
   SwapState state;
+  // Tests: when set, replaces the free space that DOS reports for a drive (0 = A).
+  std::function<std::int64_t(std::uint8_t drive)> freeSpaceForTests;
+  SwapExitHandler exitHandler;  // last: it runs while the members above still exist
 };
 
 // Sets the policy switches from the swap mode text.

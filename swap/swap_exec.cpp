@@ -1,0 +1,200 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cleanup.hpp"
+#include "platform/file_commit.hpp"
+#include "startup/shell.hpp"
+#include "swap/swap_executor.hpp"
+#include "swap/swap_internal.hpp"
+
+namespace {
+
+constexpr std::uint32_t kEmsPageBytes = 16384;
+constexpr std::uint32_t kDiskBlockBytes = 32768;
+
+// The used part of the heap, and how far the arena reaches past it.
+struct Image {
+  std::uint8_t* bytes = nullptr;
+  std::uint32_t size = 0;
+  std::size_t arenaSize = 0;
+};
+
+enum class Direction : std::uint8_t { kOut, kIn };
+
+// Image bytes cannot be brought back: the shell's memory is lost.
+[[noreturn]] void CannotRestore() {
+  cleanup::FatalExit(1);
+}
+
+// One 16 KB logical page at a time through physical page 0, inside a saved
+// page map.
+bool SwapOutEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
+  if (ems.savePageMap(handle) != 0) return false;
+  std::uint8_t* frame = ems.frame();
+  std::uint16_t page = 0;
+  for (std::uint32_t done = 0; done < image.size; ++page) {
+    std::uint32_t count = std::min(kEmsPageBytes, image.size - done);
+    if (ems.mapPage(handle, page, 0) != 0) {
+      ems.restorePageMap(handle);
+      return false;
+    }
+    std::memcpy(frame, image.bytes + done, count);
+    done += count;
+  }
+  return ems.restorePageMap(handle) == 0;
+}
+
+void SwapInEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
+  // Without a saved map the pages can still be read; the map is then left as
+  // the copy leaves it.
+  bool saved = ems.savePageMap(handle) == 0;
+  const std::uint8_t* frame = ems.frame();
+  std::uint16_t page = 0;
+  for (std::uint32_t done = 0; done < image.size; ++page) {
+    std::uint32_t count = std::min(kEmsPageBytes, image.size - done);
+    if (ems.mapPage(handle, page, 0) != 0) CannotRestore();
+    std::memcpy(image.bytes + done, frame, count);
+    done += count;
+  }
+  if (saved) ems.restorePageMap(handle);
+}
+
+// The driver moves whole words, so an odd image travels with the byte after
+// it, which is free heap. Should the arena end right after the image, the
+// last byte goes separately through a word of the executor's own.
+bool MoveXms(XmsDriver& xms, std::uint16_t handle, const Image& image, Direction direction) {
+  std::uint32_t length = image.size;
+  bool lastByteApart = false;
+  if (length % 2 != 0) {
+    if (image.size + std::size_t{1} <= image.arenaSize) {
+      ++length;
+    } else {
+      --length;
+      lastByteApart = true;
+    }
+  }
+  auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  XmsMove move;
+  move.length = length;
+  if (direction == Direction::kOut) {
+    move.sourceOffset = address(image.bytes);
+    move.destHandle = handle;
+  } else {
+    move.sourceHandle = handle;
+    move.destOffset = address(image.bytes);
+  }
+  if (length != 0 && !xms.move(move)) return false;
+  if (!lastByteApart) return true;
+
+  std::uint8_t word[2] = {image.bytes[image.size - 1], 0};
+  move.length = 2;
+  if (direction == Direction::kOut) {
+    move.sourceOffset = address(word);
+    move.destOffset = image.size - 1;
+  } else {
+    move.sourceOffset = image.size - 1;
+    move.destOffset = address(word);
+  }
+  if (!xms.move(move)) return false;
+  if (direction == Direction::kIn) image.bytes[image.size - 1] = word[0];
+  return true;
+}
+
+bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
+  if (!dos::Ok(dos.seek(file, 0))) return false;
+  for (std::uint32_t done = 0; done < image.size;) {
+    std::uint32_t count = std::min(kDiskBlockBytes, image.size - done);
+    std::uint32_t written = 0;
+    if (!dos::Ok(dos.write(file, image.bytes + done, count, written)) || written != count) {
+      return false;
+    }
+    done += count;
+  }
+  // Not being able to commit does not stop the run: the data is written.
+  dos::CommitByDuplicate(file);
+  return true;
+}
+
+void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
+  if (!dos::Ok(dos.seek(file, 0))) CannotRestore();
+  for (std::uint32_t done = 0; done < image.size;) {
+    std::uint32_t count = std::min(kDiskBlockBytes, image.size - done);
+    std::uint32_t got = 0;
+    if (!dos::Ok(dos.read(file, image.bytes + done, count, got)) || got != count) {
+      CannotRestore();
+    }
+    done += count;
+  }
+}
+
+bool SwapOut(Shell& shell, const Image& image) {
+  const SwapState& state = shell.swap.state;
+  switch (state.storeInUse) {
+    case SwapStore::kEms:
+      return SwapOutEms(shell.machine.ems, state.memoryHandle, image);
+    case SwapStore::kXms:
+      return MoveXms(shell.machine.xms, state.memoryHandle, image, Direction::kOut);
+    case SwapStore::kDisk:
+      return SwapOutDisk(shell.dos, state.swapFileHandle, image);
+    case SwapStore::kNone:
+      break;
+  }
+  return false;
+}
+
+// Every failure here is final: the image is nowhere else.
+void SwapIn(Shell& shell, const Image& image) {
+  const SwapState& state = shell.swap.state;
+  switch (state.storeInUse) {
+    case SwapStore::kEms:
+      SwapInEms(shell.machine.ems, state.memoryHandle, image);
+      break;
+    case SwapStore::kXms:
+      if (!MoveXms(shell.machine.xms, state.memoryHandle, image, Direction::kIn)) {
+        CannotRestore();
+      }
+      break;
+    case SwapStore::kDisk:
+      SwapInDisk(shell.dos, state.swapFileHandle, image);
+      break;
+    case SwapStore::kNone:
+      CannotRestore();
+  }
+}
+
+}  // namespace
+
+std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child) {
+  Image image{shell.heap.base(), shell.swap.state.imageSize, shell.heap.size()};
+  if (!SwapOut(shell, image)) return 1;
+
+  // The used heap pages go back to the host, which hands out fresh zero pages
+  // when they are written again; a grow-back refusal has no counterpart.
+  shell.heap.discardUsedPages();
+
+  // Ctrl+Break and Ctrl+C: Dos::execute has the shell ignore SIGINT and
+  // SIGQUIT until the child ends, while the child gets them as usual.
+  std::int16_t result = static_cast<std::int16_t>(dos::Error::kFileNotFound);
+  if (!child.programPath.empty()) {
+    dos::ExecResult ran = shell.dos.execute(child.programPath, child.commandTail);
+    result = static_cast<std::int16_t>(ran.error);
+  }
+
+  SwapIn(shell, image);
+  return result;
+}
+
+std::int16_t RunSwapped(Shell& shell, std::string_view command, bool useCommandProcessor,
+                        std::string_view swapFileName) {
+  std::string commandLine(command.substr(0, kMaxCommandLine));
+  std::string fileName(swapFileName.substr(0, kMaxSwapFileName));
+  if (!PrepareSwapStore(shell, fileName)) return -5;
+
+  std::string comspec = useCommandProcessor ? shell.dos.getEnv("COMSPEC") : std::string();
+  ChildCommand child = BuildChildCommand(commandLine, useCommandProcessor, comspec);
+  // A child starts with the default signal dispositions that exec gives it,
+  // so nothing stands for giving back the run-time's interrupt vectors.
+  std::int16_t result = SwapAndExec(shell, child);
+  ReleaseSwapStore(shell);
+  return result;
+}

@@ -1,0 +1,35 @@
+// The executor's steps, shared by its source files and its tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Shell;
+
+// The program and tail a swapped run hands to DOS.
+struct ChildCommand {
+  std::string programPath;  // at most 63 characters
+  std::string commandTail;  // at most 126 characters, without count and carriage return
+};
+
+inline constexpr std::size_t kMaxCommandLine = 255;
+inline constexpr std::size_t kMaxSwapFileName = 79;
+inline constexpr std::size_t kMaxBuiltText = 127;
+inline constexpr std::size_t kMaxProgramPath = 63;
+inline constexpr std::size_t kMaxCommandTail = 126;
+
+// With the command processor: COMSPEC and "/C " + the line. Otherwise the line
+// split at its first blank, the blank starting the tail.
+ChildCommand BuildChildCommand(std::string_view commandLine, bool useCommandProcessor,
+                               std::string_view comspec);
+
+bool EmsPresent(const Shell& shell);
+bool XmsHasRoom(Shell& shell, std::uint32_t imageSize);
+// Reserves a store for the heap's used part; false when none can be had.
+bool PrepareSwapStore(Shell& shell, std::string_view swapFileName);
+bool CreateSwapFile(Shell& shell, std::string_view name);
+void DeleteSwapFile(Shell& shell);
+// Copies the image out, runs the child and copies the image back. Returns the
+// result word: 0, DOS's load error, or 1 when the image could not go out.
+std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child);

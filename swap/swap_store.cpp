@@ -1,0 +1,154 @@
+#include <cctype>
+
+#include "platform/cleanup.hpp"
+#include "startup/shell.hpp"
+#include "swap/swap_executor.hpp"
+#include "swap/swap_internal.hpp"
+
+namespace {
+
+constexpr std::uint32_t kEmsPageBytes = 16384;
+constexpr std::uint32_t kKilobyte = 1024;
+constexpr std::uint8_t kHiddenSystem = dos::attr::kHidden | dos::attr::kSystem;
+
+std::uint32_t CeilDiv(std::uint32_t size, std::uint32_t unit) {
+  return size / unit + (size % unit != 0 ? 1 : 0);
+}
+
+bool TryEms(Shell& shell) {
+  SwapState& state = shell.swap.state;
+  EmsManager& ems = shell.machine.ems;
+  std::uint16_t segment = 0;
+  if (ems.pageFrame(segment) != 0) return false;
+  std::uint32_t pages = CeilDiv(state.imageSize, kEmsPageBytes);
+  std::uint16_t handle = 0;
+  if (pages > 0xFFFF || ems.allocate(static_cast<std::uint16_t>(pages), handle) != 0) return false;
+  state.pageFrameSegment = segment;
+  state.memoryHandle = handle;
+  state.storeInUse = SwapStore::kEms;
+  return true;
+}
+
+bool TryXms(Shell& shell) {
+  SwapState& state = shell.swap.state;
+  std::uint32_t kb = CeilDiv(state.imageSize, kKilobyte);
+  std::uint16_t handle = 0;
+  if (kb > 0xFFFF || !shell.machine.xms.allocate(static_cast<std::uint16_t>(kb), handle)) {
+    return false;
+  }
+  state.memoryHandle = handle;
+  state.storeInUse = SwapStore::kXms;
+  return true;
+}
+
+bool TryDisk(Shell& shell, std::string_view name) {
+  SwapExecutor& swap = shell.swap;
+  if (name.empty()) return false;
+  swap.state.swapFileName = std::string(name.substr(0, kMaxSwapFileName));
+  std::uint8_t drive = shell.dos.currentDrive();
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(name[0])) - 'A');
+  }
+  std::int64_t room =
+      swap.freeSpaceForTests ? swap.freeSpaceForTests(drive) : shell.dos.freeSpace(drive);
+  // An invalid drive reports -1 and is refused here too.
+  if (room <= static_cast<std::int64_t>(swap.state.imageSize)) return false;
+  if (!CreateSwapFile(shell, swap.state.swapFileName)) return false;
+  swap.state.storeInUse = SwapStore::kDisk;
+  return true;
+}
+
+}  // namespace
+
+// The manager is there or not: the device-name and vector checks of a real
+// machine have nothing to test here.
+bool EmsPresent(const Shell& shell) {
+  return shell.machine.ems.present();
+}
+
+bool XmsHasRoom(Shell& shell, std::uint32_t imageSize) {
+  if (shell.swap.policy.EmsBeforeXms || !shell.swap.state.xmsDriver) return false;
+  std::uint8_t error = 0;
+  std::uint16_t largestKb = shell.machine.xms.queryFree(error);
+  return largestKb != 0 && largestKb >= CeilDiv(imageSize, kKilobyte);
+}
+
+bool PrepareSwapStore(Shell& shell, std::string_view swapFileName) {
+  SwapExecutor& swap = shell.swap;
+  if (swap.state.storeInUse != SwapStore::kNone) return false;
+  std::size_t used = shell.heap.usedBytes();
+  if (used == 0 || used > 0xFFFFFFFFu) return false;
+  swap.state.imageSize = static_cast<std::uint32_t>(used);
+
+  if (swap.policy.EmsAllowed && EmsPresent(shell) && !XmsHasRoom(shell, swap.state.imageSize) &&
+      TryEms(shell)) {
+    return true;
+  }
+  if (swap.policy.XmsAllowed && swap.state.xmsDriver && TryXms(shell)) return true;
+  return TryDisk(shell, swapFileName);
+}
+
+bool CreateSwapFile(Shell& shell, std::string_view name) {
+  SwapState& state = shell.swap.state;
+  dos::Dos& dos = shell.dos;
+  // A file left by an earlier run may be read-only, hidden or system.
+  dos.setAttributes(name, 0);
+  std::uint8_t attributes = shell.swap.policy.HideSwapFile ? kHiddenSystem : 0;
+  dos::Handle handle = -1;
+  // The handle is for reading and writing and is not inherited by children,
+  // what reopening with deny-all sharing and no inheritance gives under DOS.
+  if (!dos::Ok(dos.create(name, attributes, handle))) return false;
+  state.swapFileHandle = handle;
+  // The full name: a child may change the current directory before the file
+  // is deleted.
+  state.swapFilePath = dos.fullPath(name);
+  if (std::optional<std::string> host = dos.hostPath(state.swapFilePath)) {
+    state.cleanupSlot = cleanup::AddFile(*host);
+  }
+  return true;
+}
+
+void DeleteSwapFile(Shell& shell) {
+  SwapState& state = shell.swap.state;
+  if (state.swapFileHandle >= 0) shell.dos.close(state.swapFileHandle);
+  state.swapFileHandle = -1;
+  shell.dos.setAttributes(state.swapFilePath, 0);
+  shell.dos.erase(state.swapFilePath);
+  if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
+  state.cleanupSlot = -1;
+}
+
+void ReleaseSwapStore(Shell& shell) {
+  SwapState& state = shell.swap.state;
+  switch (state.storeInUse) {
+    case SwapStore::kEms:
+      shell.machine.ems.release(state.memoryHandle);
+      state.storeInUse = SwapStore::kNone;
+      break;
+    case SwapStore::kXms:
+      // A block the driver will not free stays marked, and later runs find
+      // no store.
+      if (shell.machine.xms.release(state.memoryHandle)) state.storeInUse = SwapStore::kNone;
+      break;
+    case SwapStore::kDisk:
+      DeleteSwapFile(shell);
+      state.storeInUse = SwapStore::kNone;
+      break;
+    case SwapStore::kNone:
+      break;
+  }
+}
+
+void XmsDetect(Shell& shell) {
+  shell.swap.state.xmsDriver = shell.machine.xms.present();
+}
+
+void InitSwapExecutor(Shell& shell) {
+  shell.swap.state.storeInUse = SwapStore::kNone;
+  shell.swap.state.imageSize = 0;
+  std::function<void()> previous = std::move(shell.swap.exitHandler.run);
+  shell.swap.exitHandler.run = [&shell, previous = std::move(previous)] {
+    ReleaseSwapStore(shell);
+    if (previous) previous();
+  };
+}
