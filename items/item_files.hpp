@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+struct MenuItem;
 struct Shell;
 
 enum class ItemReadResult { kRead, kNotFound, kCannotOpen, kCannotRead };
@@ -12,5 +13,11 @@ enum class ItemWriteResult { kWritten, kCannotCreate };
 
 // attributesBefore gets the file's attributes as they were, for the caller to put back.
 ItemReadResult ReadItemFile(Shell& shell, std::string_view path, std::uint8_t& attributesBefore);
+// Reads the one record of an item file without touching its attributes; the
+// item is changed only when the whole record was read.
+ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item);
 ItemWriteResult WriteItemFile(Shell& shell);
 std::string ItemFileName(std::string_view title);
+// False for a title that would name a path rather than one file in the
+// current directory.
+bool TitleNamesAFile(std::string_view title);

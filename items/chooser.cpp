@@ -1,0 +1,347 @@
+// The chooser screen, the pick list of item files, and the Run, Edit and
+// Delete choosers up to their last stage.
+#include <algorithm>
+#include <string_view>
+
+#include "items/choosers.hpp"
+#include "items/item_files.hpp"
+#include "mainmenu/framed_window.hpp"
+#include "mainmenu/main_screen.hpp"
+#include "platform/dos.hpp"
+#include "screen/boxes.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxItemFiles = 500;
+constexpr int kCellWidth = 13;
+constexpr int kListBottom = 23;
+// One cell of the table: a DOS file name of at most 8 + 1 + 3 characters.
+using ItemFileEntry = PString<12>;
+
+constexpr std::string_view kChooserHint =
+    "\x11\xC4\xD9\x18\x19\xC4\x10\x11\xC4"
+    " = Select/Move; ESC = Menu; Alt E = Edit; Alt D = Delete; Alt S = Setup ";
+static_assert(kChooserHint.size() == 81);
+
+constexpr std::string_view kNoItemsMessage = " No Menu Item! Use the \"SETUP\" option. ";
+
+std::string_view BaseName(const ItemFileEntry& entry) {
+  std::string_view name(reinterpret_cast<const char*>(entry.chars), entry.size());
+  std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+// The number of columns that fit between the left margin and column 80, and
+// the right column they need; 0 columns when none fits.
+int FitColumns(int left, int columns, int& right) {
+  while (columns > 0) {
+    right = left + kCellWidth * columns + 1;
+    if (right > kScreenCols) right = kScreenCols;
+    if (kCellWidth * columns <= right - left - 1) return columns;
+    --columns;
+  }
+  return 0;
+}
+
+void ShowReadFailure(Shell& shell, std::string_view path) {
+  MessageBox(shell, " ERROR! ", " Error Encountered Reading " + FileNamePart(path));
+}
+
+void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
+                       std::uint8_t attributes) {
+  if (read != ItemReadResult::kNotFound) shell.dos.setAttributes(path, attributes);
+}
+
+// The program's file name from the item's directory and file, joined the way
+// the item was meant: a root such as C:\ or \ takes the file directly.
+std::string ProgramName(const MenuItem& item) {
+  std::string path = item.ProgramPath.str();
+  std::string file = item.ProgramFile.str();
+  std::string joined;
+  if (path.empty()) {
+    joined = file;
+  } else if ((path.size() == 3 && path[2] == '\\') || path == "\\") {
+    joined = path + file;
+  } else {
+    joined = path + "\\" + file;
+  }
+  return TrimBlanks(joined);
+}
+
+}  // namespace
+
+void RepaintDesktop(Shell& shell) {
+  shell.crt.setWindow(1, 2, kScreenCols, 24);
+  PaintDesktop(shell);
+  shell.crt.fullScreen();
+}
+
+void PaintChooserScreen(Shell& shell) {
+  Crt& crt = shell.crt;
+  crt.fullScreen();
+  crt.fillRect(WindowRect{1, 1, kScreenCols, 1}, Cell{' ', 0x07});
+  crt.fillRect(WindowRect{1, 25, kScreenCols, 25}, Cell{' ', 0x07});
+  RepaintDesktop(shell);
+  crt.fastWrite(kBanner, 1, 23, shell.colours.HighlightAttr);
+  crt.fastWrite(kChooserHint, 25, 1, 0x70);
+}
+
+ItemPick PickItemFile(Shell& shell, std::string_view header) {
+  ItemPick pick;
+  HeapMarkScope tableScope(shell.heap);
+  std::size_t capacity = std::min(kMaxItemFiles, shell.heap.freeBytes() / sizeof(ItemFileEntry));
+  auto* table = shell.heap.allocateArray<ItemFileEntry>(capacity);
+  if (table == nullptr || capacity < 2) return pick;
+
+  std::string directory = WithBackslash(CurrentDirectory(shell));
+  std::size_t count = 0;
+  dos::FindData found;
+  dos::Error e = shell.dos.findFirst(directory + "*.ZLM", 0x27, found);
+  while (dos::Ok(e) && count < capacity) {
+    bool isFile = (found.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) == 0;
+    // A host name longer than a DOS name would be cut into a wrong path.
+    if (isFile && found.name.size() <= ItemFileEntry::kCapacity) {
+      table[count] = ItemFileEntry{};
+      table[count].assign(UpperCase(found.name));
+      ++count;
+    }
+    e = shell.dos.findNext(found);
+  }
+  if (count == 0) {
+    pick.result = PickResult::kNoItems;
+    return pick;
+  }
+  std::sort(table, table + count, [](const ItemFileEntry& a, const ItemFileEntry& b) {
+    return BaseName(a) < BaseName(b);
+  });
+
+  int left = shell.ListLeft;
+  int top = std::max<int>(shell.ListTop, 2);
+  int right = 0;
+  int columns = FitColumns(left, shell.ListColumns, right);
+  // A margin that leaves no cell on the screen cannot show a list.
+  if (columns == 0 || left < 1 || top > kListBottom - 2) return pick;
+
+  PickListSpec spec;
+  spec.itemText = [table](int i) { return "  " + std::string(BaseName(table[i - 1])) + "   "; };
+  spec.count = static_cast<int>(count);
+  spec.rect = WindowRect{left, top, right, kListBottom};
+  spec.framed = true;
+  spec.colours = shell.colours.ItemListColours;
+  spec.header = std::string(header);
+  spec.columns = columns;
+  spec.search = PickSearch::kSingleChar;
+
+  int choice = 1;
+  PickExit exit = PickList(shell.crt, spec, choice);
+  if (choice < 1 || choice > spec.count) return pick;
+  std::string path = directory + table[choice - 1].str();
+  switch (exit) {
+    case PickExit::kSelect:
+      pick.result = PickResult::kChosen;
+      break;
+    case PickExit::kUser1:
+      pick.result = PickResult::kDeleteKey;
+      break;
+    case PickExit::kUser2:
+      pick.result = PickResult::kEditKey;
+      break;
+    case PickExit::kUser3:
+      pick.result = PickResult::kSetupKey;
+      break;
+    case PickExit::kQuit:
+      return pick;
+  }
+  pick.path = path;
+  return pick;
+}
+
+std::string RunChooser(Shell& shell) {
+  Crt& crt = shell.crt;
+  if (crt.mousePresent()) crt.mouseTextCursor(0x0000, 0x4F0A);
+  crt.mouse.pickListMouse = true;
+  crt.mouse.lineEditKeyOrButton = true;
+
+  PaintChooserScreen(shell);
+  ItemPick pick = PickItemFile(shell, " RUN MENU ");
+  switch (pick.result) {
+    case PickResult::kNoItems:
+      RepaintDesktop(shell);
+      MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
+      shell.RunLoopStop = true;
+      return "QUIT";
+    case PickResult::kDeleteKey:
+      DeleteItem(shell, pick.path);
+      return "EXTRA";
+    case PickResult::kEditKey:
+      EditItem(shell, pick.path);
+      return "EXTRA";
+    case PickResult::kSetupKey:
+      SetupItems(shell, "NOWIN");
+      shell.RunLoopStop = false;
+      return "EXTRA";
+    case PickResult::kChosen:
+    case PickResult::kCancelled:
+      break;
+  }
+  if (pick.path.empty()) {
+    shell.RunLoopStop = true;
+    return "QUIT";
+  }
+
+  RepaintDesktop(shell);
+  std::uint8_t attributes = 0;
+  ItemReadResult read = ReadItemFile(shell, pick.path, attributes);
+  PutAttributesBack(shell, pick.path, read, attributes);
+  if (read != ItemReadResult::kRead) {
+    ShowReadFailure(shell, pick.path);
+    return "EXTRA";
+  }
+
+  const MenuItem& item = shell.CurrentItem;
+  if (!item.Password.empty()) {
+    GateResult gate = PasswordGate(shell, item.Password.str());
+    if (gate == GateResult::kAbandoned) return "EXTRA";
+    if (gate == GateResult::kRefused) {
+      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
+      crt.normalCursor();
+      return "EXTRA";
+    }
+  }
+
+  std::string name = ProgramName(item);
+  std::string found;
+  if (!LocateProgram(shell, name, found)) {
+    MessageBox(shell, " ERROR ",
+               " Can't find " + FileNamePart(name) + "! Check your program PATH.");
+    return "EXTRA";
+  }
+
+  std::string before = CurrentDirectory(shell);
+  std::string programPath = item.ProgramPath.str();
+  if (!programPath.empty() && !dos::Ok(shell.dos.changeDirectory(programPath))) {
+    MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
+    shell.dos.changeDirectory(before);
+    return "EXTRA";
+  }
+
+  crt.fullScreen();
+  crt.setTextAttr(0x07);
+  crt.clearWindow();
+  crt.mouse.pickListMouse = false;
+  return Cut(found + " " + item.Parameters.str(), 255);
+}
+
+void EditItem(Shell& shell, std::string_view pathGiven) {
+  std::string path(pathGiven);
+  if (path.empty()) {
+    shell.crt.mouse.pickListMouse = true;
+    PaintChooserScreen(shell);
+    ItemPick pick = PickItemFile(shell, " EDIT MENU ");
+    switch (pick.result) {
+      case PickResult::kNoItems:
+        shell.RunLoopStop = true;
+        MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
+        return;
+      case PickResult::kDeleteKey:
+        DeleteItem(shell, pick.path);
+        return;
+      case PickResult::kSetupKey:
+        SetupItems(shell, "NOWIN");
+        shell.RunLoopStop = false;
+        return;
+      case PickResult::kEditKey:
+      case PickResult::kChosen:
+      case PickResult::kCancelled:
+        break;
+    }
+    if (pick.path.empty()) {
+      shell.RunLoopStop = true;
+      return;
+    }
+    path = pick.path;
+  }
+
+  RepaintDesktop(shell);
+  std::uint8_t attributes = 0;
+  ItemReadResult read = ReadItemFile(shell, path, attributes);
+  if (read != ItemReadResult::kRead) {
+    ShowReadFailure(shell, path);
+    PutAttributesBack(shell, path, read, attributes);
+    shell.RunLoopStop = true;
+    return;
+  }
+  if (!shell.CurrentItem.Password.empty()) {
+    GateResult gate = PasswordGate(shell, shell.CurrentItem.Password.str());
+    if (gate == GateResult::kAbandoned) {
+      PutAttributesBack(shell, path, read, attributes);
+      return;
+    }
+    if (gate == GateResult::kRefused) {
+      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
+      PutAttributesBack(shell, path, read, attributes);
+      shell.crt.normalCursor();
+      return;
+    }
+  }
+  ItemEditor(shell, path);
+  PutAttributesBack(shell, path, read, attributes);
+  shell.crt.mouse.pickListMouse = false;
+}
+
+void DeleteItem(Shell& shell, std::string_view pathGiven) {
+  std::string path(pathGiven);
+  if (path.empty()) {
+    shell.crt.mouse.pickListMouse = true;
+    PaintChooserScreen(shell);
+    ItemPick pick = PickItemFile(shell, " DELETE MENU ");
+    switch (pick.result) {
+      case PickResult::kNoItems:
+        shell.RunLoopStop = true;
+        MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
+        return;
+      case PickResult::kEditKey:
+        EditItem(shell, pick.path);
+        return;
+      case PickResult::kSetupKey:
+        SetupItems(shell, "NOWIN");
+        shell.RunLoopStop = false;
+        return;
+      case PickResult::kDeleteKey:
+      case PickResult::kChosen:
+      case PickResult::kCancelled:
+        break;
+    }
+    if (pick.path.empty()) {
+      shell.RunLoopStop = true;
+      return;
+    }
+    path = pick.path;
+  }
+
+  std::uint8_t attributes = 0;
+  ItemReadResult read = ReadItemFile(shell, path, attributes);
+  if (read != ItemReadResult::kRead) {
+    ShowReadFailure(shell, path);
+    PutAttributesBack(shell, path, read, attributes);
+    shell.RunLoopStop = true;
+    return;
+  }
+  if (!shell.CurrentItem.Password.empty()) {
+    GateResult gate = PasswordGate(shell, shell.CurrentItem.Password.str());
+    if (gate == GateResult::kAbandoned) {
+      PutAttributesBack(shell, path, read, attributes);
+      return;
+    }
+    if (gate == GateResult::kRefused) {
+      RepaintDesktop(shell);
+      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
+      PutAttributesBack(shell, path, read, attributes);
+      shell.crt.normalCursor();
+      return;
+    }
+  }
+  ConfirmItemDeletion(shell, path, attributes);
+}
