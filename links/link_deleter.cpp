@@ -1,0 +1,232 @@
+// The link deletion: the chosen record is blanked in place, then the link file
+// is rewritten without its free slots into "MENUFILE.$$$" beside it, and the
+// rewritten file is put in place of the link file in one step. At every moment
+// the link file's name holds either the whole old file or the whole new one.
+#include <algorithm>
+#include <string>
+
+#include "items/choosers.hpp"
+#include "links/link_file.hpp"
+#include "links/links.hpp"
+#include "mainmenu/framed_window.hpp"
+#include "platform/dos.hpp"
+#include "platform/heap.hpp"
+#include "screen/boxes.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+
+namespace {
+
+constexpr std::size_t kDeleterPathMax = 255;
+constexpr std::size_t kDeleterPasswordMax = 15;
+// Records moved per read and write while copying; a big file is copied in a
+// few hundred calls instead of one pair per record.
+constexpr std::size_t kCopyBatch = 128;
+
+enum class CopyResult : std::uint8_t { kDone, kReadFailed, kWriteFailed };
+
+void BlankLinkItem(LinkItem& item) {
+  item.DocumentName.length = 0;
+  item.ProgramFileName.length = 0;
+  item.DocumentDirectory.length = 0;
+  item.ProgramDirectory.length = 0;
+  item.ProgramParameters.length = 0;
+  item.LinkPassword.length = 0;
+  item.ProgramFullName.length = 0;
+  item.SpaceAfterParameter.length = 0;
+}
+
+// Appends every record of the link file whose DocumentName is filled to the
+// open temporary file, in their order; the partial record at the end is left out.
+CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle temp,
+                             std::uint32_t& copied) {
+  dos::Dos& d = shell.dos;
+  dos::Handle link = -1;
+  if (!dos::Ok(d.open(path, dos::OpenMode::kRead, link))) return CopyResult::kReadFailed;
+  std::uint32_t size = 0;
+  if (!dos::Ok(d.fileSize(link, size))) {
+    d.close(link);
+    return CopyResult::kReadFailed;
+  }
+  std::uint32_t records = size / kLinkRecordSize;
+
+  HeapMarkScope mark(shell.heap);
+  LinkItem single{};
+  std::size_t batch = std::min(kCopyBatch, shell.heap.freeBytes() / sizeof(LinkItem));
+  LinkItem* buffer = batch > 1 ? shell.heap.allocateArray<LinkItem>(batch) : nullptr;
+  if (buffer == nullptr) {
+    buffer = &single;
+    batch = 1;
+  }
+
+  CopyResult result = CopyResult::kDone;
+  for (std::uint32_t first = 0; first < records && result == CopyResult::kDone;) {
+    std::uint32_t count = static_cast<std::uint32_t>(std::min<std::size_t>(batch, records - first));
+    std::uint32_t bytes = count * kLinkRecordSize;
+    std::uint32_t done = 0;
+    if (!dos::Ok(d.read(link, buffer, bytes, done)) || done != bytes) {
+      result = CopyResult::kReadFailed;
+      break;
+    }
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!buffer[i].DocumentName.empty()) buffer[kept++] = buffer[i];
+    }
+    std::uint32_t keptBytes = kept * kLinkRecordSize;
+    if (kept > 0 && (!dos::Ok(d.write(temp, buffer, keptBytes, done)) || done != keptBytes)) {
+      result = CopyResult::kWriteFailed;
+      break;
+    }
+    copied += kept;
+    first += count;
+  }
+  d.close(link);
+  return result;
+}
+
+// Ends a failed rewrite: the window goes, the message names what failed, the
+// temporary file is removed and the link file is left as it is.
+void AbandonRewrite(Shell& shell, dos::Handle& temp, const std::string& tempName,
+                    std::string_view message) {
+  CloseFramedWindow(shell);
+  MessageBox(shell, " ERROR ", message);
+  if (temp >= 0) shell.dos.close(temp);
+  temp = -1;
+  shell.dos.erase(tempName);
+  shell.RunLoopStop = true;
+}
+
+// Steps after the confirmation: blank the record, copy, put the copy in place.
+void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, LinkItem item) {
+  Crt& crt = shell.crt;
+  dos::Dos& d = shell.dos;
+  std::string tempName = LinkTempFileName(path);
+
+  OpenFramedWindow(shell, 10, 8, 75, 15, " Delete LINK ", shell.colours.HighlightAttr, 7, 1);
+  crt.textColor(14);
+  crt.clearWindow();
+
+  LinkFileAttributes linkAttributes(shell, path);
+  // An older temporary file is replaced, also a read-only one.
+  if (FileExists(shell, tempName)) d.setAttributes(tempName, dos::attr::kArchive);
+  dos::Handle temp = -1;
+  if (!dos::Ok(d.create(tempName, 0, temp))) {
+    shell.RunLoopStop = true;
+    CloseFramedWindow(shell);
+    MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk!");
+    return;
+  }
+
+  crt.newLine();
+  crt.write("         Deleting " + item.DocumentName.str() + " ... ");
+
+  BlankLinkItem(item);
+  if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
+    AbandonRewrite(shell, temp, tempName, " Error Writing to " + path);
+    return;
+  }
+
+  std::uint32_t copied = 0;
+  CopyResult copy = CopyFilledRecords(shell, path, temp, copied);
+  if (copy == CopyResult::kReadFailed) {
+    AbandonRewrite(shell, temp, tempName, " Error Reading from Disk! ");
+    return;
+  }
+  if (copy == CopyResult::kWriteFailed) {
+    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+    return;
+  }
+  // The copy must be whole on the disk before it takes the link file's name.
+  bool flushed = dos::Ok(d.flush(temp));
+  dos::Error closed = d.close(temp);
+  temp = -1;
+  if (!flushed || !dos::Ok(closed)) {
+    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+    return;
+  }
+  if (!dos::Ok(d.replace(tempName, path))) {
+    AbandonRewrite(shell, temp, tempName, " Cannot put " + tempName + " in place of " + path + " ");
+    return;
+  }
+  CloseFramedWindow(shell);
+  if (copied == 0) shell.RunLoopStop = true;
+}
+
+}  // namespace
+
+std::string LinkTempFileName(std::string_view linkFilePath) {
+  return WithBackslash(DirectoryOf(linkFilePath)) + "MENUFILE.$$$";
+}
+
+void LinkDeleter(Shell& shell, int recordNumber) {
+  Crt& crt = shell.crt;
+  HeapMarkScope mark(shell.heap);
+  crt.fullScreen();
+  PaintDesktop(shell);
+  std::string path = Cut(ResolveLinkFilePath(shell), kDeleterPathMax);
+
+  crt.mouseReset();
+  if (crt.mousePresent()) {
+    crt.mouseTextCursor(0, 0x4F0A);
+    crt.mouse.pickListMouse = true;
+    crt.mouse.pickListKeyOrButton = true;
+    crt.mouse.lineEditKeyOrButton = true;
+  }
+  PaintDesktop(shell);
+
+  if (recordNumber == 0) {
+    LinkNameList names = LoadLinkNames(shell, path);
+    if (names.empty()) {
+      shell.DeleteLoopStop = true;
+      MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+      return;
+    }
+    recordNumber = LinkChooser(shell, " Delete LINKED Item ", names);
+    if (recordNumber == 0) {
+      shell.DeleteLoopStop = true;
+      return;
+    }
+  }
+  if (shell.LinkExitCommand == "EDIT") {
+    PaintDesktop(shell);
+    LinkEditor(shell, "EDIT", recordNumber);
+    PaintDesktop(shell);
+    return;
+  }
+  if (shell.LinkExitCommand == "SETUP") {
+    PaintDesktop(shell);
+    shell.SkipAnotherQuestion = true;
+    LinkEditor(shell, "", 0);
+    PaintDesktop(shell);
+    return;
+  }
+
+  crt.textColor(14);
+  LinkItem item{};
+  if (!ReadLinkRecord(shell, path, recordNumber, item)) {
+    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
+    shell.RunLoopStop = true;
+    return;
+  }
+  if (!item.LinkPassword.empty()) {
+    PaintDesktop(shell);
+    std::string typed = Cut(PasswordPrompt(shell), kDeleterPasswordMax);
+    if (typed.empty()) return;
+    if (TrimBlanks(item.LinkPassword.str()) != TrimBlanks(typed)) {
+      PaintDesktop(shell);
+      MessageBox(shell, " ERROR ", " You have supplied an Invalid Password!! ");
+      return;
+    }
+  }
+
+  PaintDesktop(shell);
+  crt.newLine();
+  std::uint8_t answer = ConfirmBox(
+      shell, " ATTENTION ", " Link Item \"" + item.DocumentName.str() + "\" is to be DELETED ",
+      " Should I Delete It? (Y, N, ESC) ", KeysOf("\x1BNY"));
+  if (answer != 'Y') {
+    crt.clearWindow();
+    return;
+  }
+  RewriteWithout(shell, path, recordNumber, item);
+}

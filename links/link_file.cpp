@@ -1,0 +1,121 @@
+#include "links/link_file.hpp"
+
+#include <algorithm>
+
+#include "platform/dos.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+
+LinkFileAttributes::LinkFileAttributes(Shell& shell, std::string_view path)
+    : shell_(shell), path_(path) {
+  if (!FileExists(shell, path)) return;
+  if (!dos::Ok(shell.dos.getAttributes(path, attributes_))) return;
+  if (attributes_ == dos::attr::kArchive) return;
+  shell.dos.setAttributes(path, dos::attr::kArchive);
+  changed_ = true;
+}
+
+LinkFileAttributes::~LinkFileAttributes() {
+  if (changed_) shell_.dos.setAttributes(path_, attributes_);
+}
+
+std::string ResolveLinkFilePath(Shell& shell, bool* found) {
+  std::string path;
+  if (shell.LinkFileName == kDefaultLinkFileName) {
+    path = shell.HomePrefix + kDefaultLinkFileName;
+  } else {
+    path = TrimBlanks(shell.LinkFileName);
+  }
+  std::string located;
+  bool isThere = LocateProgram(shell, path, located);
+  if (found != nullptr) *found = isThere;
+  return isThere ? located : path;
+}
+
+LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
+  LinkNameList list;
+  LinkFileAttributes attributes(shell, path);
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  if (!dos::Ok(file.openExisting(path))) return list;
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.records(records)) || records == 0) return list;
+
+  std::size_t wanted = std::min<std::size_t>(records, kMaxLinkNames);
+  std::size_t room = shell.heap.freeBytes() / sizeof(PString<25>);
+  // The arena aligns to 8 bytes; one entry less leaves room for that.
+  std::size_t entries = std::min(wanted, room > 0 ? room - 1 : 0);
+  if (entries == 0) return list;
+  list.entries = shell.heap.allocateArray<PString<25>>(entries);
+  if (list.entries == nullptr) return list;
+
+  LinkItem item{};
+  for (std::uint32_t n = 0; n < entries; ++n) {
+    if (!dos::Ok(file.read(n, &item))) break;
+    PString<25>& entry = list.entries[n];
+    entry = PString<25>{};
+    entry.assign(" " + Cut(TrimBlanks(item.DocumentName.str()), 24));
+    list.count = static_cast<int>(n) + 1;
+  }
+  return list;
+}
+
+bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item) {
+  if (recordNumber < 1) return false;
+  LinkFileAttributes attributes(shell, path);
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  if (!dos::Ok(file.openExisting(path))) return false;
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.records(records))) return false;
+  // A record past the last whole one does not exist, even if bytes are there.
+  if (static_cast<std::uint32_t>(recordNumber) > records) return false;
+  LinkItem read{};
+  if (!dos::Ok(file.read(static_cast<std::uint32_t>(recordNumber - 1), &read))) return false;
+  item = read;
+  return true;
+}
+
+LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumber,
+                            const LinkItem& item) {
+  LinkFileAttributes attributes(shell, path);
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
+  std::uint32_t records = 0;
+  // Only a record that is there is replaced: a number past the end would grow
+  // the file instead.
+  if (recordNumber < 1 || !dos::Ok(file.records(records)) ||
+      static_cast<std::uint32_t>(recordNumber) > records) {
+    return LinkWrite::kWriteFailed;
+  }
+  if (!dos::Ok(file.write(static_cast<std::uint32_t>(recordNumber - 1), &item))) {
+    return LinkWrite::kWriteFailed;
+  }
+  if (!dos::Ok(file.close())) return LinkWrite::kWriteFailed;
+  return LinkWrite::kDone;
+}
+
+LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item) {
+  LinkFileAttributes attributes(shell, path);
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.records(records))) return LinkWrite::kReadFailed;
+
+  std::uint32_t target = records;  // after the last whole record
+  LinkItem slot{};
+  for (std::uint32_t n = 0; n < records; ++n) {
+    if (!dos::Ok(file.read(n, &slot))) return LinkWrite::kReadFailed;
+    if (IsFreeLinkSlot(slot)) {
+      target = n;
+      break;
+    }
+  }
+  if (!dos::Ok(file.write(target, &item))) return LinkWrite::kWriteFailed;
+  if (!dos::Ok(file.close())) return LinkWrite::kWriteFailed;
+  return LinkWrite::kDone;
+}
+
+bool CreateLinkFile(Shell& shell, std::string_view path) {
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  if (!dos::Ok(file.createNew(path))) return false;
+  return dos::Ok(file.close());
+}

@@ -1,0 +1,70 @@
+// The link file: a bare sequence of 233-byte LinkItem records. Every operation
+// opens the file, does its work and closes it again; nothing is kept open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "links/link_item.hpp"
+#include "platform/pstring.hpp"
+
+struct Shell;
+
+inline constexpr int kMaxLinkNames = 200;
+inline constexpr std::uint32_t kLinkRecordSize = sizeof(LinkItem);
+
+// What a link chooser shows: entry i is a blank and the trimmed DocumentName
+// of record i. The entries live in the heap arena above the caller's mark.
+struct LinkNameList {
+  PString<25>* entries = nullptr;
+  int count = 0;
+  bool empty() const { return count == 0; }
+};
+
+// How a change to the link file went.
+enum class LinkWrite : std::uint8_t {
+  kDone,
+  kOpenFailed,  // the file could not be opened
+  kReadFailed,  // a record could not be read while looking for a free slot
+  kWriteFailed  // the record could not be written (a full disk, for example)
+};
+
+// The link file's path for this function; `found` tells whether LocateProgram
+// found the file (the maker creates it when not).
+std::string ResolveLinkFilePath(Shell& shell, bool* found = nullptr);
+// Empty when the file is missing, cannot be opened or holds no whole record.
+// At most kMaxLinkNames entries; fewer when the heap arena cannot hold them.
+LinkNameList LoadLinkNames(Shell& shell, std::string_view path);
+// Record numbers count from 1.
+bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item);
+LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumber,
+                            const LinkItem& item);
+// Writes the item into the first free slot (an empty DocumentName or
+// ProgramFileName), or after the last whole record.
+LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item);
+// Creates the file empty, replacing any file of that name.
+bool CreateLinkFile(Shell& shell, std::string_view path);
+
+// A free slot: a record whose DocumentName or ProgramFileName is empty.
+inline bool IsFreeLinkSlot(const LinkItem& item) {
+  return item.DocumentName.empty() || item.ProgramFileName.empty();
+}
+
+// The shell's files are opened with their attributes set to archive only, so
+// that hidden and read-only files can be read and rewritten; the attributes
+// noted before are given back to the file of that name afterwards.
+class LinkFileAttributes {
+ public:
+  LinkFileAttributes(Shell& shell, std::string_view path);
+  ~LinkFileAttributes();
+  LinkFileAttributes(const LinkFileAttributes&) = delete;
+  LinkFileAttributes& operator=(const LinkFileAttributes&) = delete;
+  std::uint8_t noted() const { return attributes_; }
+
+ private:
+  Shell& shell_;
+  std::string path_;
+  std::uint8_t attributes_ = 0;
+  bool changed_ = false;
+};
