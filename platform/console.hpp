@@ -44,6 +44,7 @@ struct MouseState {
   int showLevel = -1;                 // the software cursor is drawn while >= 0
   std::uint16_t screenMask = 0xFFFF;  // software text cursor: cell AND screen, XOR cursor
   std::uint16_t cursorMask = 0x7700;
+  int wheel = 0;  // wheel steps not yet taken by the pick list: negative up, positive down
 };
 
 struct LocalTime {

@@ -1,0 +1,19 @@
+// Code page 437 and Unicode: the glyph that each byte shows on the PC screen,
+// and the byte that a Unicode character typed on the terminal stands for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace cp437 {
+
+// The Unicode character that the byte shows; byte 0 shows as a blank.
+char32_t CodePoint(std::uint8_t byte);
+// The same as UTF-8 (one to three bytes).
+std::string_view ToUtf8(std::uint8_t byte);
+// The byte whose glyph is the character, or nothing when code page 437 has no
+// such glyph. Plain ASCII maps to itself; the blank maps to 0x20, never to 0.
+std::optional<std::uint8_t> FromCodePoint(char32_t cp);
+
+}  // namespace cp437
