@@ -37,7 +37,7 @@ void ChooseColourScheme(Shell& shell) {
 }
 
 std::string DateLine(const Shell& shell) {
-  LocalTime t = shell.dos.now();
+  LocalTime t = shell.machine.console.localTime();
   int weekday = t.weekday >= 0 && t.weekday <= 6 ? t.weekday : 0;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s %02d-%02d-%d", kDayNames[weekday], t.day, t.month, t.year);
