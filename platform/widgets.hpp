@@ -82,10 +82,12 @@ class EntryScreen {
 
  private:
   struct Field;
+  struct Session;  // one run of edit()
   Crt& crt_;
   EntryAttrs attrs_;
   bool autoAdvance_ = false;
   bool mouse_ = false;
+  bool insert_ = true;  // insert or overtype; Ins toggles it for the screen's whole life
   std::vector<std::unique_ptr<Field>> fields_;
 };
 
@@ -103,10 +105,10 @@ struct LineEditAttrs {
 bool ReadLine(Crt& crt, std::string_view prompt, int row, int col, int maxLength,
               const LineEditAttrs& attrs, bool hidden, std::string& text);
 
-// Shows the prompt and waits for a key whose character is in the accepted
-// set; returns it with letters turned to upper case. A blank in `attr` marks
-// where the key is read. Mouse buttons count when the line editor's
-// key-or-button switch is on.
+// Shows the prompt in `attr` and waits for a key whose character is in the
+// accepted set; returns it with letters turned to upper case. A blank in
+// attribute 15 marks where the key is read. Mouse buttons count when the line
+// editor's key-or-button switch is on.
 using KeySet = std::bitset<256>;
 KeySet AllKeys();
 KeySet KeysOf(std::string_view chars);
