@@ -93,6 +93,15 @@ bool IsReadOnly(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
+// A handle that exists but was not opened for this direction is refused as
+// DOS refuses it; an unknown one is invalid.
+Error HandleError(int handle, int error, Error otherwise) {
+  if (error == EBADF) {
+    return ::fcntl(handle, F_GETFD) == -1 ? Error::kInvalidHandle : Error::kAccessDenied;
+  }
+  return host::FromErrno(error, otherwise);
+}
+
 Error PathError(int error) {
   return error == ENOENT ? Error::kFileNotFound : host::FromErrno(error, Error::kAccessDenied);
 }
@@ -292,7 +301,7 @@ Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t&
     if (got < 0) {
       if (errno == EINTR) continue;
       if (done > 0) break;
-      return host::FromErrno(errno, Error::kReadFault);
+      return HandleError(handle, errno, Error::kReadFault);
     }
     if (got == 0) break;
     done += static_cast<std::uint32_t>(got);
@@ -310,7 +319,7 @@ Error Dos::write(Handle handle, const void* buffer, std::uint32_t count, std::ui
       if (errno == EINTR) continue;
       // Like DOS, a write that stops part way reports the bytes written.
       if (done > 0) break;
-      return host::FromErrno(errno, Error::kWriteFault);
+      return HandleError(handle, errno, Error::kWriteFault);
     }
     if (put == 0) break;
     done += static_cast<std::uint32_t>(put);

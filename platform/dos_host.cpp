@@ -88,6 +88,7 @@ Error FromErrno(int error, Error otherwise) {
       return Error::kAccessDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return Error::kDiskFull;
     case EMFILE:
     case ENFILE:
