@@ -1,0 +1,89 @@
+// Helpers for the menu-item and run-loop tests: item records made field by
+// field, item files on the test drive, and screen snapshots taken while the
+// shell waits for a key.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "items/menu_item.hpp"
+#include "platform/dos.hpp"
+#include "platform/widgets.hpp"
+#include "support/fixtures.hpp"
+
+struct ItemFields {
+  std::string title;
+  std::string programName;
+  std::string extension = "EXE";
+  std::string path;
+  std::string parameters;
+  std::string pause;
+  std::string password;
+};
+
+inline MenuItem MakeItem(const ItemFields& f) {
+  MenuItem item{};
+  item.Title.assign(f.title);
+  item.ProgramName.assign(f.programName);
+  item.Extension.assign(f.extension);
+  item.ProgramFile.assign(f.programName + "." + f.extension);
+  item.ProgramPath.assign(f.path);
+  item.Parameters.assign(f.parameters);
+  item.PauseOnReturn.assign(f.pause);
+  item.Password.assign(f.password);
+  return item;
+}
+
+inline std::string RecordBytes(const MenuItem& item) {
+  std::string bytes(sizeof(MenuItem), '\0');
+  std::memcpy(bytes.data(), &item, sizeof(MenuItem));
+  return bytes;
+}
+
+class ItemsFixture : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    auto& finish = EntryScreen::extraFinishKeys();
+    for (BiosKey k : {keys::kF2, keys::kAltS}) {
+      bool known = false;
+      for (BiosKey have : finish) known = known || have == k;
+      if (!known) finish.push_back(k);
+    }
+  }
+
+  // An item file as the shell leaves it: the record, hidden.
+  void putItem(const ItemFields& f) { putItemFile(f.title + ".ZLM", RecordBytes(MakeItem(f))); }
+  void putItemFile(const std::string& name, const std::string& bytes,
+                   std::uint8_t attributes = dos::attr::kHidden) {
+    writeHostFile(name, bytes);
+    shell->dos.setAttributes("D:\\" + name, attributes);
+  }
+  std::uint8_t attributesOf(const std::string& name) {
+    std::uint8_t a = 0xFF;
+    shell->dos.getAttributes("D:\\" + name, a);
+    return a;
+  }
+  // Whether the test drive keeps DOS attributes (extended attributes).
+  bool attributesKept() {
+    writeHostFile("PROBE.TMP", "x");
+    shell->dos.setAttributes("D:\\PROBE.TMP", dos::attr::kHidden);
+    bool kept = attributesOf("PROBE.TMP") == dos::attr::kHidden;
+    shell->dos.erase("D:\\PROBE.TMP");
+    return kept;
+  }
+
+  std::string screenText() const {
+    std::string all;
+    for (int r = 1; r <= kScreenRows; ++r) all += console.rowText(r) + "\n";
+    return all;
+  }
+  // Records the whole screen when the script reaches this point.
+  void snapshot(std::string& into) {
+    console.pushAction([this, &into] { into = screenText(); });
+  }
+  static bool Has(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+  }
+};
