@@ -1,8 +1,9 @@
 #include "platform/ems.hpp"
 
+#include <sys/mman.h>
+
 #include <array>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "platform/driver_memory.hpp"
@@ -11,6 +12,7 @@ namespace {
 
 constexpr std::size_t kPageBytes = 16384;
 constexpr std::uint8_t kPhysicalPages = 4;
+constexpr std::size_t kFrameBytes = kPhysicalPages * kPageBytes;
 constexpr std::uint16_t kFrameSegment = 0xE000;
 constexpr std::size_t kMaxHandles = 255;
 
@@ -36,11 +38,19 @@ using PageMap = std::array<std::optional<Mapping>, kPhysicalPages>;
 
 }  // namespace
 
-// The frame is a 64 KB buffer of the shell's; the logical pages live in driver
-// memory outside it. Mapping a page copies the page that leaves the frame back
-// to its owner and the page that enters it into the frame, so the frame
-// behaves as a window onto the logical pages.
+// The frame is a 64 KB window of the shell's address space. Mapping a logical
+// page maps that page of its handle's driver memory into the window, so two
+// physical pages showing one logical page share its bytes, as with a real
+// manager. An empty physical page holds fresh anonymous memory, which costs
+// nothing until written.
 struct EmsManager::Impl {
+  Impl() = default;
+  ~Impl() {
+    if (frame != nullptr) munmap(frame, kFrameBytes);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   struct Allocation {
     std::uint16_t pages = 0;
     DriverMemory memory;  // pages * 16 KB
@@ -51,29 +61,30 @@ struct EmsManager::Impl {
   std::map<std::uint16_t, Allocation> handles;
   std::map<std::uint16_t, PageMap> savedMaps;
   PageMap mapped;
-  std::unique_ptr<std::uint8_t[]> frame;  // made on first use
+  std::uint8_t* frame = nullptr;  // made on first use
 
+  // nullptr when the host cannot give the 64 KB.
   std::uint8_t* frameBytes() {
-    if (!frame) frame = std::make_unique<std::uint8_t[]>(kPhysicalPages * kPageBytes);
-    return frame.get();
+    if (frame == nullptr) {
+      void* p =
+          mmap(nullptr, kFrameBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p != MAP_FAILED) frame = static_cast<std::uint8_t*>(p);
+    }
+    return frame;
   }
 
-  DriverMemory* owner(const Mapping& m) {
+  const DriverMemory* owner(const Mapping& m) const {
     auto it = handles.find(m.handle);
     if (it == handles.end() || m.logical >= it->second.pages) return nullptr;
     return &it->second.memory;
   }
 
-  // Puts the frame's copy of a physical page back into its logical page.
   bool unmap(std::uint8_t physical) {
     if (!mapped[physical]) return true;
-    bool ok = true;
-    if (DriverMemory* memory = owner(*mapped[physical])) {
-      ok = memory->write(std::size_t{mapped[physical]->logical} * kPageBytes,
-                         frameBytes() + physical * kPageBytes, kPageBytes);
-    }
     mapped[physical].reset();
-    return ok;
+    void* p = mmap(frame + physical * kPageBytes, kPageBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    return p != MAP_FAILED;
   }
 
   bool map(std::uint8_t physical, const Mapping& m) {
@@ -81,10 +92,16 @@ struct EmsManager::Impl {
         mapped[physical]->logical == m.logical) {
       return true;
     }
-    if (!unmap(physical)) return false;
-    DriverMemory* memory = owner(m);
-    if (memory == nullptr || !memory->read(std::size_t{m.logical} * kPageBytes,
-                                           frameBytes() + physical * kPageBytes, kPageBytes)) {
+    const DriverMemory* memory = owner(m);
+    if (memory == nullptr || frameBytes() == nullptr) return false;
+    // Populated at once: the page is about to be copied in or out whole.
+    void* p = mmap(frame + physical * kPageBytes, kPageBytes, PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_FIXED | MAP_POPULATE, memory->fd(),
+                   static_cast<off_t>(std::size_t{m.logical} * kPageBytes));
+    if (p == MAP_FAILED) {
+      // The old mapping may be gone: leave the physical page empty.
+      mapped[physical] = m;
+      unmap(physical);
       return false;
     }
     mapped[physical] = m;
@@ -156,9 +173,11 @@ std::uint8_t EmsManager::release(std::uint16_t handle) {
     if (std::uint8_t status = fault(0x45)) return status;
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kInvalidHandle;
-  // Pages of the handle still in the frame simply stop being mapped.
-  for (auto& slot : impl_->mapped) {
-    if (slot && slot->handle == handle) slot.reset();
+  // Pages of the handle still in the frame stop being mapped, which also lets
+  // the host free the handle's memory.
+  for (std::uint8_t physical = 0; physical < kPhysicalPages; ++physical) {
+    const std::optional<Mapping>& slot = impl_->mapped[physical];
+    if (slot && slot->handle == handle) impl_->unmap(physical);
   }
   impl_->freePages = static_cast<std::uint16_t>(impl_->freePages + it->second.pages);
   impl_->handles.erase(it);

@@ -19,8 +19,6 @@ struct Image {
   std::size_t arenaSize = 0;
 };
 
-enum class Direction : std::uint8_t { kOut, kIn };
-
 // Image bytes cannot be brought back: the shell's memory is lost.
 [[noreturn]] void CannotRestore() {
   cleanup::FatalExit(1);
@@ -29,8 +27,8 @@ enum class Direction : std::uint8_t { kOut, kIn };
 // One 16 KB logical page at a time through physical page 0, inside a saved
 // page map.
 bool SwapOutEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
-  if (ems.savePageMap(handle) != 0) return false;
   std::uint8_t* frame = ems.frame();
+  if (frame == nullptr || ems.savePageMap(handle) != 0) return false;
   std::uint16_t page = 0;
   for (std::uint32_t done = 0; done < image.size; ++page) {
     std::uint32_t count = std::min(kEmsPageBytes, image.size - done);
@@ -49,6 +47,7 @@ void SwapInEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
   // the copy leaves it.
   bool saved = ems.savePageMap(handle) == 0;
   const std::uint8_t* frame = ems.frame();
+  if (frame == nullptr) CannotRestore();
   std::uint16_t page = 0;
   for (std::uint32_t done = 0; done < image.size; ++page) {
     std::uint32_t count = std::min(kEmsPageBytes, image.size - done);
@@ -57,47 +56,6 @@ void SwapInEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
     done += count;
   }
   if (saved) ems.restorePageMap(handle);
-}
-
-// The driver moves whole words, so an odd image travels with the byte after
-// it, which is free heap. Should the arena end right after the image, the
-// last byte goes separately through a word of the executor's own.
-bool MoveXms(XmsDriver& xms, std::uint16_t handle, const Image& image, Direction direction) {
-  std::uint32_t length = image.size;
-  bool lastByteApart = false;
-  if (length % 2 != 0) {
-    if (image.size + std::size_t{1} <= image.arenaSize) {
-      ++length;
-    } else {
-      --length;
-      lastByteApart = true;
-    }
-  }
-  auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-  XmsMove move;
-  move.length = length;
-  if (direction == Direction::kOut) {
-    move.sourceOffset = address(image.bytes);
-    move.destHandle = handle;
-  } else {
-    move.sourceHandle = handle;
-    move.destOffset = address(image.bytes);
-  }
-  if (length != 0 && !xms.move(move)) return false;
-  if (!lastByteApart) return true;
-
-  std::uint8_t word[2] = {image.bytes[image.size - 1], 0};
-  move.length = 2;
-  if (direction == Direction::kOut) {
-    move.sourceOffset = address(word);
-    move.destOffset = image.size - 1;
-  } else {
-    move.sourceOffset = image.size - 1;
-    move.destOffset = address(word);
-  }
-  if (!xms.move(move)) return false;
-  if (direction == Direction::kIn) image.bytes[image.size - 1] = word[0];
-  return true;
 }
 
 bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
@@ -133,7 +91,8 @@ bool SwapOut(Shell& shell, const Image& image) {
     case SwapStore::kEms:
       return SwapOutEms(shell.machine.ems, state.memoryHandle, image);
     case SwapStore::kXms:
-      return MoveXms(shell.machine.xms, state.memoryHandle, image, Direction::kOut);
+      return MoveImageXms(shell.machine.xms, state.memoryHandle, image.bytes, image.size,
+                          image.arenaSize, true);
     case SwapStore::kDisk:
       return SwapOutDisk(shell.dos, state.swapFileHandle, image);
     case SwapStore::kNone:
@@ -150,7 +109,8 @@ void SwapIn(Shell& shell, const Image& image) {
       SwapInEms(shell.machine.ems, state.memoryHandle, image);
       break;
     case SwapStore::kXms:
-      if (!MoveXms(shell.machine.xms, state.memoryHandle, image, Direction::kIn)) {
+      if (!MoveImageXms(shell.machine.xms, state.memoryHandle, image.bytes, image.size,
+                        image.arenaSize, false)) {
         CannotRestore();
       }
       break;
@@ -164,6 +124,48 @@ void SwapIn(Shell& shell, const Image& image) {
 
 }  // namespace
 
+// The driver moves whole words, so an odd image travels with the byte after
+// it, which is free heap. Should the arena end right after the image, the
+// last byte goes separately through a word of the executor's own.
+bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std::uint32_t size,
+                  std::size_t arenaSize, bool out) {
+  std::uint32_t length = size;
+  bool lastByteApart = false;
+  if (length % 2 != 0) {
+    if (size + std::size_t{1} <= arenaSize) {
+      ++length;
+    } else {
+      --length;
+      lastByteApart = true;
+    }
+  }
+  auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  XmsMove move;
+  move.length = length;
+  if (out) {
+    move.sourceOffset = address(bytes);
+    move.destHandle = handle;
+  } else {
+    move.sourceHandle = handle;
+    move.destOffset = address(bytes);
+  }
+  if (length != 0 && !xms.move(move)) return false;
+  if (!lastByteApart) return true;
+
+  std::uint8_t word[2] = {bytes[size - 1], 0};
+  move.length = 2;
+  if (out) {
+    move.sourceOffset = address(word);
+    move.destOffset = size - 1;
+  } else {
+    move.sourceOffset = size - 1;
+    move.destOffset = address(word);
+  }
+  if (!xms.move(move)) return false;
+  if (!out) bytes[size - 1] = word[0];
+  return true;
+}
+
 std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child) {
   Image image{shell.heap.base(), shell.swap.state.imageSize, shell.heap.size()};
   if (!SwapOut(shell, image)) return 1;
@@ -174,11 +176,9 @@ std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child) {
 
   // Ctrl+Break and Ctrl+C: Dos::execute has the shell ignore SIGINT and
   // SIGQUIT until the child ends, while the child gets them as usual.
-  std::int16_t result = static_cast<std::int16_t>(dos::Error::kFileNotFound);
-  if (!child.programPath.empty()) {
-    dos::ExecResult ran = shell.dos.execute(child.programPath, child.commandTail);
-    result = static_cast<std::int16_t>(ran.error);
-  }
+  // An empty path (COMSPEC not set) fails to load like any missing program.
+  dos::ExecResult ran = shell.dos.execute(child.programPath, child.commandTail);
+  std::int16_t result = static_cast<std::int16_t>(ran.error);
 
   SwapIn(shell, image);
   return result;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+class XmsDriver;
 struct Shell;
 
 // The program and tail a swapped run hands to DOS.
@@ -30,6 +31,10 @@ bool XmsHasRoom(Shell& shell, std::uint32_t imageSize);
 bool PrepareSwapStore(Shell& shell, std::string_view swapFileName);
 bool CreateSwapFile(Shell& shell, std::string_view name);
 void DeleteSwapFile(Shell& shell);
+// One move of the image to (out) or from an XMS block, its length rounded up
+// to whole words without touching memory past arenaSize.
+bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std::uint32_t size,
+                  std::size_t arenaSize, bool out);
 // Copies the image out, runs the child and copies the image back. Returns the
 // result word: 0, DOS's load error, or 1 when the image could not go out.
 std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child);
