@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "links/link_item.hpp"
+#include "platform/widgets.hpp"
 #include "support/fixtures.hpp"
 
 // A record made by the maker: zero bytes past every length.
@@ -43,6 +44,17 @@ inline std::string Bytes(const std::vector<LinkItem>& items) {
 
 class LinkFixture : public ShellFixture {
  protected:
+  // F2 and Alt S finish every entry screen, as start-up sets them.
+  void SetUp() override {
+    ShellFixture::SetUp();
+    savedFinishKeys_ = EntryScreen::extraFinishKeys();
+    EntryScreen::extraFinishKeys() = {keys::kF2, keys::kAltS};
+  }
+  void TearDown() override {
+    EntryScreen::extraFinishKeys() = savedFinishKeys_;
+    ShellFixture::TearDown();
+  }
+
   static constexpr const char* kLinkHost = "ZELMLINK.DBF";
   static constexpr const char* kLinkDos = "D:\\ZELMLINK.DBF";
 
@@ -52,4 +64,7 @@ class LinkFixture : public ShellFixture {
   std::string linkBytes() const { return readHostFile(kLinkHost); }
   // Record n (from 1) of the link file on the disk.
   std::string linkRecord(int n) const { return linkBytes().substr((n - 1) * 233, 233); }
+
+ private:
+  std::vector<BiosKey> savedFinishKeys_;
 };
