@@ -1,0 +1,125 @@
+#include <algorithm>
+#include <set>
+
+#include "support/temp_drive.hpp"
+
+namespace {
+
+using dos::Error;
+namespace attr = dos::attr;
+
+class DosFind : public TempDrive {
+ protected:
+  void SetUp() override {
+    TempDrive::SetUp();
+    write("Games.zlm", "12345");
+    write("work.ZLM", "");
+    write("readme", "");
+    write("locked.zlm", "", 0444);
+    write("a.b.c", "");
+    write("LongName.Text", "");
+    write("ab.zlm", "");
+    mkdir("SubDir");
+    write("SubDir/inner.txt", "");
+  }
+
+  // Every name found, sorted (the order is the directory's).
+  std::set<std::string> find(const char* pattern, std::uint8_t mask) {
+    std::set<std::string> names;
+    dos::FindData data;
+    for (Error e = dos->findFirst(pattern, mask, data); e == Error::kOk; e = dos->findNext(data)) {
+      EXPECT_TRUE(names.insert(data.name).second) << data.name;
+    }
+    return names;
+  }
+};
+
+TEST_F(DosFind, PatternsFollowDosNameAndExtensionRules) {
+  using Names = std::set<std::string>;
+  struct Case {
+    const char* pattern;
+    Names names;
+  };
+  const Case cases[] = {
+      {"*.ZLM", {"GAMES.ZLM", "WORK.ZLM", "LOCKED.ZLM", "AB.ZLM"}},
+      {"*.zlm", {"GAMES.ZLM", "WORK.ZLM", "LOCKED.ZLM", "AB.ZLM"}},
+      {"D:\\*.ZLM", {"GAMES.ZLM", "WORK.ZLM", "LOCKED.ZLM", "AB.ZLM"}},
+      {"????.ZLM", {"WORK.ZLM", "AB.ZLM"}},  // "?" also matches the end of the name
+      {"G*.Z?M", {"GAMES.ZLM"}},
+      {"G*S.ZLM", {"GAMES.ZLM"}},  // what follows "*" in a field does not count
+      {"*.", {"README"}},          // no extension
+      {"*", {"README"}},
+      {"*.*",
+       {"GAMES.ZLM", "WORK.ZLM", "README", "LOCKED.ZLM", "A.B.C", "LONGNAME.TEXT", "AB.ZLM"}},
+      {"*.C", {"A.B.C"}},
+      {"GAMES.ZLM", {"GAMES.ZLM"}},
+      {"A?.ZLM", {"AB.ZLM"}},
+      {"*.TXT", {}},
+      {"SUBDIR\\*.*", {"INNER.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(find(c.pattern, 0), c.names);
+  }
+}
+
+TEST_F(DosFind, TheMaskAdmitsDirectoriesAndHiddenOrSystemEntries) {
+  EXPECT_EQ(find("S*", 0), std::set<std::string>{});
+  EXPECT_EQ(find("S*", attr::kDirectory), std::set<std::string>{"SUBDIR"});
+  // Read-only and archive files are normal files for the mask.
+  EXPECT_EQ(find("LOCKED.ZLM", 0), std::set<std::string>{"LOCKED.ZLM"});
+  // Outside a root, "." and ".." come first, as directories.
+  dos::FindData data;
+  ASSERT_EQ(dos->findFirst("D:\\SUBDIR\\*.*", attr::kDirectory, data), Error::kOk);
+  EXPECT_EQ(data.name, ".");
+  EXPECT_EQ(data.attributes, attr::kDirectory);
+  ASSERT_EQ(dos->findNext(data), Error::kOk);
+  EXPECT_EQ(data.name, "..");
+  ASSERT_EQ(dos->findNext(data), Error::kOk);
+  EXPECT_EQ(data.name, "INNER.TXT");
+  EXPECT_EQ(dos->findNext(data), Error::kNoMoreFiles);
+  EXPECT_EQ(find("D:\\*.*", attr::kDirectory).count("."), 0u);
+  // The volume label is never among the entries.
+  EXPECT_EQ(find("*.*", attr::kVolume).count("SUBDIR"), 0u);
+
+  if (!xattrsWork()) GTEST_SKIP() << "the temporary file system keeps no user attributes";
+  ASSERT_EQ(dos->setAttributes("D:\\WORK.ZLM", attr::kHidden), Error::kOk);
+  ASSERT_EQ(dos->setAttributes("D:\\AB.ZLM", attr::kSystem), Error::kOk);
+  ASSERT_EQ(dos->setAttributes("D:\\GAMES.ZLM", attr::kSystem | attr::kHidden), Error::kOk);
+  EXPECT_EQ(find("*.ZLM", 0), std::set<std::string>{"LOCKED.ZLM"});
+  EXPECT_EQ(find("*.ZLM", attr::kHidden), (std::set<std::string>{"LOCKED.ZLM", "WORK.ZLM"}));
+  EXPECT_EQ(find("*.ZLM", attr::kSystem), (std::set<std::string>{"LOCKED.ZLM", "AB.ZLM"}));
+  EXPECT_EQ(find("*.ZLM", attr::kHidden | attr::kSystem).size(), 4u);
+}
+
+TEST_F(DosFind, FoundEntriesCarryAttributesAndSize) {
+  dos::FindData data;
+  ASSERT_EQ(dos->findFirst("GAMES.ZLM", 0, data), Error::kOk);
+  EXPECT_EQ(data.name, "GAMES.ZLM");
+  EXPECT_EQ(data.size, 5u);
+  EXPECT_EQ(data.attributes, attr::kArchive);
+  ASSERT_EQ(dos->findFirst("LOCKED.ZLM", 0, data), Error::kOk);
+  EXPECT_EQ(data.attributes, attr::kArchive | attr::kReadOnly);
+  EXPECT_EQ(dos->findNext(data), Error::kNoMoreFiles);
+}
+
+TEST_F(DosFind, FailuresTellAMissingDirectoryFromNoMatch) {
+  dos::FindData data;
+  EXPECT_EQ(dos->findFirst("*.TXT", 0, data), Error::kNoMoreFiles);
+  EXPECT_EQ(dos->findFirst("D:\\NODIR\\*.*", 0, data), Error::kPathNotFound);
+  EXPECT_EQ(dos->findFirst("Q:\\*.*", 0, data), Error::kPathNotFound);
+  EXPECT_EQ(dos->findFirst("D:\\SUBDIR\\", 0, data), Error::kNoMoreFiles);
+}
+
+TEST_F(DosFind, EntriesRemovedDuringASearchAreLeftOut) {
+  dos::FindData data;
+  ASSERT_EQ(dos->findFirst("*.ZLM", 0, data), Error::kOk);
+  std::set<std::string> seen{data.name};
+  for (const char* name : {"Games.zlm", "work.ZLM", "locked.zlm", "ab.zlm"}) {
+    ::unlink(host(name).c_str());
+  }
+  while (dos->findNext(data) == Error::kOk) seen.insert(data.name);
+  EXPECT_EQ(seen.size(), 1u);
+}
+
+}  // namespace
