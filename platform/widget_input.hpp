@@ -54,21 +54,10 @@ class InputReader {
     Console& con = crt_.console();
     MouseState& m = con.mouse();
     for (;;) {
-      bool key = con.keyWaiting();
-      if (!mouse_) {
-        m.presses = {};
-        m.wheel = 0;
-      } else {
-        // Events arrive in order: a move seen with a press or a key came first.
-        if (m.row != lastRow_ || m.col != lastCol_) {
-          Input in;
-          in.kind = Input::Kind::kMove;
-          in.dRow = m.row - lastRow_;
-          in.dCol = m.col - lastCol_;
-          in.row = lastRow_ = m.row;
-          in.col = lastCol_ = m.col;
-          return in;
-        }
+      // What the mouse did before the poll comes first: polling may take in
+      // the next events, and they must not merge with these.
+      if (mouse_) {
+        if (m.row != lastRow_ || m.col != lastCol_) return takeMove(m);
         if (m.presses[0] + m.presses[1] + m.presses[2] > 0) return takeClick(m);
         if (m.wheel != 0) {
           Input in;
@@ -77,6 +66,14 @@ class InputReader {
           m.wheel = 0;
           return in;
         }
+      }
+      bool key = con.keyWaiting();
+      if (!mouse_) {
+        m.presses = {};
+        m.wheel = 0;
+      } else if (m.row != lastRow_ || m.col != lastCol_ || m.wheel != 0 ||
+                 m.presses[0] + m.presses[1] + m.presses[2] > 0) {
+        continue;  // mouse events that came before the key
       }
       if (key) {
         Input in;
@@ -104,6 +101,16 @@ class InputReader {
   }
 
  private:
+  Input takeMove(const MouseState& m) {
+    Input in;
+    in.kind = Input::Kind::kMove;
+    in.dRow = m.row - lastRow_;
+    in.dCol = m.col - lastCol_;
+    in.row = lastRow_ = m.row;
+    in.col = lastCol_ = m.col;
+    return in;
+  }
+
   Input takeClick(MouseState& m) {
     Input in;
     in.kind = Input::Kind::kClick;
