@@ -154,8 +154,11 @@ Spawned SpawnAndWait(const std::vector<std::string>& argv, const std::vector<std
     return {Error::kNotEnoughMemory, 0};
   }
   if (pid == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGQUIT, SIG_DFL);
+    // Ignored signals stay ignored across exec; the child gets them back.
+    for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP,
+                       SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH}) {
+      ::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -193,6 +196,33 @@ bool IsLinePunctuation(char c) {
   return c == ';' || c == '|' || c == '&' || c == '<' || c == '>' || c == '(' || c == ')';
 }
 
+// A DOS name for the host shell, quoted. Wildcards in the last name stay
+// open to the shell's pattern matching, with letters of either case.
+std::string HostWord(const Dos& dos, std::string_view word) {
+  std::size_t split = word.find_last_of("\\/:");
+  std::string_view last = word.substr(split + 1);
+  if (last.find_first_of("*?") == std::string_view::npos) {
+    std::optional<std::string> path = dos.hostPath(word);
+    return path ? ShellQuote(*path) : std::string(word);
+  }
+  std::optional<std::string> directory = dos.hostPath(word.substr(0, split + 1));
+  if (!directory || last.find_first_of("'\"[]$`") != std::string_view::npos) {
+    return std::string(word);
+  }
+  std::string pattern;
+  if (last == "*.*") last = "*";  // every name, with or without a dot, as in DOS
+  for (char c : last) {
+    char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (upper != lower) {
+      pattern += std::string("[") + lower + upper + "]";
+    } else {
+      pattern += c;
+    }
+  }
+  return ShellQuote(host::Join(*directory, "")) + pattern;
+}
+
 // A command line for the host shell: every word that starts with a drive
 // letter and a colon becomes its host path, quoted; a batch file in command
 // position is handed to the batch shell. Words in quotes stay as typed.
@@ -219,7 +249,7 @@ std::string TranslateLine(const Dos& dos, std::string_view line, const std::stri
         replaced = ShellQuote(batchShell) + " " + ShellQuote(*path);
       }
     } else if (StartsWithDrive(word)) {
-      if (std::optional<std::string> path = dos.hostPath(word)) replaced = ShellQuote(*path);
+      replaced = HostWord(dos, word);
     }
     out += replaced;
     commandPosition = false;

@@ -79,6 +79,19 @@ TEST_F(DosExec, CommandProcessorLineKeepsTheDirectoryItEndsIn) {
   EXPECT_EQ(events.size(), 6u);
 }
 
+TEST_F(DosExec, DosWildcardsInALineMatchHostNamesOfEitherCase) {
+  write("Data/Other.TXT", "");
+  write("Data/noext", "");
+  std::string comspec = dos->getEnv("COMSPEC");
+  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST").exitStatus, 0);
+  EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n");
+  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST").exitStatus, 0);
+  EXPECT_EQ(read("LIST"), "File.txt\nOther.TXT\n");  // a bare word is the shell's own
+  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST").exitStatus, 0);
+  EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n" +
+                              host("Data/noext") + "\n");
+}
+
 TEST_F(DosExec, ADirectoryThatNoDriveMapsIsNotTaken) {
   dos::Dos onlyD({{'C', host("Data")}, {'D', root}}, "/zelm", root, {});
   std::string comspec = onlyD.getEnv("COMSPEC");
