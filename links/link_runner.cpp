@@ -22,8 +22,11 @@ constexpr std::size_t kTailMax = 80;
 std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
   std::string directory = item.DocumentDirectory.str();
   if (directory.empty()) directory = CurrentDirectory(shell);
-  if (directory.size() == 3 && directory[2] == '\\') return directory.substr(0, 2);
-  if (directory == "\\") return {};
+  if (directory.size() == 3 && directory[2] == '\\') {
+    directory.resize(2);
+  } else if (directory == "\\") {
+    directory.clear();
+  }
   return directory;
 }
 

@@ -259,7 +259,9 @@ TEST_F(LinkDeleterTest, AFailureAtAnyStepNeverLosesTheLinkFile) {
       break;
     }
     // The temporary file stays behind only when erasing it was the call that failed.
-    if (failedOp != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("MENUFILE.$$$"));
+    if (failedOp != dos::FaultOp::kErase) {
+      EXPECT_FALSE(hostExists("MENUFILE.$$$"));
+    }
     std::remove(hostFile("MENUFILE.$$$").c_str());
     ASSERT_LT(failAt, 200);
   }

@@ -20,7 +20,7 @@ inline LinkItem MakeLink(const std::string& document, const std::string& program
 // A record whose name fields are set, with a recognisable fill past them.
 inline LinkItem NamedLink(const std::string& document, const std::string& program = "WP.EXE") {
   LinkItem item{};
-  std::memset(&item, 'z', sizeof item);
+  std::memset(static_cast<void*>(&item), 'z', sizeof item);
   item.DocumentName.assign(document);
   item.ProgramFileName.assign(program);
   item.DocumentDirectory.length = 0;
