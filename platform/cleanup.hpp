@@ -23,6 +23,13 @@ void InstallSignalHandlers();
 void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved);
 void ClearTerminalRestore();
 
+// True once after the terminal's size changed (SIGWINCH, only recorded).
+bool TakeResize();
+// While held, SIGINT and SIGQUIT are only noted: a child has the terminal and
+// its Ctrl+C is meant for the child, not for the shell waiting for it. The
+// child itself gets the default actions back when it starts its program.
+void SetInterruptsHeld(bool held);
+
 // Ends the process at once with the status, after the terminal is given back
 // and registered files are removed (the unrecoverable failures).
 [[noreturn]] void FatalExit(int status);

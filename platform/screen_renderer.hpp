@@ -1,0 +1,65 @@
+// Draws the video memory on an ANSI terminal. A front copy holds what the
+// terminal shows; a render sends only the cells that differ from it, moving
+// the cursor and changing colours only where it must.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/console.hpp"
+
+struct TerminalSize {
+  int rows = kScreenRows;
+  int cols = kScreenCols;
+  constexpr bool operator==(const TerminalSize&) const = default;
+};
+
+// How an attribute looks on the terminal: SGR colour numbers in colour mode,
+// the MDA's renditions in monochrome mode.
+struct Look {
+  int fg = 37;  // SGR foreground (30-37, 90-97); 0 in monochrome
+  int bg = 40;  // SGR background (40-47, 100-107); 0 in monochrome
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  bool hidden = false;  // the character is not shown
+  constexpr bool operator==(const Look&) const = default;
+};
+
+Look LookOf(std::uint8_t attr, bool monochrome);
+// The SGR sequence that changes the terminal from one look to another; from
+// an unknown look it starts with a reset. Empty when nothing changes.
+std::string SgrChange(const std::optional<Look>& from, const Look& to);
+
+class ScreenRenderer {
+ public:
+  explicit ScreenRenderer(bool monochrome) : monochrome_(monochrome) {}
+
+  // The next render clears the terminal and draws every cell.
+  void invalidate();
+  // Appends to out the bytes that make the terminal show the video memory,
+  // with the mouse's software cursor drawn over the cell under the pointer.
+  void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
+              std::string& out);
+  bool showsNotice() const { return notice_; }
+
+ private:
+  Cell shown(const VideoMemory& video, const MouseState& mouse, int row, int col) const;
+  void moveTo(int row, int termCol, std::string& out);
+  void drawCell(int row, int col, Cell cell, int width, std::string& out);
+  void renderNotice(TerminalSize size, std::string& out);
+  void placeCursor(const VideoMemory& video, int width, std::string& out);
+
+  bool monochrome_;
+  std::array<std::array<Cell, kScreenCols>, kScreenRows> front_{};
+  bool frontValid_ = false;
+  int frontColumns_ = 0;  // the video mode's columns when front_ was drawn
+  bool notice_ = false;
+  TerminalSize noticeSize_{};
+  int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
+  int termCol_ = -1;
+  std::optional<Look> pen_;
+  int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+};

@@ -1,0 +1,389 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/screen_renderer.hpp"
+#include "platform/terminal_console.hpp"
+
+namespace {
+
+// --- Rendering -------------------------------------------------------------------
+
+TEST(TerminalSgr, DosColoursMapToAnsiSgr) {
+  struct Row {
+    std::uint8_t attr;
+    const char* sgr;
+  };
+  const Row colour[] = {
+      {0x07, "\x1B[0;37;40m"},  {0x1F, "\x1B[0;97;44m"},  {0x4E, "\x1B[0;93;41m"},
+      {0x30, "\x1B[0;30;46m"},  {0x06, "\x1B[0;33;40m"},  {0x5D, "\x1B[0;95;45m"},
+      {0x28, "\x1B[0;90;42m"},  {0x8F, "\x1B[0;97;100m"}, {0xC1, "\x1B[0;34;101m"},
+      {0xE4, "\x1B[0;31;103m"},
+  };
+  for (const Row& r : colour) {
+    EXPECT_EQ(SgrChange(std::nullopt, LookOf(r.attr, false)), r.sgr) << std::hex << +r.attr;
+  }
+  const Row mono[] = {
+      {0x07, "\x1B[0m"},   {0x0F, "\x1B[0;1m"},   {0x70, "\x1B[0;7m"}, {0x78, "\x1B[0;1;7m"},
+      {0x01, "\x1B[0;4m"}, {0x09, "\x1B[0;1;4m"}, {0x17, "\x1B[0m"},   {0x87, "\x1B[0m"},
+  };
+  for (const Row& r : mono) {
+    EXPECT_EQ(SgrChange(std::nullopt, LookOf(r.attr, true)), r.sgr) << std::hex << +r.attr;
+  }
+  for (std::uint8_t invisible : {0x00, 0x08, 0x80, 0x88})
+    EXPECT_TRUE(LookOf(invisible, true).hidden);
+  EXPECT_FALSE(LookOf(0x07, true).hidden);
+}
+
+TEST(TerminalSgr, ChangesOnlyWhatDiffers) {
+  EXPECT_EQ(SgrChange(LookOf(0x1F, false), LookOf(0x1E, false)), "\x1B[93m");
+  EXPECT_EQ(SgrChange(LookOf(0x1F, false), LookOf(0x4F, false)), "\x1B[41m");
+  EXPECT_EQ(SgrChange(LookOf(0x1F, false), LookOf(0x4E, false)), "\x1B[93;41m");
+  EXPECT_EQ(SgrChange(LookOf(0x1F, false), LookOf(0x1F, false)), "");
+  EXPECT_EQ(SgrChange(LookOf(0x00, true), LookOf(0x07, true)), "");  // both drawn plain
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    video.clear();
+    video.cursorVisible = false;
+    render();
+  }
+  std::string render(TerminalSize size = {}) {
+    std::string out;
+    renderer.render(video, mouse, size, out);
+    return out;
+  }
+  VideoMemory video;
+  MouseState mouse;
+  ScreenRenderer renderer{false};
+};
+
+TEST_F(RendererTest, FullDrawThenOnlyChangedCells) {
+  ScreenRenderer fresh(false);
+  std::string first;
+  fresh.render(video, mouse, {}, first);
+  EXPECT_EQ(first.rfind("\x1B[0m\x1B[H\x1B[2J\x1B[0;37;40m", 0), 0u);
+  EXPECT_GE(first.size(), 2000u);
+
+  EXPECT_EQ(render(), "");
+  video.at(5, 10) = Cell{'X', 0x07};
+  EXPECT_EQ(render(), "\x1B[5;10HX");
+  video.at(5, 11) = Cell{'Y', 0x1F};  // next to the cursor: no move
+  EXPECT_EQ(render(), "\x1B[97;44mY");
+  video.at(7, 1) = Cell{'A', 0x1F};
+  video.at(7, 4) = Cell{'B', 0x1F};
+  video.at(7, 30) = Cell{'C', 0x1F};
+  // Two blanks in another colour are skipped; far cells are reached by a move.
+  EXPECT_EQ(render(), "\x1B[7HA\x1B[2CB\x1B[25CC");
+  video.at(9, 1) = Cell{'D', 0x07};
+  video.at(9, 3) = Cell{'E', 0x07};
+  EXPECT_EQ(render(), "\x1B[9H\x1B[37;40mD E");  // a short gap in the same colours is rewritten
+}
+
+TEST_F(RendererTest, CodePage437GlyphsAsUtf8) {
+  video.at(1, 1) = Cell{0xDA, 0x07};
+  video.at(1, 2) = Cell{0xB0, 0x07};
+  video.at(1, 3) = Cell{0x00, 0x07};
+  video.at(1, 4) = Cell{0x7F, 0x07};
+  video.at(1, 5) = Cell{0x10, 0x07};
+  EXPECT_EQ(render(), "\x1B[H\u250C\u2591 \u2302\u25BA");
+}
+
+TEST_F(RendererTest, FortyColumnModesDrawEveryCellTwoColumnsWide) {
+  video.mode = 1;
+  video.clear();
+  video.at(1, 1) = Cell{'A', 0x07};
+  video.at(1, 2) = Cell{0xDA, 0x07};
+  video.at(1, 3) = Cell{0xC4, 0x07};
+  video.at(1, 4) = Cell{0xBF, 0x07};
+  std::string full = render();
+  EXPECT_NE(full.find("\x1B[2J"), std::string::npos);  // the mode change redraws all
+  EXPECT_NE(full.find("A \u250C\u2500\u2500\u2500\u2510 "), std::string::npos);
+  video.at(3, 5) = Cell{'Z', 0x07};
+  EXPECT_EQ(render(), "\x1B[3;9HZ ");
+  video.cursorVisible = true;
+  video.cursorRow = 2;
+  video.cursorCol = 40;
+  EXPECT_EQ(render(), "\x1B[2;79H\x1B[?25h");
+}
+
+TEST_F(RendererTest, MonochromeHidesInvisibleCells) {
+  ScreenRenderer mono(true);
+  video.at(2, 1) = Cell{'S', 0x00};
+  video.at(2, 2) = Cell{'T', 0x70};
+  std::string out;
+  mono.render(video, mouse, {}, out);
+  EXPECT_EQ(out.find('S'), std::string::npos);
+  EXPECT_NE(out.find(" \x1B[0;7mT"), std::string::npos);
+}
+
+TEST_F(RendererTest, SoftwareMouseCursorOnlyInTheRendering) {
+  mouse.present = true;
+  mouse.row = 3;
+  mouse.col = 4;
+  video.at(3, 4) = Cell{'A', 0x07};
+  EXPECT_EQ(render(), "\x1B[3;4HA");  // hidden pointer: no cursor
+  mouse.showLevel = 0;                // default masks: keep the cell, attribute 0x70
+  EXPECT_EQ(render(), "\x1B[3;4H\x1B[30;47mA");
+  EXPECT_EQ(video.at(3, 4), (Cell{'A', 0x07}));
+  mouse.col = 5;
+  EXPECT_EQ(render(), "\x1B[3;4H\x1B[37;40mA\x1B[30;47m ");
+  mouse.screenMask = 0x0000;  // a fixed arrow in white on red
+  mouse.cursorMask = 0x4F18;
+  EXPECT_EQ(render(), "\x1B[3;5H\x1B[97;41m\u2191");
+  EXPECT_EQ(video.at(3, 5), (Cell{' ', 0x07}));
+}
+
+TEST_F(RendererTest, HardwareCursorShownWhereAskedAndHiddenOtherwise) {
+  video.cursorVisible = true;
+  video.cursorRow = 10;
+  video.cursorCol = 20;
+  EXPECT_EQ(render(), "\x1B[10;20H\x1B[?25h");
+  EXPECT_EQ(render(), "");
+  video.cursorVisible = false;
+  EXPECT_EQ(render(), "\x1B[?25l");
+}
+
+TEST_F(RendererTest, TooSmallTerminalShowsNoticeUntilLargeEnough) {
+  video.at(1, 1) = Cell{'Q', 0x07};
+  std::string notice = render({24, 80});
+  EXPECT_NE(notice.find("Need 80 x 25 cells; have 80 x 24."), std::string::npos);
+  EXPECT_EQ(notice.find('Q'), std::string::npos);
+  EXPECT_TRUE(renderer.showsNotice());
+  video.at(1, 2) = Cell{'R', 0x07};
+  EXPECT_EQ(render({24, 80}), "");  // already up
+  std::string narrow = render({30, 40});
+  EXPECT_NE(narrow.find("have 40 x 30."), std::string::npos);  // new size, new notice
+    std::string back = render({30, 120});  // larger than needed: drawn at top left
+  EXPECT_FALSE(renderer.showsNotice());
+  EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(back.find("QR"), std::string::npos);
+}
+
+// --- The console on a pseudo-terminal ------------------------------------------------
+
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(openTerminal(25, 80)); }
+  void TearDown() override {
+    console.reset();
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  bool openTerminal(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return false;
+    return tcgetattr(slave, &original) == 0;
+  }
+  void start(bool xterm = true, int escapeDelayMs = 30) {
+    TerminalOptions options;
+    options.xterm = xterm;
+    options.escapeDelayMs = escapeDelayMs;
+    console = std::make_unique<TerminalConsole>(slave, slave, options);
+    std::string error;
+    ASSERT_TRUE(console->start(error)) << error;
+  }
+  // Everything the console wrote so far.
+  std::string drain() {
+    std::string out;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master, TIOCSWINSZ, &ws);
+    raise(SIGWINCH);  // the test process is not on this terminal, so send it here
+  }
+  termios current() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+
+  int master = -1;
+  int slave = -1;
+  termios original{};
+  std::unique_ptr<TerminalConsole> console;
+};
+
+TEST(TerminalModes, LeaveUndoesEveryEnteredModeInReverseOrder) {
+  TerminalOptions xterm;
+  xterm.xterm = true;
+  TerminalModes m = ModesFor(xterm);
+  const std::pair<const char*, const char*> pairs[] = {
+      {"\x1B[?1049h", "\x1B[?1049l"}, {"\x1B[?1036s", "\x1B[?1036r"},
+      {"\x1B[>4;1m", "\x1B[>4m"},     {"\x1B[>1u", "\x1B[<u"},
+      {"\x1B[?1000h", "\x1B[?1000l"}, {"\x1B[?1002h", "\x1B[?1002l"},
+      {"\x1B[?1003h", "\x1B[?1003l"}, {"\x1B[?1006h", "\x1B[?1006l"},
+  };
+  std::size_t lastSet = 0;
+  std::size_t lastUndo = m.leave.size();
+  for (const auto& [set, undo] : pairs) {
+    std::size_t s = m.enter.find(set);
+    std::size_t u = m.leave.find(undo);
+    ASSERT_NE(s, std::string::npos) << set;
+    ASSERT_NE(u, std::string::npos) << undo;
+    EXPECT_GE(s, lastSet) << set;    // set in this order
+    EXPECT_LT(u, lastUndo) << undo;  // undone in the opposite one
+    lastSet = s;
+    lastUndo = u;
+  }
+  EXPECT_NE(m.enter.find("\x1B[?1036h"), std::string::npos);
+  EXPECT_NE(m.leave.find("\x1B[?25h"), std::string::npos);  // the renderer may hide it
+
+  TerminalModes linux = ModesFor(TerminalOptions{});  // the Linux console: none of xterm's
+  EXPECT_EQ(linux.enter, "\x1B[?1049h");
+  EXPECT_EQ(linux.leave.find("\x1B[<u"), std::string::npos);
+  EXPECT_EQ(linux.leave.find("1000l"), std::string::npos);
+}
+
+TEST(TerminalModes, XtermFamilyFromTerm) {
+  for (const char* term : {"xterm-256color", "screen.xterm-256color", "tmux-256color",
+                           "rxvt-unicode", "xterm-kitty", "alacritty", "foot", "vte-256color"}) {
+    EXPECT_TRUE(IsXtermCompatible(term)) << term;
+  }
+  for (const char* term : {"linux", "vt100", "dumb", ""}) EXPECT_FALSE(IsXtermCompatible(term));
+}
+
+TEST_F(TerminalConsoleTest, StopGivesTheTerminalBackAsFound) {
+  start();
+  EXPECT_EQ(current().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  std::string entered = drain();
+  TerminalOptions xterm;
+  xterm.xterm = true;
+  TerminalModes modes = ModesFor(xterm);
+  EXPECT_EQ(entered.rfind(modes.enter, 0), 0u);
+  console->stop();
+  EXPECT_EQ(drain(), modes.leave);
+  termios now = current();
+  EXPECT_EQ(now.c_lflag, original.c_lflag);
+  EXPECT_EQ(now.c_iflag, original.c_iflag);
+  EXPECT_EQ(now.c_oflag, original.c_oflag);
+  EXPECT_EQ(now.c_cc[VMIN], original.c_cc[VMIN]);
+}
+
+TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
+  start();
+  console->video().at(4, 4) = Cell{'W', 0x1E};
+  console->flush();
+  drain();
+  console->suspend();
+  std::string left = drain();
+  TerminalOptions xterm;
+  xterm.xterm = true;
+  EXPECT_EQ(left, ModesFor(xterm).leave);
+  EXPECT_NE(current().c_lflag & ICANON, 0u);
+  // The child leaves the terminal raw; the console takes it back all the same.
+  termios childRaw = current();
+  cfmakeraw(&childRaw);
+  tcsetattr(slave, TCSANOW, &childRaw);
+  console->resume();
+  std::string back = drain();
+  EXPECT_EQ(back.rfind(ModesFor(xterm).enter, 0), 0u);
+  EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(back.find("\x1B[93;44mW"), std::string::npos);
+  EXPECT_EQ(current().c_lflag & ICANON, 0u);
+  console->stop();
+  drain();
+  EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
+}
+
+TEST_F(TerminalConsoleTest, KeysQueueWhileTheTerminalIsTooSmall) {
+  resize(24, 80);
+  start();
+  console->flush();
+  EXPECT_NE(drain().find("Need 80 x 25 cells"), std::string::npos);
+  type("ab\x1B[A");
+  EXPECT_EQ(console->readKey(), keys::Char('a'));
+  EXPECT_EQ(console->readKey(), keys::Char('b'));
+  EXPECT_EQ(console->readKey(), keys::kUp);
+  console->video().at(1, 1) = Cell{'K', 0x07};
+  resize(25, 80);
+  EXPECT_FALSE(console->keyWaiting());
+  std::string redrawn = drain();
+  EXPECT_NE(redrawn.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(redrawn.find('K'), std::string::npos);
+  EXPECT_EQ(redrawn.find("Need 80 x 25"), std::string::npos);
+}
+
+TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {
+  start(true, 40);
+  type("\x1B");
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(console->keyWaiting());  // not yet: it may begin a sequence
+  EXPECT_EQ(console->readKey(), keys::kEsc);
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(35));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  type("\x1B[B\x1B[13;5u");
+  EXPECT_EQ(console->readKey(), keys::kDown);
+  EXPECT_EQ(console->readKey(), keys::kCtrlEnter);
+}
+
+TEST_F(TerminalConsoleTest, MouseReportsUpdateTheDriverState) {
+  start();
+  EXPECT_TRUE(console->mouse().present);
+  type("\x1B[<0;10;5M\x1B[<65;10;5M\x1B[<65;10;5M\x1B[<64;10;5M");
+  EXPECT_TRUE(console->waitEvent(500));
+  console->delayMs(30);  // input that comes during a delay is taken too
+  MouseState& m = console->mouse();
+  EXPECT_EQ(m.presses[0], 1);
+  EXPECT_EQ(m.buttons, 1);
+  EXPECT_EQ(m.row, 5);
+  EXPECT_EQ(m.col, 10);
+  EXPECT_EQ(m.wheel, 1);                // down twice, up once
+  EXPECT_FALSE(console->keyWaiting());  // the wheel makes no keys
+  type("\x1B[<0;10;5m\x1B[<2;200;60M");
+  console->delayMs(30);
+  EXPECT_EQ(m.buttons, 2);  // left released, right held
+  EXPECT_EQ(m.presses[1], 1);
+  EXPECT_EQ(m.row, 25);  // outside the screen on a larger terminal: at its edge
+  EXPECT_EQ(m.col, 80);
+
+  console->video().mode = 1;  // 40 columns: two terminal columns a cell
+  m.showLevel = 0;
+  console->flush();
+  drain();
+  type("\x1B[<35;10;3M");
+  console->delayMs(30);
+  EXPECT_EQ(m.col, 5);
+  EXPECT_NE(drain().find("\x1B[3;9H\x1B[30;47m"), std::string::npos);  // pointer drawn at once
+  EXPECT_EQ(console->video().at(3, 5), (Cell{' ', 0x07}));
+}
+
+TEST_F(TerminalConsoleTest, NoMouseOnTheLinuxConsole) {
+  start(false);
+  EXPECT_FALSE(console->mouse().present);
+  EXPECT_EQ(drain().find("1000h"), std::string::npos);
+  type("\x1B[<0;10;5Mx");
+  EXPECT_EQ(console->readKey(), keys::Char('x'));
+  EXPECT_EQ(console->mouse().presses[0], 0);
+}
+
+}  // namespace
