@@ -1,0 +1,70 @@
+// Writes one demo menu item into a directory: the item file that the shell's
+// own maker would write for a program of this machine, named by its host path
+// (for example /usr/bin/top becomes TOP.EXE in C:\USR\BIN).
+//
+//   zelm_make_demo <directory> <title> <host program> [parameters] [pause]
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "items/item_files.hpp"
+#include "platform/machine.hpp"
+#include "platform/scripted_console.hpp"
+#include "startup/directory.hpp"
+#include "startup/shell.hpp"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zelm_make_demo: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || argc > 6) {
+    return Fail("usage: zelm_make_demo <directory> <title> <host program> [parameters] [pause]");
+  }
+  std::string directory = argv[1];
+  std::string title = UpperCase(argv[2]);
+  std::string program = argv[3];
+  std::string parameters = argc > 4 ? argv[4] : "";
+  std::string pause = argc > 5 ? UpperCase(argv[5]) : "";
+
+  // A machine without a screen: C: is the host root, the directory is current.
+  ScriptedConsole console;
+  MachineSettings settings;
+  settings.heapKb = 64;
+  settings.emsKb = 0;
+  settings.xmsKb = 0;
+  Machine machine(console, settings, dos::Dos(settings.drives, "", directory, {}), 0);
+  Shell shell(machine);
+
+  std::string dosProgram = machine.dos.dosPath(program);
+  std::string programDirectory = DirectoryOf(dosProgram);
+  std::string name = FileNamePart(dosProgram);
+  if (dosProgram.empty() || name.empty() || name.find('.') != std::string::npos) {
+    return Fail(program + " has no DOS name without an extension");
+  }
+  if (name.size() > 8 || programDirectory.size() > 40 || title.size() > 8 ||
+      parameters.size() > 40 || pause.size() > 1) {
+    return Fail("a field is too long for a menu item: " + title);
+  }
+  if (machine.dos.currentDirectory() != machine.dos.dosPath(directory)) {
+    return Fail(directory + " cannot be made current");
+  }
+
+  MenuItem& item = shell.CurrentItem;
+  item = MenuItem{};
+  item.Title.assign(title);
+  item.ProgramName.assign(name);
+  item.Extension.assign("EXE");  // a host program is found as NAME.EXE
+  item.ProgramPath.assign(programDirectory);
+  item.Parameters.assign(parameters);
+  item.PauseOnReturn.assign(pause);
+  if (WriteItemFile(shell) != ItemWriteResult::kWritten) {
+    return Fail("cannot write " + ItemFileName(title) + " in " + directory);
+  }
+  return 0;
+}
