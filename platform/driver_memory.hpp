@@ -18,8 +18,6 @@ class DriverMemory {
   // Reserves `bytes`; false when the host refuses.
   bool reserve(std::size_t bytes);
   std::size_t size() const { return size_; }
-  // The memory file, for mapping a window onto it; -1 before reserve().
-  int fd() const { return fd_; }
   // Both fail for a range outside the reserved size.
   bool write(std::size_t offset, const void* source, std::size_t count);
   bool read(std::size_t offset, void* destination, std::size_t count) const;

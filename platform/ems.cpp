@@ -38,11 +38,12 @@ using PageMap = std::array<std::optional<Mapping>, kPhysicalPages>;
 
 }  // namespace
 
-// The frame is a 64 KB window of the shell's address space. Mapping a logical
-// page maps that page of its handle's driver memory into the window, so two
-// physical pages showing one logical page share its bytes, as with a real
-// manager. An empty physical page holds fresh anonymous memory, which costs
-// nothing until written.
+// The frame is a 64 KB buffer of the shell's; the logical pages live in driver
+// memory outside it. Mapping a page copies the page that leaves the physical
+// page back to its owner and the one that enters it into the frame, so the
+// frame behaves as a window onto the logical pages. A logical page is shown
+// by one physical page at a time: mapping it into another one moves it. A
+// physical page left empty gives its memory back to the host.
 struct EmsManager::Impl {
   Impl() = default;
   ~Impl() {
@@ -73,35 +74,50 @@ struct EmsManager::Impl {
     return frame;
   }
 
-  const DriverMemory* owner(const Mapping& m) const {
+  DriverMemory* owner(const Mapping& m) {
     auto it = handles.find(m.handle);
     if (it == handles.end() || m.logical >= it->second.pages) return nullptr;
     return &it->second.memory;
   }
 
+  // Copies a physical page back into the logical page it shows and leaves it
+  // empty.
+  bool writeBack(std::uint8_t physical) {
+    if (!mapped[physical]) return true;
+    bool ok = true;
+    if (DriverMemory* memory = owner(*mapped[physical])) {
+      ok = memory->write(std::size_t{mapped[physical]->logical} * kPageBytes,
+                         frame + physical * kPageBytes, kPageBytes);
+    }
+    mapped[physical].reset();
+    return ok;
+  }
+
+  void discard(std::uint8_t physical) {
+    madvise(frame + physical * kPageBytes, kPageBytes, MADV_DONTNEED);
+  }
+
   bool unmap(std::uint8_t physical) {
     if (!mapped[physical]) return true;
-    mapped[physical].reset();
-    void* p = mmap(frame + physical * kPageBytes, kPageBytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-    return p != MAP_FAILED;
+    bool ok = writeBack(physical);
+    discard(physical);
+    return ok;
   }
 
   bool map(std::uint8_t physical, const Mapping& m) {
-    if (mapped[physical] && mapped[physical]->handle == m.handle &&
-        mapped[physical]->logical == m.logical) {
-      return true;
-    }
-    const DriverMemory* memory = owner(m);
+    const std::optional<Mapping>& now = mapped[physical];
+    if (now && now->handle == m.handle && now->logical == m.logical) return true;
+    DriverMemory* memory = owner(m);
     if (memory == nullptr || frameBytes() == nullptr) return false;
-    // Populated at once: the page is about to be copied in or out whole.
-    void* p = mmap(frame + physical * kPageBytes, kPageBytes, PROT_READ | PROT_WRITE,
-                   MAP_SHARED | MAP_FIXED | MAP_POPULATE, memory->fd(),
-                   static_cast<off_t>(std::size_t{m.logical} * kPageBytes));
-    if (p == MAP_FAILED) {
-      // The old mapping may be gone: leave the physical page empty.
-      mapped[physical] = m;
-      unmap(physical);
+    for (std::uint8_t other = 0; other < kPhysicalPages; ++other) {
+      const std::optional<Mapping>& there = mapped[other];
+      if (other != physical && there && there->handle == m.handle && there->logical == m.logical) {
+        if (!unmap(other)) return false;
+      }
+    }
+    if (!writeBack(physical)) return false;
+    if (!memory->read(std::size_t{m.logical} * kPageBytes, frame + physical * kPageBytes,
+                      kPageBytes)) {
       return false;
     }
     mapped[physical] = m;
@@ -173,11 +189,13 @@ std::uint8_t EmsManager::release(std::uint16_t handle) {
     if (std::uint8_t status = fault(0x45)) return status;
   auto it = impl_->handles.find(handle);
   if (it == impl_->handles.end()) return kInvalidHandle;
-  // Pages of the handle still in the frame stop being mapped, which also lets
-  // the host free the handle's memory.
+  // Pages of the handle still in the frame simply stop being mapped.
   for (std::uint8_t physical = 0; physical < kPhysicalPages; ++physical) {
-    const std::optional<Mapping>& slot = impl_->mapped[physical];
-    if (slot && slot->handle == handle) impl_->unmap(physical);
+    std::optional<Mapping>& slot = impl_->mapped[physical];
+    if (slot && slot->handle == handle) {
+      slot.reset();
+      impl_->discard(physical);
+    }
   }
   impl_->freePages = static_cast<std::uint16_t>(impl_->freePages + it->second.pages);
   impl_->handles.erase(it);

@@ -3,6 +3,7 @@
 
 #include "platform/cleanup.hpp"
 #include "platform/file_commit.hpp"
+#include "platform/memory_hints.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
@@ -83,6 +84,10 @@ void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
     }
     done += count;
   }
+}
+
+Image ImageOf(Shell& shell) {
+  return Image{shell.heap.base(), shell.swap.state.imageSize, shell.heap.size()};
 }
 
 bool SwapOut(Shell& shell, const Image& image) {
@@ -166,21 +171,31 @@ bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std
   return true;
 }
 
+bool SwapImageOut(Shell& shell) {
+  return SwapOut(shell, ImageOf(shell));
+}
+
+void SwapImageIn(Shell& shell) {
+  Image image = ImageOf(shell);
+  // The pages given back while the child ran are asked for again in one go.
+  PopulateForWriting(image.bytes, image.size);
+  SwapIn(shell, image);
+}
+
 std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child) {
-  Image image{shell.heap.base(), shell.swap.state.imageSize, shell.heap.size()};
-  if (!SwapOut(shell, image)) return 1;
+  if (!SwapImageOut(shell)) return 1;
 
   // The used heap pages go back to the host, which hands out fresh zero pages
   // when they are written again; a grow-back refusal has no counterpart.
   shell.heap.discardUsedPages();
 
   // Ctrl+Break and Ctrl+C: Dos::execute has the shell ignore SIGINT and
-  // SIGQUIT until the child ends, while the child gets them as usual.
-  // An empty path (COMSPEC not set) fails to load like any missing program.
+  // SIGQUIT until the child ends, while the child gets them as usual. An
+  // empty path (COMSPEC not set) fails to load like any missing program.
   dos::ExecResult ran = shell.dos.execute(child.programPath, child.commandTail);
   std::int16_t result = static_cast<std::int16_t>(ran.error);
 
-  SwapIn(shell, image);
+  SwapImageIn(shell);
   return result;
 }
 

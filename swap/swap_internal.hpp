@@ -35,6 +35,10 @@ void DeleteSwapFile(Shell& shell);
 // to whole words without touching memory past arenaSize.
 bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std::uint32_t size,
                   std::size_t arenaSize, bool out);
+// Copies the image to the store marked in use; false when it cannot.
+bool SwapImageOut(Shell& shell);
+// Copies it back; ends the process with status 1 when it cannot.
+void SwapImageIn(Shell& shell);
 // Copies the image out, runs the child and copies the image back. Returns the
 // result word: 0, DOS's load error, or 1 when the image could not go out.
 std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child);
