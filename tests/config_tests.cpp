@@ -84,7 +84,7 @@ TEST_F(ConfigTest, EditorSavesOneRecordKeepsAttributesAndAppliesIt) {
   ASSERT_EQ(bytes.size(), 262u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[3]), 40);
   EXPECT_EQ(static_cast<unsigned char>(bytes[5]), 2);
-  EXPECT_EQ(bytes.substr(6, 11), std::string("\x01YES, FRAME", 11));  // bytes past the length kept
+  EXPECT_EQ(bytes.substr(6, 11), "\x0AYES, FRAME");  // a field left alone keeps its text
   std::uint8_t attributes = 0;
   shell->dos.getAttributes("D:\\ZELMMENU.CFG", attributes);
   EXPECT_EQ(attributes & dos::attr::kReadOnly, dos::attr::kReadOnly);

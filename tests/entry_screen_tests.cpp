@@ -319,6 +319,17 @@ TEST_F(EntryScreenTest, AutoAdvanceCarriesTypingOnAndLeftBack) {
   EXPECT_EQ(a.str(), "AB");
   EXPECT_EQ(b.str(), "DE");
 
+  // Neither carries on round the ends: past the last field, before the first.
+  console.pushKey(keys::kUp);
+  console.pushText("wxyz");
+  console.pushKey(keys::kDown);
+  console.pushKey(keys::kLeft);
+  console.pushText("v");
+  console.pushKey(keys::kCtrlEnter);
+  EXPECT_EQ(form3(true), EntryExit::kFinish);
+  EXPECT_EQ(b.str(), "WXY");
+  EXPECT_EQ(a.str(), "VAB");
+
   a.assign("");
   b.assign("");
   console.pushText("abcde");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "mainmenu/main_screen.hpp"
 #include "screen/colours.hpp"
 #include "startup/startup.hpp"
@@ -23,17 +25,18 @@ class MainScreenTest : public ShellFixture {
 
 TEST_F(MainScreenTest, DrawsDateBannerMemoryAndHints) {
   console.setTime(LocalTime{1992, 12, 25, 5, 10, 0, 0, 0});
+  // The figure is written before the main band takes its share of the heap.
+  std::string figure = std::to_string(shell->heap.freeBytes() / 1024 + 127) + "K Free Memory ";
   console.pushAction([&] { snapshot = console.rowText(1) + "|" + console.rowText(25); });
   console.pushKey(keys::kEsc);
   console.pushKey(keys::kEsc);
   runMainLoop();
   ASSERT_FALSE(snapshot.empty());
-  EXPECT_EQ(snapshot.substr(0, 18), "Friday 25-12-1992");
+  EXPECT_EQ(snapshot.substr(0, 18), "Friday 25-12-1992 ");
   EXPECT_EQ(snapshot.substr(23, std::string(kBanner).size()), kBanner);
   std::string bottom = snapshot.substr(81);
-  std::string figure = std::to_string(shell->heap.freeBytes() / 1024 + 127) + "K Free Memory ";
   EXPECT_EQ(bottom.substr(1, figure.size()), figure);
-  EXPECT_EQ(bottom.substr(29, 30), "\x20\x18\x19\xC4\x10\x11\xC4 = Move; \x11\xC4\xD9 = Select ");
+  EXPECT_EQ(bottom.substr(29, 29), "\x20\x18\x19\xC4\x10\x11\xC4 = Move; \x11\xC4\xD9 = Select ");
 }
 
 TEST_F(MainScreenTest, DateLineUsesDayMonthYear) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "startup/directory.hpp"
 #include "startup/startup.hpp"
 #include "support/fixtures.hpp"

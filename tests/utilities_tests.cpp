@@ -100,7 +100,7 @@ TEST_F(UtilitiesTest, DosWindowRunsCommandsKeepsTheirDirectoryAndEndsAtHome) {
   console.pushText("cd sub; echo hi > made.txt");
   console.pushKey(keys::kEnter);
   console.pushKey(keys::Char('k'));  // the key prompt after the command
-  console.pushAction([&] { prompt2 = console.text(15, 7, 8); });
+  console.pushAction([&] { prompt2 = console.text(15, 7, 7); });
   console.pushKey(keys::kEsc);
   DosWindow(*shell);
   EXPECT_EQ(prompt1, "D:\\>");
