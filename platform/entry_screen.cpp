@@ -215,7 +215,9 @@ struct EntryScreen::Session {
     } else {
       return;
     }
-    if (screen.autoAdvance_ && static_cast<int>(pos) >= f.width) moveTo(current + 1);
+    // Carrying on stops at the last field rather than jumping back to the first.
+    bool last = current + 1 == count();
+    if (screen.autoAdvance_ && !last && static_cast<int>(pos) >= f.width) moveTo(current + 1);
   }
 
   // Keys that edit or move inside the field.
@@ -229,8 +231,8 @@ struct EntryScreen::Session {
     if (SameKey(k, keys::kLeft)) {
       if (pos > 0) {
         --pos;
-      } else if (screen.autoAdvance_) {
-        int previous = (current + count() - 1) % count();
+      } else if (screen.autoAdvance_ && current > 0) {
+        int previous = current - 1;
         if (moveTo(previous, texts[static_cast<std::size_t>(previous)].size(), false)) return;
       }
     } else if (SameKey(k, keys::kRight)) {
