@@ -21,4 +21,4 @@ cat >"$home/suite.json" <<JSON
    "keys": "down*6", "quit": "esc"}
 ]}
 JSON
-/usr/bin/python3 /work/shared/tools/ptybench.py --suite "$home/suite.json" --runs "$runs"
+/usr/bin/python3 "${PTYBENCH:-$here/../../shared/tools/ptybench.py}" --suite "$home/suite.json" --runs "$runs"
