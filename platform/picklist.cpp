@@ -4,6 +4,8 @@
 // Scrolling is by pages: when there are more entries than cells, the window
 // shows one page of rows x columns entries at a time, again filled column by
 // column, and moving the bar past a page's first or last entry turns the page.
+// A wheel step moves the bar by one entry, as Up and Down do. The two
+// alternate colours are for marked entries, which this list does not have.
 #include <algorithm>
 #include <string>
 #include <vector>
