@@ -21,7 +21,9 @@ TEST_F(ItemFilesTest, NewItemIsOneHiddenRecordWithTheJoinedProgramFile) {
   EXPECT_EQ(bytes.substr(18, 14), std::string("\x06WP.EXE\0\0\0\0\0\0\0", 14));
   EXPECT_EQ(bytes.substr(0, 9), std::string("\x05GAMES\0\0\0", 9));
   EXPECT_EQ(bytes, RecordBytes(shell->CurrentItem));
-  if (attributesKept()) EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+  if (attributesKept()) {
+    EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+  }
   EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
 }
 

@@ -183,7 +183,9 @@ TEST_F(ItemMakerTest, EditorSavesInPlaceAndPutsTheAttributesBack) {
   console.pushKey(keys::kF2);
   EditItem(*shell, "D:\\GAMES.ZLM");
   EXPECT_EQ(itemOnDisk("GAMES.ZLM").ProgramFile.str(), "VI.EXE");
-  if (attributesKept()) EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+  if (attributesKept()) {
+    EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+  }
 }
 
 TEST_F(ItemMakerTest, EditorAbandonAndEmptyFieldsSaveNothing) {
