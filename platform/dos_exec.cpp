@@ -223,6 +223,52 @@ std::string HostWord(const Dos& dos, std::string_view word) {
   return ShellQuote(host::Join(*directory, "")) + pattern;
 }
 
+bool HasDosProgramExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return host::EqualNoCase(ext, ".EXE") || host::EqualNoCase(ext, ".COM") ||
+         host::EqualNoCase(ext, ".BAT");
+}
+
+// The command word as the DOS command processor reads it: the program name
+// ends at a switch character, and a name with a DOS path or a program
+// extension is looked for in the current directory and then along PATH. Other
+// words (host commands, shell built-ins) are left to the host shell.
+bool CommandWord(const Dos& dos, std::string_view word, const std::string& batchShell,
+                 std::string& replaced) {
+  if (word.empty() || word[0] == '/') return false;
+  std::size_t slash = word.find('/');
+  std::string_view program = word.substr(0, slash);
+  std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
+  bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
+  if (!hasPath && !HasDosProgramExtension(program)) return false;
+  std::vector<std::string> candidates{std::string(program)};
+  if (!hasPath) {
+    std::string path = dos.getEnv("PATH");
+    std::size_t start = 0;
+    while (start < path.size()) {
+      std::size_t end = path.find(';', start);
+      if (end == std::string::npos) end = path.size();
+      std::string entry = path.substr(start, end - start);
+      if (!entry.empty()) {
+        if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
+        candidates.push_back(entry + std::string(program));
+      }
+      start = end + 1;
+    }
+  }
+  for (const std::string& candidate : candidates) {
+    std::optional<std::string> file = dos.hostProgramPath(candidate);
+    struct stat st {};
+    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    replaced =
+        EndsWithBat(program) ? ShellQuote(batchShell) + " " + ShellQuote(*file) : ShellQuote(*file);
+    if (!switches.empty()) replaced += " " + std::string(switches);
+    return true;
+  }
+  return false;
+}
+
 // A command line for the host shell: every word that starts with a drive
 // letter and a colon becomes its host path, quoted; a batch file in command
 // position is handed to the batch shell. Words in quotes stay as typed.
@@ -242,12 +288,8 @@ std::string TranslateLine(const Dos& dos, std::string_view line, const std::stri
     while (at < line.size() && !IsBlank(line[at]) && !IsLinePunctuation(line[at])) ++at;
     std::string_view word = line.substr(start, at - start);
     std::string replaced(word);
-    if (commandPosition && EndsWithBat(word)) {
-      std::optional<std::string> path = dos.hostPath(word);
-      struct stat st {};
-      if (path && ::stat(path->c_str(), &st) == 0) {
-        replaced = ShellQuote(batchShell) + " " + ShellQuote(*path);
-      }
+    if (commandPosition && CommandWord(dos, word, batchShell, replaced)) {
+      // The command word became its host program.
     } else if (StartsWithDrive(word)) {
       replaced = HostWord(dos, word);
     }

@@ -124,6 +124,24 @@ TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {
   EXPECT_EQ(read("out.txt"), "word\n");
 }
 
+TEST_F(DosExec, TheCommandWordIsFoundAsDosFindsIt) {
+  mkdir("Bin");
+  write("Bin/tool", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" >\"$OUT\"\n", 0755);
+  write("Bin/Here.bat", "echo bat \"$1\" >\"$OUT\"\n", 0644);
+  makeDos("", {"PATH=" + host("Bin"), "OUT=" + host("out.txt")});
+  std::string comspec = dos->getEnv("COMSPEC");
+  // Along the DOS PATH, and a switch right after the name is an argument.
+  ASSERT_EQ(dos->execute(comspec, "/C TOOL.EXE/X D:\\DATA").exitStatus, 0);
+  EXPECT_EQ(read("out.txt"), host("Bin/tool") + "|/X|" + host("Data") + "|");
+  // In the current directory, as DOS looks there first.
+  ASSERT_EQ(dos->changeDirectory("D:\\BIN"), Error::kOk);
+  ASSERT_EQ(dos->execute(comspec, "/C here.bat one").exitStatus, 0);
+  EXPECT_EQ(read("out.txt"), "bat one\n");
+  // Host commands and built-ins are the host shell's.
+  ASSERT_EQ(dos->execute(comspec, "/C echo TOOL.EXE >D:\\OUT.TXT").exitStatus, 0);
+  EXPECT_EQ(read("out.txt"), "TOOL.EXE\n");
+}
+
 TEST_F(DosExec, AnotherCommandProcessorGetsSlashCAndTheLine) {
   write("other", "#!/bin/sh\nprintf '%s|' \"$@\" >\"$OUT\"\n", 0755);
   makeDos("", {"OUT=" + host("out.txt"), "COMSPEC=" + host("other")});
