@@ -37,8 +37,8 @@ struct VideoMemory {
 // The INT 33h-style mouse driver's state. Positions are 1-based text cells.
 struct MouseState {
   bool present = false;
-  int row = 1;
-  int col = 1;
+  int row = 13;  // a reset driver puts the pointer in the middle of the screen
+  int col = 41;
   std::uint8_t buttons = 0;           // held now: bit 0 left, bit 1 right, bit 2 middle
   std::array<int, 3> presses{};       // presses since the last PressCount query
   int showLevel = -1;                 // the software cursor is drawn while >= 0
