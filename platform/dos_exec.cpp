@@ -329,18 +329,22 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail) {
   }
 
   // The command processor: COMSPEC's host file, or a POSIX shell by name.
+  // It is compared with links resolved, but run by its own name, as a
+  // multi-call binary behind a link goes by the name it is called with.
   std::string comspecFile;
+  std::string comspecReal;
   std::string comspec = getEnv("COMSPEC");
   if (!comspec.empty()) {
     if (std::optional<std::string> resolved = hostProgramPath(comspec)) {
-      comspecFile = RealPath(*resolved);
+      comspecFile = *resolved;
+      comspecReal = RealPath(*resolved);
     }
   }
   auto isPosixShell = [](const std::string& path) {
     std::string name = BaseName(path);
     return name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh";
   };
-  bool isComspec = !comspecFile.empty() && RealPath(*file) == comspecFile;
+  bool isComspec = !comspecReal.empty() && RealPath(*file) == comspecReal;
   bool isShell = isPosixShell(*file) || (isComspec && isPosixShell(comspecFile));
   // The shell that runs batch files: COMSPEC's when it is one, else /bin/sh.
   std::string batchShell =

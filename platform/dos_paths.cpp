@@ -71,9 +71,11 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
   // Every drive that holds the working directory starts in it; the one that
   // maps the longest part of it becomes current.
   std::string cwd = host::Normalize(hostWorkingDirectory);
+  std::string realCwd = RealPath(cwd);
   std::size_t best = 0;
   for (const auto& [letter, root] : drives_) {
     std::optional<std::string_view> below = Below(cwd, root);
+    if (!below) below = Below(realCwd, realRoots_[letter]);
     if (!below) continue;
     std::string dir = "\\" + host::UpperAscii(*below);
     for (char& c : dir) {

@@ -80,6 +80,8 @@ TEST_F(DosPaths, DosPathFollowsLinksToAMappedRoot) {
   // The host reports the real directory (pwd -P); it still belongs to D:.
   EXPECT_EQ(viaLink.dosPath(host("Menus")), "D:\\MENUS");
   EXPECT_EQ(viaLink.dosPath(link + "/Menus"), "D:\\MENUS");
+  dos::Dos startedInside({{'C', "/"}, {'D', link}}, "/zelm", host("Menus"), {});
+  EXPECT_EQ(startedInside.currentDirectory(), "D:\\MENUS");
   ::unlink(link.c_str());
 }
 
