@@ -304,6 +304,9 @@ TEST_F(SwapTest, ResidentMemoryDropsWhileTheChildRuns) {
     rebuild({4096, 4096, 2048});
     setMode(mode);
     std::uint64_t before = fillHeap(kImage);
+    // A first run warms what any first child costs the process (its allocator
+    // growing), so the second shows what the swap itself gives back.
+    ASSERT_EQ(run("D:\\RSS.EXE"), 0) << mode;
     long rssBefore = RssKb(ReadFile("/proc/self/status"));
     ASSERT_EQ(run("D:\\RSS.EXE"), 0) << mode;
     long rssDuring = RssKb(ReadFile(hostFile("status.txt")));
