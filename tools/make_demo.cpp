@@ -4,6 +4,7 @@
 //
 //   zelm_make_demo <directory> <title> <host program> [parameters] [pause]
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
     return Fail("usage: zelm_make_demo <directory> <title> <host program> [parameters] [pause]");
   }
-  std::string directory = argv[1];
+  std::error_code error;
+  std::string directory = std::filesystem::absolute(argv[1], error).lexically_normal().string();
+  if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   std::string title = UpperCase(argv[2]);
-  std::string program = argv[3];
+  std::string program = std::filesystem::absolute(argv[3], error).lexically_normal().string();
   std::string parameters = argc > 4 ? argv[4] : "";
   std::string pause = argc > 5 ? UpperCase(argv[5]) : "";
 
