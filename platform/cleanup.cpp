@@ -106,7 +106,8 @@ void RemoveAllFiles() {
 }
 
 void InstallSignalHandlers() {
-  if (g_storage.installed) return;
+  // A forked process that calls this takes the cleanup over from its parent.
+  if (g_storage.installed && g_storage.owner == getpid()) return;
   g_storage.installed = 1;
   g_storage.owner = getpid();
   struct sigaction sa {};

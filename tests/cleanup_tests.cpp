@@ -154,6 +154,22 @@ TEST_F(CleanupTest, InterruptsWhileAChildHasTheTerminalAreOnlyNoted) {
   EXPECT_FALSE(fs::exists(swapFile));
 }
 
+TEST_F(CleanupTest, AForkedChildThatInstallsTakesTheCleanupOver) {
+  int status = InChild([&] {
+    cleanup::InstallSignalHandlers();  // the parent, for instance a test process
+    pid_t child = fork();
+    if (child == 0) {
+      armAsTheShellDoes();
+      raise(SIGTERM);
+    }
+    int inner = 0;
+    waitpid(child, &inner, 0);
+    _exit(WIFSIGNALED(inner) && !fs::exists(swapFile) ? 0 : 1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(CleanupTest, ResizeIsRecordedOnce) {
   int status = InChild([&] {
     cleanup::InstallSignalHandlers();
