@@ -217,8 +217,7 @@ TEST_F(RunLoopTest, ChildThatRemovesTheDirectoriesItCameFrom) {
     shell->SwapMode = mode;
     fs::create_directories(hostFile("MENUS"));
     fs::create_directories(hostFile("WORK"));
-    makeScript("WORK/RM.EXE",
-               "cd /; rm -rf '" + hostFile("WORK") + "' '" + hostFile("MENUS") + "'");
+    makeScript("WORK/RM", "cd /; rm -rf '" + hostFile("WORK") + "' '" + hostFile("MENUS") + "'");
     writeHostFile("MENUS/A.ZLM", RecordBytes(MakeItem({"A", "RM", "EXE", "D:\\WORK", "", "", ""})));
     ASSERT_EQ(shell->dos.changeDirectory("D:\\MENUS"), dos::Error::kOk);
     runFirstItem();
