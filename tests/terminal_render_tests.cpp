@@ -167,7 +167,7 @@ TEST_F(RendererTest, TooSmallTerminalShowsNoticeUntilLargeEnough) {
   EXPECT_EQ(render({24, 80}), "");  // already up
   std::string narrow = render({30, 40});
   EXPECT_NE(narrow.find("have 40 x 30."), std::string::npos);  // new size, new notice
-    std::string back = render({30, 120});  // larger than needed: drawn at top left
+  std::string back = render({30, 120});  // larger than needed: drawn at top left
   EXPECT_FALSE(renderer.showsNotice());
   EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(back.find("QR"), std::string::npos);
