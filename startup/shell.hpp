@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/config_record.hpp"
@@ -19,9 +20,16 @@ inline constexpr const char* kDefaultFilerAccessCode =
     "/ZELMMENU-FILER-ACCESS-0123456789ABCDEFGHIJKLMNOPQRST";
 static_assert(std::char_traits<char>::length(kDefaultFilerAccessCode) == 53);
 
+// The records the shell works on live at the bottom of its heap, as a DOS
+// program's data segment does: they are part of the image that a swapped run
+// moves out and brings back.
+struct ShellRecords {
+  ConfigRecord configRecord{};
+  MenuItem CurrentItem{};
+};
+
 struct Shell {
-  explicit Shell(Machine& machineRef)
-      : machine(machineRef), crt(machineRef.crt), dos(machineRef.dos), heap(machineRef.heap) {}
+  explicit Shell(Machine& machineRef);
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
@@ -30,6 +38,11 @@ struct Shell {
   dos::Dos& dos;
   Arena& heap;
 
+ private:
+  std::unique_ptr<ShellRecords> spareRecords_;  // only when the heap cannot hold them
+  ShellRecords& records_;
+
+ public:
   // Start-up settings.
   std::string StartDirectory;
   std::string HomeDirectory;
@@ -51,9 +64,9 @@ struct Shell {
   std::uint8_t ListColumns = 3;
   std::uint8_t ListLeft = 23;
   std::uint8_t ListTop = 3;
-  ConfigRecord configRecord{};
+  ConfigRecord& configRecord;
 
-  MenuItem CurrentItem{};
+  MenuItem& CurrentItem;
   FramedWindowStack windows;
   int messageBoxLeft = 20;
   int confirmBoxLeft = 20;

@@ -158,7 +158,7 @@ TEST_F(SwapTest, StoresAreTriedInThePolicysOrder) {
   for (const Row& row : rows) {
     rebuild(row.sizes);
     setMode(row.mode);
-    fillHeap(100 * 1024);
+    fillHeap(100 * 1024 - machine->heap.usedBytes());  // an image of exactly 100 KB
     ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName)) << row.what;
     EXPECT_EQ(shell->swap.state.storeInUse, row.expected) << row.what;
     EXPECT_EQ(shell->swap.state.imageSize, 100u * 1024) << row.what;
@@ -207,11 +207,13 @@ TEST_F(SwapTest, DiskNeedsMoreFreeSpaceThanTheImage) {
     askedDrive = drive;
     return room;
   };
-  room = 40000;
+  // The image is the whole used heap: the shell's records and the 40000 bytes.
+  auto image = static_cast<std::int64_t>(machine->heap.usedBytes());
+  room = image;
   EXPECT_FALSE(PrepareSwapStore(*shell, kSwapName));
   EXPECT_EQ(askedDrive, 3);  // the current drive, D:
   EXPECT_FALSE(hostExists(kSwapName));
-  room = 40001;
+  room = image + 1;
   ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
   ReleaseSwapStore(*shell);
 
