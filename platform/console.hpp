@@ -78,6 +78,9 @@ class Console {
   virtual void resume() = 0;
   // Rings the bell (character 7 written to the screen).
   virtual void bell() {}
+  // A text mode was set: the screen is the shell's again, whatever a child
+  // left on the device.
+  virtual void videoModeSet() {}
 
  protected:
   VideoMemory video_;

@@ -181,6 +181,7 @@ void Crt::normalCursor() {
 void Crt::setVideoMode(std::uint16_t mode) {
   video().mode = mode;
   video().clear(0x07);
+  console_.videoModeSet();
   state_ = WindowState{};
   fullScreen();
   state_.textAttr = 0x07;

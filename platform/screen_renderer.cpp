@@ -139,6 +139,16 @@ void ScreenRenderer::invalidate() {
   cursorShown_ = -1;
 }
 
+void ScreenRenderer::adopt(const VideoMemory& video) {
+  front_ = video.cells;
+  frontValid_ = true;
+  frontColumns_ = video.columns();
+  notice_ = false;
+  pen_.reset();
+  termRow_ = termCol_ = -1;
+  cursorShown_ = -1;
+}
+
 Cell ScreenRenderer::shown(const VideoMemory& video, const MouseState& mouse, int row,
                            int col) const {
   Cell cell = video.cells[row][col];

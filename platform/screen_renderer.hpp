@@ -39,6 +39,9 @@ class ScreenRenderer {
 
   // The next render clears the terminal and draws every cell.
   void invalidate();
+  // Takes the device's screen as showing the video memory, so that the next
+  // render draws only what changes from it (a prompt over a child's output).
+  void adopt(const VideoMemory& video);
   // Appends to out the bytes that make the terminal show the video memory,
   // with the mouse's software cursor drawn over the cell under the pointer.
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,

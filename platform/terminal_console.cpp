@@ -75,9 +75,8 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome) {
 
 TerminalModes ModesFor(const TerminalOptions& options) {
   TerminalModes m;
-  m.enter = "\x1B[?1049h";  // the alternate screen
   if (options.xterm) {
-    m.enter +=
+    m.enter =
         "\x1B[?1036s\x1B[?1036h"  // metaSendsEscape, saved first: Alt+letter as ESC letter
         "\x1B[>4;1m"              // modifyOtherKeys: Ctrl+Enter as CSI 27;5;13~
         "\x1B[>1u"                // kitty's flags, pushed: disambiguated keys
@@ -136,6 +135,7 @@ bool TerminalConsole::enterModes(std::string& error) {
     error = std::string("cannot set the terminal's raw mode: ") + std::strerror(errno);
     return false;
   }
+  if (!childScreen_) writeAll(modes_.altScreen);
   writeAll(modes_.enter);
   writeAll(kSanitize);
   mouse_.present = options_.xterm;
@@ -161,9 +161,39 @@ void TerminalConsole::updateSize() {
   }
 }
 
+namespace {
+// More changed cells than this after a child means the shell is drawing a
+// screen of its own, not a prompt over the child's output.
+constexpr int kChildScreenCells = 400;
+
+int ChangedCells(const VideoMemory& video,
+                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+  int changed = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
+  }
+  return changed;
+}
+}  // namespace
+
+void TerminalConsole::takeScreenBack() {
+  if (!childScreen_) return;
+  childScreen_ = false;
+  writeAll(modes_.altScreen);
+  renderer_.invalidate();
+}
+
+void TerminalConsole::videoModeSet() {
+  if (started_ && !suspended_) takeScreenBack();
+}
+
 void TerminalConsole::flush() {
   if (!started_ || suspended_) return;
   if (cleanup::TakeResize()) resizePending_ = true;
+  if (childScreen_ &&
+      (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
+    takeScreenBack();
+  }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
     resizePending_ = false;
@@ -379,6 +409,14 @@ void TerminalConsole::suspend() {
   if (!started_ || suspended_) return;
   flush();
   leaveModes();
+  // The child starts on the screen the shell left, as it did under DOS: the
+  // normal screen gets the video memory's cells, and the cursor where it was.
+  out_.clear();
+  renderer_.invalidate();
+  renderer_.render(video_, MouseState{}, size_, out_);
+  out_ += "\x1B[0m\x1B[?25h";
+  writeAll(out_);
+  renderer_.invalidate();
   suspended_ = true;
   cleanup::SetInterruptsHeld(true);
 }
@@ -386,8 +424,15 @@ void TerminalConsole::suspend() {
 void TerminalConsole::resume() {
   if (!started_ || !suspended_) return;
   cleanup::SetInterruptsHeld(false);
+  // The child's output stays on the device until the shell draws a screen
+  // of its own, so a prompt after the run stands over what the child wrote.
+  childScreen_ = true;
+  childBaseline_ = video_.cells;
   std::string error;
   enterModes(error);  // on failure there is nothing better to do than go on
+  updateSize();
+  resizePending_ = false;
+  renderer_.adopt(video_);
   suspended_ = false;
   decoder_.clear();
   flush();

@@ -27,7 +27,8 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome);
 // What the console switches on, and the bytes that switch exactly that off
 // again in reverse order.
 struct TerminalModes {
-  std::string enter;
+  std::string altScreen = "\x1B[?1049h";
+  std::string enter;  // everything but the alternate screen
   std::string leave;
 };
 TerminalModes ModesFor(const TerminalOptions& options);
@@ -56,6 +57,7 @@ class TerminalConsole : public Console {
   void suspend() override;
   void resume() override;
   void bell() override;
+  void videoModeSet() override;
 
   TerminalSize size() const { return size_; }
 
@@ -80,6 +82,12 @@ class TerminalConsole : public Console {
   std::unique_ptr<Saved> saved_;
   bool started_ = false;
   bool suspended_ = false;
+  // After a child: the device still shows the child's screen, and only what
+  // the shell changes since is drawn over it, until the shell takes the
+  // screen back (a mode set, or a redraw of much of the screen).
+  bool childScreen_ = false;
+  std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  void takeScreenBack();
   bool resizePending_ = true;
   bool inputClosed_ = false;
   bool mouseArrived_ = false;

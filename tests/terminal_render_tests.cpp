@@ -235,7 +235,9 @@ class TerminalConsoleTest : public ::testing::Test {
 TEST(TerminalModes, LeaveUndoesEveryEnteredModeInReverseOrder) {
   TerminalOptions xterm;
   xterm.xterm = true;
-  TerminalModes m = ModesFor(xterm);
+  TerminalModes base = ModesFor(xterm);
+  TerminalModes m = base;
+  m.enter = base.altScreen + base.enter;  // as a start enters them
   const std::pair<const char*, const char*> pairs[] = {
       {"\x1B[?1049h", "\x1B[?1049l"}, {"\x1B[?1036s", "\x1B[?1036r"},
       {"\x1B[>4;1m", "\x1B[>4m"},     {"\x1B[>1u", "\x1B[<u"},
@@ -258,7 +260,7 @@ TEST(TerminalModes, LeaveUndoesEveryEnteredModeInReverseOrder) {
   EXPECT_NE(m.leave.find("\x1B[?25h"), std::string::npos);  // the renderer may hide it
 
   TerminalModes linux = ModesFor(TerminalOptions{});  // the Linux console: none of xterm's
-  EXPECT_EQ(linux.enter, "\x1B[?1049h");
+  EXPECT_EQ(linux.altScreen + linux.enter, "\x1B[?1049h");
   EXPECT_EQ(linux.leave.find("\x1B[<u"), std::string::npos);
   EXPECT_EQ(linux.leave.find("1000l"), std::string::npos);
 }
@@ -278,7 +280,7 @@ TEST_F(TerminalConsoleTest, StopGivesTheTerminalBackAsFound) {
   TerminalOptions xterm;
   xterm.xterm = true;
   TerminalModes modes = ModesFor(xterm);
-  EXPECT_EQ(entered.rfind(modes.enter, 0), 0u);
+  EXPECT_EQ(entered.rfind(modes.altScreen + modes.enter, 0), 0u);
   console->stop();
   EXPECT_EQ(drain(), modes.leave);
   termios now = current();
@@ -297,7 +299,10 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   std::string left = drain();
   TerminalOptions xterm;
   xterm.xterm = true;
-  EXPECT_EQ(left, ModesFor(xterm).leave);
+  // The modes are undone, then the child gets the shell's screen as it stood.
+  EXPECT_EQ(left.rfind(ModesFor(xterm).leave, 0), 0u);
+  EXPECT_NE(left.find("\x1B[93;44mW"), std::string::npos);
+  EXPECT_EQ(left.substr(left.size() - 6), "\x1B[?25h");
   EXPECT_NE(current().c_lflag & ICANON, 0u);
   // The child leaves the terminal raw; the console takes it back all the same.
   termios childRaw = current();
@@ -305,10 +310,25 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   tcsetattr(slave, TCSANOW, &childRaw);
   console->resume();
   std::string back = drain();
+  // The child's screen stays: the modes come back, the alternate screen not yet.
   EXPECT_EQ(back.rfind(ModesFor(xterm).enter, 0), 0u);
-  EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
-  EXPECT_NE(back.find("\x1B[93;44mW"), std::string::npos);
+  EXPECT_EQ(back.find("\x1B[?1049h"), std::string::npos);
+  EXPECT_EQ(back.find("\x1B[2J"), std::string::npos);
   EXPECT_EQ(current().c_lflag & ICANON, 0u);
+  // A prompt is drawn over the child's output, and only the prompt.
+  console->video().at(25, 10) = Cell{'P', 0x1B};
+  console->flush();
+  std::string prompt = drain();
+  EXPECT_NE(prompt.find("\x1B[25;10H"), std::string::npos);
+  EXPECT_EQ(prompt.find("W"), std::string::npos);
+  EXPECT_EQ(prompt.find("\x1B[?1049h"), std::string::npos);
+  // Setting the video mode takes the screen back and redraws everything.
+  console->videoModeSet();
+  console->flush();
+  std::string taken = drain();
+  EXPECT_NE(taken.find("\x1B[?1049h"), std::string::npos);
+  EXPECT_NE(taken.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(taken.find("\x1B[93;44mW"), std::string::npos);
   console->stop();
   drain();
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
