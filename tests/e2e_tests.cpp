@@ -11,7 +11,9 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
-    home = fs::temp_directory_path() / ("zelm-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    home = fs::temp_directory_path() /
+           ("zelm-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home);
     fs::create_directories(home);
     binary = fs::absolute(ZelmBinary()).string();
@@ -51,6 +53,54 @@ TEST_F(EndToEnd, TooSmallTerminalShowsTheNoticeAndKeepsInput) {
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");
   EXPECT_EQ(t.waitExit(), 1);
+}
+
+TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
+  TmuxSession t("ZELM_HEAP_KB=lots " + start() + " 2>&1", home.string());
+  ASSERT_TRUE(t.started());
+  EXPECT_EQ(t.waitExit(), 2);
+  EXPECT_NE(t.screen().find("ZELM_HEAP_KB"), std::string::npos) << t.screen();
+}
+
+TEST_F(EndToEnd, SigtermGivesTheTerminalBack) {
+  TmuxSession t("sh -c 'echo $$ > pid; exec " + start() + "'", home.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+  std::system(("kill -TERM $(cat " + (home / "pid").string() + ")").c_str());
+  EXPECT_NE(t.waitExit(), -1);
+  EXPECT_EQ(t.screen().find("No Menu Item!"), std::string::npos) << t.screen();
+  // Back in cooked mode with echo: what is typed shows as typed.
+  t.sendLiteral("echo typed-back");
+  t.sendKeys("Enter");
+  EXPECT_TRUE(t.waitFor("typed-back"));
+}
+
+TEST_F(EndToEnd, AMadeItemRunsAndItsOutputStaysUnderThePausePrompt) {
+  TmuxSession t(start(), home.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("No Menu Item!"));
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
+  t.sendKeys("s");
+  ASSERT_TRUE(t.waitFor("ZELMMENU MENU MAKER")) << t.screen();
+  for (const char* field : {"echo", "echo", "exe", "c:\\bin", "zelm-ran-it", "y"}) {
+    t.sendLiteral(field);
+    t.sendKeys("Tab");
+  }
+  t.sendKeys("F2");
+  ASSERT_TRUE(t.waitFor("Will you Create Another Menu Item?")) << t.screen();
+  t.sendKeys("n");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
+  t.sendKeys("r");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
+  EXPECT_NE(t.screen().find("ZELM-RAN-IT"), std::string::npos) << t.screen();
+  t.sendKeys("x");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  EXPECT_TRUE(fs::exists(home / "ECHO.ZLM"));
+  EXPECT_EQ(fs::status(home / "ECHO.ZLM").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(EndToEnd, NotATerminalIsRefusedBeforeDrawing) {
