@@ -298,7 +298,19 @@ TEST_F(SwapTest, SwapFileIsRemovedAfterTheChildChangesDirectory) {
   EXPECT_FALSE(fs::exists(hostFile("SUB/" + std::string(kSwapName))));
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELM_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELM_UNDER_ASAN 1
+#endif
+
 TEST_F(SwapTest, ResidentMemoryDropsWhileTheChildRuns) {
+#ifdef ZELM_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer's shadow memory hides the resident size";
+#endif
   const char* modes[] = {"", "EMS", "DISK"};
   constexpr std::size_t kImage = 1600 * 1024;
   writeScript("RSS", "cat /proc/$PPID/status > '" + hostFile("status.txt") + "'");
