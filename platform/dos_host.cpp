@@ -40,6 +40,13 @@ std::string Join(const std::string& directory, std::string_view name) {
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
   struct stat st {};
   if (::lstat(Join(directory, name).c_str(), &st) == 0) return std::string(name);
+  // Host names are mostly lower case: one more probe saves reading the
+  // directory in the common case.
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower != name && ::lstat(Join(directory, lower).c_str(), &st) == 0) return lower;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   if (!dir) return std::nullopt;
   while (const dirent* entry = ::readdir(dir.get())) {

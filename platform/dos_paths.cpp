@@ -103,6 +103,8 @@ std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
     name.drive = host::UpperAscii(dosPath.substr(0, 1))[0];
     dosPath.remove_prefix(2);
   }
+  // A colon belongs only after a drive letter; DOS refuses such a name at once.
+  if (dosPath.find(':') != std::string_view::npos) return std::nullopt;
   if (dosPath.empty() || !IsSeparator(dosPath[0])) {
     auto current = currentDirs_.find(name.drive);
     if (current != currentDirs_.end()) {

@@ -104,4 +104,7 @@ TEST_F(StartUpTest, LocateProgramSearchesOwnDirectoryThenPath) {
   EXPECT_EQ(found, "D:\\BIN\\TOOL.COM");
   EXPECT_FALSE(LocateProgram(*shell, "", found));
   EXPECT_FALSE(FileExists(*shell, "D:\\BIN"));  // a directory is not a file
+  // A full name is appended whole to the search directories; DOS refuses the
+  // colon in the middle at once.
+  EXPECT_FALSE(shell->dos.hostPath("D:\\BIN\\D:\\HERE.COM").has_value());
 }
