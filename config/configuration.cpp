@@ -15,8 +15,8 @@ constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
 // HomePrefix is never empty after start-up; the search is there for a shell
 // that has no home yet. `bareWhenMissing` gives the editor's fallback.
 std::string ConfigPath(Shell& shell, bool bareWhenMissing) {
-  std::string path = shell.HomePrefix.empty() ? std::string(kConfigFileName)
-                                              : shell.HomePrefix + kConfigFileName;
+  std::string path =
+      shell.HomePrefix.empty() ? std::string(kConfigFileName) : shell.HomePrefix + kConfigFileName;
   if (shell.HomePrefix.empty()) {
     std::string found;
     if (LocateProgram(shell, kConfigFileName, found) || bareWhenMissing) path = found;
@@ -147,12 +147,14 @@ void ConfigurationEditor(Shell& shell) {
       }
       restore.active = true;
     } else if (!dos::Ok(opened)) {
-      MessageBox(shell, " ERROR ", std::string(" Error Encountered Opening ") + kConfigFileName + " ");
+      MessageBox(shell, " ERROR ",
+                 std::string(" Error Encountered Opening ") + kConfigFileName + " ");
       return;
     }
     if (!dos::Ok(file.records(count)) ||
         (count > 0 && !dos::Ok(file.read(0, &shell.configRecord)))) {
-      MessageBox(shell, " ERROR ", std::string(" Error Encountered Reading ") + kConfigFileName + " ");
+      MessageBox(shell, " ERROR ",
+                 std::string(" Error Encountered Reading ") + kConfigFileName + " ");
       return;
     }
   }

@@ -25,8 +25,8 @@ void OpenBoxWithShadow(Shell& shell, const BoxColumns& cols, int top, int bottom
   OpenFramedWindow(shell, cols.left + 2, top + 1, cols.right + 2, bottom + 1, "", 0, 0, 1);
   shell.crt.setTextAttr(0);
   shell.crt.clearWindow();
-  OpenFramedWindow(shell, cols.left, top, cols.right, bottom, header, colours.header,
-                   colours.frame, 1);
+  OpenFramedWindow(shell, cols.left, top, cols.right, bottom, header, colours.header, colours.frame,
+                   1);
   shell.crt.textBackground(colours.background);
   shell.crt.textColor(colours.text);
 }

@@ -5,9 +5,9 @@
 #include "startup/shell.hpp"
 
 namespace {
-constexpr const char* kAdapterNames[] = {"",        "CGA",           "MCGA",    "EGA",
-                                         "EGA 64",  "EGA/VGA MONO",  "IBM 8514", "MONO HERCULES",
-                                         "ATT 400", "VGA",           "PC 3270"};
+constexpr const char* kAdapterNames[] = {"",        "CGA",          "MCGA",     "EGA",
+                                         "EGA 64",  "EGA/VGA MONO", "IBM 8514", "MONO HERCULES",
+                                         "ATT 400", "VGA",          "PC 3270"};
 constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                      "Thursday", "Friday", "Saturday"};
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/dos.hpp"
 #include "startup/shell.hpp"
 
-std::string CurrentDirectory(Shell& shell) { return Cut(shell.dos.currentDirectory(), 255); }
+std::string CurrentDirectory(Shell& shell) {
+  return Cut(shell.dos.currentDirectory(), 255);
+}
 
 bool FileExists(Shell& shell, std::string_view name) {
   if (name.empty()) return false;

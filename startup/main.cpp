@@ -17,4 +17,6 @@ int RunShell(Machine& machine, const std::vector<std::string>& parameters) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunOnHost(argc, argv, RunShell); }
+int main(int argc, char** argv) {
+  return RunOnHost(argc, argv, RunShell);
+}

@@ -97,8 +97,8 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   shell.SwapMode.clear();
   crt.frameChars = kSingleFrame;
   ChooseColourScheme(shell);
-  // Pick lists search by one character unless a list asks for more; the
-  // default of PickListSpec says so.
+  // Pick lists search by one character unless a list asks for the
+  // incremental search (PickListSpec's default).
   shell.StartDirectory = CurrentDirectory(shell);
   if (!FindHomeDirectory(shell)) {
     crt.fullScreen();

@@ -14,7 +14,8 @@ TEST(BoxGeometry, ColumnsFollowTheLengthAndThePreviousBox) {
   EXPECT_EQ(second.right, 58);
   struct Case {
     int length, start, left, right;
-  } cases[] = {{40, 20, 19, 62}, {50, 20, 14, 67}, {32, 20, 23, 58}, {32, 5, 23, 58}, {67, 20, 6, 75}};
+  } cases[] = {
+      {40, 20, 19, 62}, {50, 20, 14, 67}, {32, 20, 23, 58}, {32, 5, 23, 58}, {67, 20, 6, 75}};
   for (const Case& c : cases) {
     int kept = c.start;
     BoxColumns cols = BoxGeometry(c.length, kept);
@@ -65,8 +66,8 @@ TEST_F(BoxTest, ConfirmBoxWaitsForAnAcceptedKeyAndUpperCasesIt) {
   console.pushKey(keys::Char('q'));
   console.pushAction([&] { keyCell = console.cell(14, 31); });
   console.pushKey(keys::Char('y'));
-  std::uint8_t key = ConfirmBox(*shell, " ATTENTION ", std::string(40, 'm'), " Y/N/Esc : ",
-                                KeysOf("\x1BYNyn"));
+  std::uint8_t key =
+      ConfirmBox(*shell, " ATTENTION ", std::string(40, 'm'), " Y/N/Esc : ", KeysOf("\x1BYNyn"));
   EXPECT_EQ(key, 'Y');
   EXPECT_EQ(keyCell.attr, 0x0F);  // read at row 14, column 31
   EXPECT_EQ(shell->confirmBoxLeft, 19);
@@ -95,7 +96,10 @@ TEST_F(BoxTest, EraseFileReportingIsSilentForMissingFilesAndReportsRefusals) {
 TEST_F(BoxTest, FramedWindowTitleIsCutAndCentred) {
   OpenFramedWindow(*shell, 10, 5, 19, 8, "ABCDEFGHIJKLMN", 0x4F, 0x07, 1);
   // Width 10: the title is cut to 8 and starts one column right of the corner.
-  EXPECT_EQ(console.text(5, 10, 10), "\xDA" "ABCDEFGH" "\xBF");
+  EXPECT_EQ(console.text(5, 10, 10),
+            "\xDA"
+            "ABCDEFGH"
+            "\xBF");
   EXPECT_EQ(shell->crt.window().left, 11);
   EXPECT_EQ(shell->crt.window().bottom, 7);
   CloseFramedWindow(*shell);

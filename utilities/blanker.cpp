@@ -22,7 +22,8 @@ void ScreenBlanker(Shell& shell) {
     crt.fastWrite(crt.timeText(), 12, 16, attr);
     crt.flush();
     if (crt.keyPressed()) break;
-    if (crt.mousePresent() && (crt.mousePresses(0) + crt.mousePresses(1) + crt.mousePresses(2)) > 0) {
+    if (crt.mousePresent() &&
+        (crt.mousePresses(0) + crt.mousePresses(1) + crt.mousePresses(2)) > 0) {
       break;
     }
     crt.console().waitEvent(100);

@@ -55,15 +55,23 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
   started_ = Run("tmux -L " + socket_ + " has-session 2>&1").empty();
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+}
 
 std::string TmuxSession::tmux(const std::string& args) {
   return Run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
-void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }
-void TmuxSession::sendLiteral(const std::string& text) { tmux("send-keys -l " + Quote(text)); }
-std::string TmuxSession::screen() { return tmux("capture-pane -p"); }
+void TmuxSession::sendKeys(const std::string& keys) {
+  tmux("send-keys " + keys);
+}
+void TmuxSession::sendLiteral(const std::string& text) {
+  tmux("send-keys -l " + Quote(text));
+}
+std::string TmuxSession::screen() {
+  return tmux("capture-pane -p");
+}
 void TmuxSession::resize(int cols, int rows) {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -16,7 +16,7 @@ class TmuxSession {
   bool started() const { return started_; }
   void sendKeys(const std::string& keys);  // tmux key names, blank separated
   void sendLiteral(const std::string& text);
-  std::string screen();                    // the visible pane, lines joined by '\n'
+  std::string screen();  // the visible pane, lines joined by '\n'
   // Waits until the screen holds `text`; false after the timeout.
   bool waitFor(const std::string& text, int timeoutMs = 5000);
   // Waits for the program to end; returns its exit status, or -1.
