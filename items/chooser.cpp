@@ -234,34 +234,46 @@ std::string RunChooser(Shell& shell) {
   return Cut(found + " " + item.Parameters.str(), 255);
 }
 
+namespace {
+
+// The list stage that Edit and Delete share, for an empty path: true with
+// the item to work on, false when the caller is done (the list was left, it
+// was empty, or the other function or the maker ran). `otherKey` leads to
+// `other`; the list's own key acts as Enter.
+bool ChooseItemToAccess(Shell& shell, std::string_view header, PickResult otherKey,
+                        void (*other)(Shell&, std::string_view), std::string& path) {
+  shell.crt.mouse.pickListMouse = true;
+  PaintChooserScreen(shell);
+  ItemPick pick = PickItemFile(shell, header);
+  if (pick.result == PickResult::kNoItems) {
+    shell.RunLoopStop = true;
+    MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
+    return false;
+  }
+  if (pick.result == otherKey) {
+    other(shell, pick.path);
+    return false;
+  }
+  if (pick.result == PickResult::kSetupKey) {
+    SetupItems(shell, "NOWIN");
+    shell.RunLoopStop = false;
+    return false;
+  }
+  if (pick.path.empty()) {
+    shell.RunLoopStop = true;
+    return false;
+  }
+  path = pick.path;
+  return true;
+}
+
+}  // namespace
+
 void EditItem(Shell& shell, std::string_view pathGiven) {
   std::string path(pathGiven);
-  if (path.empty()) {
-    shell.crt.mouse.pickListMouse = true;
-    PaintChooserScreen(shell);
-    ItemPick pick = PickItemFile(shell, " EDIT MENU ");
-    switch (pick.result) {
-      case PickResult::kNoItems:
-        shell.RunLoopStop = true;
-        MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
-        return;
-      case PickResult::kDeleteKey:
-        DeleteItem(shell, pick.path);
-        return;
-      case PickResult::kSetupKey:
-        SetupItems(shell, "NOWIN");
-        shell.RunLoopStop = false;
-        return;
-      case PickResult::kEditKey:
-      case PickResult::kChosen:
-      case PickResult::kCancelled:
-        break;
-    }
-    if (pick.path.empty()) {
-      shell.RunLoopStop = true;
-      return;
-    }
-    path = pick.path;
+  if (path.empty() &&
+      !ChooseItemToAccess(shell, " EDIT MENU ", PickResult::kDeleteKey, DeleteItem, path)) {
+    return;
   }
 
   RepaintDesktop(shell);
@@ -293,32 +305,9 @@ void EditItem(Shell& shell, std::string_view pathGiven) {
 
 void DeleteItem(Shell& shell, std::string_view pathGiven) {
   std::string path(pathGiven);
-  if (path.empty()) {
-    shell.crt.mouse.pickListMouse = true;
-    PaintChooserScreen(shell);
-    ItemPick pick = PickItemFile(shell, " DELETE MENU ");
-    switch (pick.result) {
-      case PickResult::kNoItems:
-        shell.RunLoopStop = true;
-        MessageBox(shell, " ATTENTION! ", kNoItemsMessage);
-        return;
-      case PickResult::kEditKey:
-        EditItem(shell, pick.path);
-        return;
-      case PickResult::kSetupKey:
-        SetupItems(shell, "NOWIN");
-        shell.RunLoopStop = false;
-        return;
-      case PickResult::kDeleteKey:
-      case PickResult::kChosen:
-      case PickResult::kCancelled:
-        break;
-    }
-    if (pick.path.empty()) {
-      shell.RunLoopStop = true;
-      return;
-    }
-    path = pick.path;
+  if (path.empty() &&
+      !ChooseItemToAccess(shell, " DELETE MENU ", PickResult::kEditKey, EditItem, path)) {
+    return;
   }
 
   std::uint8_t attributes = 0;
