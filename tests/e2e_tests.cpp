@@ -1,6 +1,7 @@
 // The built program in tmux at 80 x 25, as a user meets it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/tmux.hpp"
@@ -22,8 +23,11 @@ class EndToEnd : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(home, ec);
   }
+  // ZELM_WRAPPER runs the program under a tool, for example valgrind.
   std::string start(const std::string& options = "") {
-    return binary + " /P=" + home.string() + " " + options;
+    const char* wrapper = std::getenv("ZELM_WRAPPER");
+    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
+    return prefix + binary + " /P=" + home.string() + " " + options;
   }
   fs::path home;
   std::string binary;
