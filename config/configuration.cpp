@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
+constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 
 // HomePrefix is never empty after start-up; the search is there for a shell
 // that has no home yet. `bareWhenMissing` gives the editor's fallback.
@@ -100,6 +101,25 @@ bool EditForm(Shell& shell) {
   }
 }
 
+// Writes the record to a file beside the configuration and puts that file in
+// its place only once it is wholly on the disk: a full disk or a failing write
+// leaves the configuration that was there.
+bool SaveRecord(Shell& shell, const std::string& path) {
+  dos::Dos& d = shell.dos;
+  std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
+  // A leftover of an earlier run is replaced, also a read-only one.
+  if (FileExists(shell, pending)) d.setAttributes(pending, dos::attr::kArchive);
+  dos::RecordFile file(d, kRecordSize);
+  if (!dos::Ok(file.createNew(pending))) return false;
+  bool written = dos::Ok(file.write(0, &shell.configRecord)) && dos::Ok(file.flush());
+  bool closed = dos::Ok(file.close());
+  if (!written || !closed || !dos::Ok(d.replace(pending, path))) {
+    d.erase(pending);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void LoadConfiguration(Shell& shell) {
@@ -179,10 +199,7 @@ void ConfigurationEditor(Shell& shell) {
     crt.clearWindow();
     return;
   }
-  dos::RecordFile file(d, kRecordSize);
-  if (!dos::Ok(file.createNew(path)) || !dos::Ok(file.write(0, &shell.configRecord)) ||
-      !dos::Ok(file.close())) {
-    file.close();
+  if (!SaveRecord(shell, path)) {
     MessageBox(shell, " Error ", " Error Encountered Writing to Disk! ");
     CloseFramedWindow(shell);
     return;

@@ -51,6 +51,7 @@ bool MatchDosPattern(std::string_view pattern, std::string_view name) {
 
 Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data) {
   data = FindData{};
+  pattern = host::AsciiZ(pattern);
   std::size_t split = pattern.find_last_of("\\/:");
   std::string_view directory = split == std::string_view::npos ? "" : pattern.substr(0, split + 1);
   std::string_view names = split == std::string_view::npos ? pattern : pattern.substr(split + 1);

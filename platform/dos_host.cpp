@@ -16,6 +16,10 @@ char UpperChar(char c) {
 
 }  // namespace
 
+std::string_view AsciiZ(std::string_view dosPath) {
+  return dosPath.substr(0, dosPath.find('\0'));
+}
+
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = UpperChar(c);

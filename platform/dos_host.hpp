@@ -12,6 +12,9 @@
 
 namespace dos::host {
 
+// A DOS name as DOS reads it: up to its first NUL, as an ASCIIZ string ends.
+std::string_view AsciiZ(std::string_view dosPath);
+
 std::string UpperAscii(std::string_view text);
 bool EqualNoCase(std::string_view a, std::string_view b);
 std::string Join(const std::string& directory, std::string_view name);

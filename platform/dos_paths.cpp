@@ -96,6 +96,9 @@ Error Dos::consult(FaultOp op) const {
 }
 
 std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
+  // Past a NUL the host would see a different name than the one checked here:
+  // "..\0" would pass as a name and then climb above the drive's root.
+  dosPath = host::AsciiZ(dosPath);
   if (dosPath.empty()) return std::nullopt;
   DosName name;
   name.drive = currentDrive_;
@@ -240,6 +243,7 @@ std::optional<std::string> Dos::currentDirectory(std::uint8_t drive) const {
 }
 
 Error Dos::changeDirectory(std::string_view dosPath) {
+  dosPath = host::AsciiZ(dosPath);
   std::optional<DosName> name = parse(dosPath);
   if (!name || drives_.count(name->drive) == 0) return Error::kPathNotFound;
   bool driveOnly = dosPath.size() == 2 && dosPath[1] == ':';

@@ -1,5 +1,7 @@
 #include "screen/boxes.hpp"
 
+#include <algorithm>
+
 #include "mainmenu/framed_window.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"
@@ -34,6 +36,11 @@ void OpenBoxWithShadow(Shell& shell, const BoxColumns& cols, int top, int bottom
 }  // namespace
 
 BoxColumns BoxGeometry(int length, int& boxLeftColumn) {
+  // A box's left column lies in 1 to 40, and every length from 76 on gives
+  // the widest box; held to those ranges, no kept column and no prompt,
+  // however long, can move a box off the screen or overflow the sums below.
+  boxLeftColumn = std::clamp(boxLeftColumn, 1, 40);
+  length = std::clamp(length, 0, 255);
   bool shortText = length < 32;
   int r = shortText ? 54 : length + 22;
   if (r > 78) r = 78;

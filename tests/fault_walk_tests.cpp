@@ -1,0 +1,478 @@
+// Every operation that writes, run once for each DOS call it makes with that
+// call failing (no space, write fault, access denied): the shell comes back,
+// shows its message for the failure, and each file it touched holds either
+// its bytes from before or exactly the bytes it should have after, never
+// something in between; no temporary or swap file stays behind.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config_record.hpp"
+#include "config/configuration.hpp"
+#include "items/choosers.hpp"
+#include "items_support.hpp"
+#include "links/link_file.hpp"
+#include "links/links.hpp"
+#include "run/run_loops.hpp"
+#include "support/link_records.hpp"
+#include "swap/swap_executor.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoFile = "(no file)";
+
+// One run with the failAt-th counted DOS call failing.
+struct Fault {
+  int failAt = 0;
+  dos::Error error = dos::Error::kOk;
+  int calls = 0;
+  bool hit = false;
+  dos::FaultOp op{};
+};
+
+std::string OpName(dos::FaultOp op) {
+  static const char* const kNames[] = {"create", "open",  "write",  "read",
+                                       "close",  "erase", "rename", "set attributes"};
+  return kNames[static_cast<int>(op)];
+}
+
+class FaultWalkTest : public ItemsFixture {
+ protected:
+  // The bytes of a file in the test directory, or kNoFile.
+  std::string state(const std::string& name) const {
+    return hostExists(name) ? readHostFile(name) : std::string(kNoFile);
+  }
+  void setState(const std::string& name, const std::string& bytes) {
+    std::error_code ec;
+    fs::permissions(hostFile(name), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove(hostFile(name), ec);
+    if (bytes != kNoFile) writeHostFile(name, bytes);
+  }
+
+  // A key for the shell, with the screen noted just before the shell takes it:
+  // the boxes that waited for a key are all in `screens` afterwards.
+  void pushWatched(BiosKey key) {
+    console.pushAction([this] { screens.push_back(screenText()); });
+    console.pushKey(key);
+  }
+  void pushWatchedText(const std::string& text) {
+    for (char c : text) pushWatched(keys::Char(static_cast<std::uint8_t>(c)));
+  }
+  bool shown(const std::string& text) const {
+    for (const std::string& s : screens) {
+      if (Has(s, text)) return true;
+    }
+    return false;
+  }
+  // The keys the shell did not take; their notes run too.
+  void drainKeys() {
+    while (console.keyWaiting()) console.readKey();
+  }
+
+  // The failAt-th call that `spare` does not exempt fails.
+  void arm(Fault& f, std::function<bool(dos::FaultOp)> spare = nullptr) {
+    shell->dos.fault = [&f, spare](dos::FaultOp op) {
+      if (spare && spare(op)) return dos::Error::kOk;
+      if (++f.calls != f.failAt) return dos::Error::kOk;
+      f.hit = true;
+      f.op = op;
+      return f.error;
+    };
+  }
+
+  // Runs `one` without a fault (failAt 0), then with failAt = 1, 2, ... for
+  // each error until a run meets no fault. Each run starts from the same files.
+  void walk(const std::function<void(Fault&)>& one) {
+    Fault clean;
+    screens.clear();
+    one(clean);
+    shell->dos.fault = nullptr;
+    drainKeys();
+    for (dos::Error error :
+         {dos::Error::kDiskFull, dos::Error::kWriteFault, dos::Error::kAccessDenied}) {
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE("error " + std::to_string(static_cast<int>(error)) + ", call " +
+                     std::to_string(k));
+        Fault f;
+        f.failAt = k;
+        f.error = error;
+        screens.clear();
+        one(f);
+        shell->dos.fault = nullptr;
+        EXPECT_EQ(shell->windows.count(), 0);
+        drainKeys();
+        if (!f.hit) break;
+        ++faultsInjected;
+        RecordProperty("faults_injected", faultsInjected);
+        ASSERT_LT(k, 400);
+      }
+    }
+  }
+
+  // Notes the operation kinds whose failure the user was told about.
+  void noteReported(const Fault& f, bool reported) {
+    if (f.hit && reported) reportedOps.insert(f.op);
+  }
+  void expectReported(std::initializer_list<dos::FaultOp> ops) {
+    for (dos::FaultOp op : ops) EXPECT_TRUE(reportedOps.count(op)) << OpName(op);
+  }
+
+  std::vector<std::string> screens;
+  std::set<dos::FaultOp> reportedOps;
+  int faultsInjected = 0;
+};
+
+// --- Menu items -------------------------------------------------------------------
+
+TEST_F(FaultWalkTest, MakingAnItemKeepsTheItemOfThatTitleWhole) {
+  const std::string made = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""}));
+  for (const std::string& before :
+       {std::string(kNoFile), RecordBytes(MakeItem({"GAMES", "WP", "COM", "C:\\", "", "", ""}))}) {
+    SCOPED_TRACE(before == kNoFile ? "new title" : "title of an item");
+    reportedOps.clear();
+    walk([&](Fault& f) {
+      setState("GAMES.ZLM", before);
+      arm(f);
+      pushWatchedText("games");
+      pushWatched(keys::kEnter);
+      pushWatchedText("vi");
+      pushWatched(keys::kEnter);
+      pushWatchedText("exe");
+      pushWatched(keys::kCtrlEnter);
+      pushWatched(keys::kEnter);
+      SetupItems(*shell, "NOWIN");
+      EXPECT_TRUE(console.exhausted());
+      bool failed = shown(" Error Encountered Writing to Disk! ");
+      bool saved = shown(" Success! Will you Create Another Menu Item? ");
+      EXPECT_NE(failed, saved);
+      EXPECT_EQ(state("GAMES.ZLM"), failed ? before : made);
+      if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+      EXPECT_TRUE(!failed || f.hit);
+      EXPECT_TRUE(shell->RunLoopStop);
+      noteReported(f, failed);
+      std::remove(hostFile("ZLMITEM.$$$").c_str());
+    });
+    expectReported(
+        {dos::FaultOp::kCreate, dos::FaultOp::kWrite, dos::FaultOp::kClose, dos::FaultOp::kRename});
+  }
+}
+
+TEST_F(FaultWalkTest, EditingAnItemKeepsItsFileAndAttributes) {
+  const std::string before = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "C:\\WP", "", "", ""}));
+  const std::string edited = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "C:\\WP", "", "", ""}));
+  const std::uint8_t attributes = dos::attr::kHidden | dos::attr::kReadOnly;
+  bool attributesWork = attributesKept();
+  walk([&](Fault& f) {
+    putItemFile("GAMES.ZLM", before, attributes);
+    arm(f);
+    pushWatched(keys::kEnter);
+    pushWatchedText("vi");
+    pushWatched(keys::kF2);
+    pushWatched(keys::kEnter);
+    EditItem(*shell, "D:\\GAMES.ZLM");
+    bool failed = shown(" Error Encountered Writing to Disk! ") ||
+                  shown(" Error Encountered Opening GAMES.ZLM ") ||
+                  shown(" Error Encountered Reading GAMES.ZLM");
+    EXPECT_EQ(state("GAMES.ZLM"), failed ? before : edited);
+    EXPECT_TRUE(!failed || f.hit);
+    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+    if (attributesWork && f.op != dos::FaultOp::kSetAttributes) {
+      EXPECT_EQ(attributesOf("GAMES.ZLM"), attributes);
+    }
+    noteReported(f, failed);
+    std::remove(hostFile("ZLMITEM.$$$").c_str());
+  });
+  expectReported({dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kCreate,
+                  dos::FaultOp::kWrite, dos::FaultOp::kClose, dos::FaultOp::kRename});
+}
+
+// --- The configuration ---------------------------------------------------------------
+
+class ConfigFaultWalkTest : public FaultWalkTest {
+ protected:
+  static std::string RecordBytesOf(const ConfigRecord& r) {
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  static ConfigRecord Sample() {
+    ConfigRecord r{};
+    r.FrameColour = 15;
+    r.TextColour = 7;
+    r.ScrollBarColour = 79;
+    r.LeftMargin = 23;
+    r.TopMargin = 3;
+    r.ColumnCount = 3;
+    r.FrameMenuWindow.assign("Y");
+    std::memset(r.FrameMenuWindow.chars + 1, 'q', 20);  // kept as read
+    return r;
+  }
+  // Frame colour 31, as typed into the first field.
+  static std::string Saved(ConfigRecord r) {
+    r.FrameColour = 31;
+    return RecordBytesOf(r);
+  }
+  void editFrameColour(Fault& f) {
+    arm(f);
+    pushWatchedText("31");
+    pushWatched(keys::kF2);
+    pushWatched(keys::kEnter);
+    ConfigurationEditor(*shell);
+  }
+  bool failureShown() const {
+    return shown(" Error Encountered Writing to Disk") ||
+           shown(" Error Encountered Opening ZELMMENU.CFG ") ||
+           shown(" Error Encountered Reading ZELMMENU.CFG ");
+  }
+};
+
+TEST_F(ConfigFaultWalkTest, SavingNeverLosesTheConfiguration) {
+  const ConfigRecord sample = Sample();
+  const std::string before = RecordBytesOf(sample);
+  const std::string saved = Saved(sample);
+  const std::uint8_t attributes = dos::attr::kHidden | dos::attr::kReadOnly;
+  bool attributesWork = attributesKept();
+  walk([&](Fault& f) {
+    setState("ZELMMENU.CFG", before);
+    shell->dos.setAttributes("D:\\ZELMMENU.CFG", attributes);
+    LoadConfiguration(*shell);
+    const PickColours colours = shell->colours.ItemListColours;
+    editFrameColour(f);
+    bool failed = failureShown();
+    EXPECT_EQ(state("ZELMMENU.CFG"), failed ? before : saved);
+    EXPECT_TRUE(!failed || f.hit);
+    if (failed) {
+      // The settings in use stay those of the file.
+      EXPECT_EQ(shell->colours.ItemListColours, colours);
+    } else if (!f.hit) {
+      EXPECT_EQ(shell->colours.ItemListColours[1], 31);
+    }
+    if (attributesWork && f.op != dos::FaultOp::kSetAttributes) {
+      EXPECT_EQ(attributesOf("ZELMMENU.CFG"), attributes);
+    }
+    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    noteReported(f, failed);
+    std::remove(hostFile("ZELMMENU.$$$").c_str());
+  });
+  expectReported({dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kCreate,
+                  dos::FaultOp::kWrite, dos::FaultOp::kClose, dos::FaultOp::kRename});
+}
+
+TEST_F(ConfigFaultWalkTest, AFirstSaveLeavesNoFileAnEmptyOneOrTheRecord) {
+  ConfigRecord defaults{};
+  defaults.FrameColour = 15;
+  defaults.TextColour = 7;
+  defaults.ScrollBarColour = 79;
+  defaults.LeftMargin = 23;
+  defaults.TopMargin = 3;
+  defaults.ColumnCount = 3;
+  defaults.FrameMenuWindow.assign("Y");
+  const std::string saved = Saved(defaults);
+  walk([&](Fault& f) {
+    setState("ZELMMENU.CFG", kNoFile);
+    shell->configRecord = ConfigRecord{};
+    editFrameColour(f);
+    bool failed = failureShown();
+    std::string now = state("ZELMMENU.CFG");
+    // Opening the editor makes the missing file, empty, at once.
+    EXPECT_TRUE(failed ? (now == kNoFile || now.empty()) : now == saved) << now.size();
+    EXPECT_TRUE(!failed || f.hit);
+    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    noteReported(f, failed);
+    std::remove(hostFile("ZELMMENU.$$$").c_str());
+  });
+  expectReported({dos::FaultOp::kCreate, dos::FaultOp::kWrite, dos::FaultOp::kRename});
+}
+
+// --- Linked items ---------------------------------------------------------------------
+// The deletion has its own walk beside its other tests.
+
+class LinkFaultWalkTest : public FaultWalkTest {
+ protected:
+  void SetUp() override {
+    FaultWalkTest::SetUp();
+    savedFinishKeys_ = EntryScreen::extraFinishKeys();
+    EntryScreen::extraFinishKeys() = {keys::kF2, keys::kAltS};
+  }
+  void TearDown() override {
+    EntryScreen::extraFinishKeys() = savedFinishKeys_;
+    FaultWalkTest::TearDown();
+  }
+  bool failureShown() const {
+    return shown(" Error Encountered reading ") || shown(" Error Encountered Writing to Disk! ") ||
+           shown(" Error Encountered Reading from Disk! ") ||
+           shown(" I am unable to create ZELMLINK.DBF!");
+  }
+  std::vector<BiosKey> savedFinishKeys_;
+};
+
+TEST_F(LinkFaultWalkTest, AddingGoesIntoTheFreeSlotOrNowhere) {
+  const std::vector<LinkItem> items = {NamedLink("A.TXT"), NamedLink(""), NamedLink("B.TXT")};
+  for (const std::string& before : {Bytes(items), std::string(kNoFile)}) {
+    SCOPED_TRACE(before == kNoFile ? "no link file yet" : "free slot in the middle");
+    reportedOps.clear();
+    std::string added;  // what the run without a fault leaves
+    walk([&](Fault& f) {
+      setState("ZELMLINK.DBF", before);
+      shell->RunLoopStop = false;
+      arm(f);
+      pushWatchedText("X.TXT");
+      pushWatched(keys::kEnter);
+      pushWatched(keys::kEnter);
+      pushWatchedText("X.EXE");
+      pushWatched(keys::kF2);
+      pushWatched(keys::kEnter);
+      LinkEditor(*shell, "", 0);
+      std::string now = state("ZELMLINK.DBF");
+      bool failed = failureShown();
+      bool asked = shown(" Will you now Create Another LINK Item? ");
+      EXPECT_NE(failed, asked);
+      if (f.failAt == 0) {
+        added = now;
+        ASSERT_EQ(added.size(), before == kNoFile ? 233u : 3u * 233);
+        EXPECT_EQ(added.substr(before == kNoFile ? 0 : 233, 6), "\x05X.TXT");
+        return;
+      }
+      if (asked) {
+        EXPECT_EQ(now, added);
+      } else {
+        // A close that fails after the record went out still tells the user.
+        EXPECT_TRUE(now == before || now == added || (before == kNoFile && now.empty()))
+            << now.size();
+      }
+      EXPECT_TRUE(!failed || f.hit);
+      noteReported(f, failed);
+    });
+    if (before == kNoFile) {
+      expectReported({dos::FaultOp::kCreate, dos::FaultOp::kOpen, dos::FaultOp::kWrite});
+    } else {
+      expectReported({dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kWrite});
+    }
+  }
+}
+
+TEST_F(LinkFaultWalkTest, ReplacingTouchesOnlyItsRecord) {
+  const std::vector<LinkItem> items = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  const std::string before = Bytes(items);
+  std::string replaced;
+  walk([&](Fault& f) {
+    setState("ZELMLINK.DBF", before);
+    shell->RunLoopStop = false;
+    arm(f);
+    pushWatchedText("Y.TXT");  // the first key replaces the whole name
+    pushWatched(keys::kF2);
+    pushWatched(keys::kEnter);
+    LinkEditor(*shell, "EDIT", 2);
+    std::string now = state("ZELMLINK.DBF");
+    bool failed = failureShown();
+    if (f.failAt == 0) {
+      replaced = now;
+      ASSERT_EQ(replaced.size(), before.size());
+      EXPECT_EQ(replaced.substr(233, 6), "\x05Y.TXT");
+      EXPECT_EQ(replaced.substr(0, 233), before.substr(0, 233));
+      EXPECT_EQ(replaced.substr(466), before.substr(466));
+      return;
+    }
+    EXPECT_TRUE(failed ? (now == before || now == replaced) : now == replaced);
+    EXPECT_TRUE(!failed || f.hit);
+    noteReported(f, failed);
+  });
+  expectReported({dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kWrite});
+}
+
+// --- The swap file --------------------------------------------------------------------
+
+// An item run swapped to the disk. The reads that bring the image back are
+// not failed here: that failure ends the process by design and has its own
+// tests with the executor.
+class SwapFaultWalkTest : public FaultWalkTest {
+ protected:
+  void SetUp() override {
+    FaultWalkTest::SetUp();
+    calls = hostFile("calls.txt");
+    makeScript("RECORD", "echo comspec >>'" + calls + "'");
+    makeScript("PROG", "echo direct >>'" + calls + "'");
+    shell.reset();
+    machine.reset();
+    MachineSettings settings;
+    settings.drives['D'] = root;
+    settings.heapKb = 256;
+    settings.emsKb = 0;
+    settings.xmsKb = 0;
+    dos::Dos services(settings.drives, root + "/ZELM", root,
+                      {"PATH=/usr/bin:/bin", "COMSPEC=" + hostFile("RECORD")});
+    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
+    shell = std::make_unique<Shell>(*machine);
+    shell->HomeDirectory = "D:\\";
+    shell->HomePrefix = "D:\\";
+    shell->StartDirectory = "D:\\";
+    machine->crt.fullScreen();
+    XmsDetect(*shell);
+    InitSwapExecutor(*shell);
+    shell->SwapMode = "DISK";
+    SetSwapPolicy(shell->swap, shell->SwapMode);
+    // What the shell keeps in its heap: it must come back whatever happens.
+    kept = shell->heap.allocateArray<std::uint8_t>(kKeptBytes);
+    ASSERT_NE(kept, nullptr);
+    for (std::size_t i = 0; i < kKeptBytes; ++i) kept[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    usedBefore = shell->heap.usedBytes();
+  }
+  void makeScript(const std::string& name, const std::string& body) {
+    writeHostFile(name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(hostFile(name), fs::perms::owner_all);
+  }
+  bool heapIntact() const {
+    if (shell->heap.usedBytes() != usedBefore) return false;
+    for (std::size_t i = 0; i < kKeptBytes; ++i) {
+      if (kept[i] != static_cast<std::uint8_t>(i * 7 + 3)) return false;
+    }
+    return true;
+  }
+  static constexpr std::size_t kKeptBytes = 40000;
+  std::string calls;
+  std::uint8_t* kept = nullptr;
+  std::size_t usedBefore = 0;
+};
+
+TEST_F(SwapFaultWalkTest, ARunSwappedToDiskAlwaysComesBackAndLeavesNoSwapFile) {
+  const std::string item = RecordBytes(MakeItem({"A", "PROG", "EXE", "D:\\", "", "", ""}));
+  const char* swapFile = "$$$MENU.ZL$";
+  walk([&](Fault& f) {
+    putItemFile("A.ZLM", item);
+    std::remove(calls.c_str());
+    arm(f, [&](dos::FaultOp op) { return op == dos::FaultOp::kRead && hostExists(swapFile); });
+    pushWatched(keys::kEnter);  // the first item
+    pushWatched(keys::kEnter);  // a box, if one comes
+    shell->RunLoopStop = false;
+    ItemRunLoop(*shell);
+    std::string ran = hostExists("calls.txt") ? readHostFile("calls.txt") : "";
+    bool unswapped = shown("I can't SWAP now so I will RUN without swapping");
+    bool unread = shown(" Error Encountered Reading A.ZLM");
+    EXPECT_EQ(ran, unread ? "" : unswapped ? "comspec\n" : "direct\n");
+    EXPECT_TRUE((!unswapped && !unread) || f.hit);
+    EXPECT_TRUE(heapIntact());
+    EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kNone);
+    EXPECT_EQ(readHostFile("A.ZLM"), item);
+    EXPECT_EQ(shell->dos.currentDirectory(), "D:\\");
+    if (f.op == dos::FaultOp::kErase && hostExists(swapFile)) {
+      // Only the erase itself can leave it; the next run takes it over and removes it.
+      f.hit = false;
+      shell->dos.fault = nullptr;
+      pushWatched(keys::kEnter);
+      ItemRunLoop(*shell);
+      f.hit = true;
+    }
+    EXPECT_FALSE(hostExists(swapFile));
+    noteReported(f, unswapped || unread);
+  });
+  expectReported(
+      {dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kCreate, dos::FaultOp::kWrite});
+  EXPECT_GT(faultsInjected, 0);
+}
+
+}  // namespace
