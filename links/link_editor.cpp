@@ -177,7 +177,8 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
       return;
     }
   }
-  crt.textColor(14);
+  // Only the maker sets yellow; an edit keeps the desktop's colour.
+  if (!editing) crt.textColor(14);
   crt.clearWindow();
 
   crt.gotoXY(1, 2);

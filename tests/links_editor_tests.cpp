@@ -13,6 +13,10 @@ class LinkEditorTest : public LinkFixture {
   void captureRow(int row, std::string& into) {
     console.pushAction([this, row, &into] { into = console.rowText(row); });
   }
+  // The attribute of the first character of the finish hint on row 8.
+  void captureHintAttr(int& into) {
+    console.pushAction([this, &into] { into = console.cell(8, 9).attr; });
+  }
   static bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
@@ -41,8 +45,10 @@ class LinkEditorTest : public LinkFixture {
 
 TEST_F(LinkEditorTest, TheMakerCreatesTheFileAndStoresWhatWasTyped) {
   std::string hint, prompt, question;
+  int hintAttr = 0;
   captureRow(8, hint);
   captureRow(11, prompt);
+  captureHintAttr(hintAttr);
   console.pushText("letter.txt");
   console.pushKey(keys::kEnter);
   console.pushText("c:\\docs");
@@ -69,6 +75,7 @@ TEST_F(LinkEditorTest, TheMakerCreatesTheFileAndStoresWhatWasTyped) {
   expected.ProgramFullName.assign("C:\\WP\\WP.EXE");
   EXPECT_EQ(linkBytes(), Bytes(expected));
   EXPECT_EQ(hint.substr(8, 56), " ** Press CTRL ENTER or F2 to FINISH. ESC to ABANDON ** ");
+  EXPECT_EQ(hintAttr, 14);
   EXPECT_EQ(prompt.substr(9, 22), "Document Name         ");
   EXPECT_TRUE(Contains(question, " Will you now Create Another LINK Item? "));
   EXPECT_TRUE(shell->RunLoopStop);
@@ -122,10 +129,14 @@ TEST_F(LinkEditorTest, EditingRewritesTheRecordInPlaceKeepingBytesPastTheLengths
   writeLinks(items);
   console.pushKey(keys::kRight);
   console.pushKey(keys::kEnter);
+  // The maker's screen is yellow; an edit stays in the desktop's light grey.
+  int hintAttr = 0;
+  captureHintAttr(hintAttr);
   console.pushText("b.doc");
   console.pushKey(keys::kCtrlEnter);
   console.pushKey(keys::kEsc);
   EditLinks(*shell);
+  EXPECT_EQ(hintAttr, 7);
   LinkItem expected = items[1];
   expected.DocumentName.assign("B.DOC");
   expected.ProgramFullName.assign("WP.EXE");
