@@ -78,7 +78,9 @@ class FuzzShell {
   ScriptedConsole& console() { return console_; }
   // Keys that an input left unread are dropped, so the next input starts clean.
   void drainKeys() {
-    while (console_.keyWaiting()) console_.readKey();
+    // Only while the script holds something: polls of an empty one count
+    // towards the console's idle limit.
+    while (!console_.exhausted() && console_.keyWaiting()) console_.readKey();
   }
 
   std::string host(std::string_view name) const { return root_ + "/" + std::string(name); }
