@@ -27,8 +27,12 @@ static_assert(kChooserHint.size() == 81);
 
 constexpr std::string_view kNoItemsMessage = " No Menu Item! Use the \"SETUP\" option. ";
 
+std::string_view FileName(const ItemFileEntry& entry) {
+  return std::string_view(reinterpret_cast<const char*>(entry.chars), entry.size());
+}
+
 std::string_view BaseName(const ItemFileEntry& entry) {
-  std::string_view name(reinterpret_cast<const char*>(entry.chars), entry.size());
+  std::string_view name = FileName(entry);
   std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
@@ -113,8 +117,10 @@ ItemPick PickItemFile(Shell& shell, std::string_view header) {
     pick.result = PickResult::kNoItems;
     return pick;
   }
+  // By the whole file name, extension included: "A-1.ZLM" comes before
+  // "A.ZLM", as '-' is below '.'.
   std::sort(table, table + count, [](const ItemFileEntry& a, const ItemFileEntry& b) {
-    return BaseName(a) < BaseName(b);
+    return FileName(a) < FileName(b);
   });
 
   int left = shell.ListLeft;
@@ -194,11 +200,12 @@ std::string RunChooser(Shell& shell) {
   RepaintDesktop(shell);
   std::uint8_t attributes = 0;
   ItemReadResult read = ReadItemFile(shell, pick.path, attributes);
-  PutAttributesBack(shell, pick.path, read, attributes);
   if (read != ItemReadResult::kRead) {
     ShowReadFailure(shell, pick.path);
+    PutAttributesBack(shell, pick.path, read, attributes);
     return "EXTRA";
   }
+  PutAttributesBack(shell, pick.path, read, attributes);
 
   const MenuItem& item = shell.CurrentItem;
   if (!item.Password.empty()) {

@@ -22,20 +22,20 @@ std::vector<std::string> FirstColumn(const ScriptedConsole& console, int rows) {
 }
 
 TEST_F(ItemChooserTest, ListIsSortedByteWiseAndHandsBackFullPaths) {
-  for (const char* t : {"B", "AB", "A", "A1"}) putItem({t, "WP", "EXE", "", "", "", ""});
+  // The whole file name is compared: A-1.ZLM before A.ZLM, as '-' is below '.'.
+  for (const char* t : {"B", "AB", "A", "A1", "A-1"}) putItem({t, "WP", "EXE", "", "", "", ""});
   shell->ListColumns = 1;
   std::vector<std::string> shown;
   std::string bottomRow;
   console.pushAction([&] {
-    shown = FirstColumn(console, 4);
-    bottomRow = console.text(8, 23, 15);
+    shown = FirstColumn(console, 5);
+    bottomRow = console.text(9, 23, 15);
   });
-  console.pushKey(keys::kDown);
-  console.pushKey(keys::kDown);
+  for (int i = 0; i < 3; ++i) console.pushKey(keys::kDown);
   console.pushKey(keys::kEnter);
   PaintChooserScreen(*shell);
   ItemPick pick = PickItemFile(*shell, " RUN MENU ");
-  EXPECT_EQ(shown, (std::vector<std::string>{"A", "A1", "AB", "B"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A-1", "A", "A1", "AB", "B"}));
   EXPECT_EQ(bottomRow[0], '\xC0') << "the frame ends under the last row";
   EXPECT_EQ(pick.result, PickResult::kChosen);
   EXPECT_EQ(pick.path, "D:\\AB.ZLM");
@@ -261,13 +261,16 @@ TEST_F(RunChooserTest, UnreadableAndVanishedItemFiles) {
   putItemFile("SHORT.ZLM", std::string(100, 'x'), dos::attr::kHidden | dos::attr::kReadOnly);
   putItem({"GONE", "WP", "EXE", "", "", "", ""});
   std::string box;
+  std::uint8_t whileShown = 0;
   console.pushKey(keys::kDown);
   console.pushKey(keys::kEnter);
   snapshot(box);
+  console.pushAction([&] { whileShown = attributesOf("SHORT.ZLM"); });
   console.pushKey(keys::kEnter);
   EXPECT_EQ(run(), "EXTRA");
   EXPECT_TRUE(Has(box, " ERROR! "));
   EXPECT_TRUE(Has(box, " Error Encountered Reading SHORT.ZLM"));
+  EXPECT_EQ(whileShown, dos::attr::kArchive) << "the attributes go back after the box";
   EXPECT_EQ(attributesOf("SHORT.ZLM"), dos::attr::kHidden | dos::attr::kReadOnly);
 
   console.pushAction([&] { fs::remove(hostFile("GONE.ZLM")); });
