@@ -15,7 +15,9 @@ void OpenFramedWindow(Shell& shell, int left, int top, int right, int bottom,
 
   crt.setWindow(left, top, right, bottom);
   std::size_t cells = static_cast<std::size_t>(w.rect.width() * w.rect.height());
+  w.heapBefore = shell.heap.noteMark();
   w.SavedCells = shell.heap.allocateArray<Cell>(cells);
+  w.heapAfter = shell.heap.noteMark();
   if (w.SavedCells == nullptr) {
     w.spareCells.resize(cells);
     w.SavedCells = w.spareCells.data();
@@ -41,6 +43,11 @@ void CloseFramedWindow(Shell& shell) {
   FramedWindow& w = stack.back();
   shell.crt.restoreRectFrom(w.rect, w.SavedCells);
   shell.crt.restoreState(w.saved);
+  // The saved cells go back to the heap when nothing was taken from it since;
+  // otherwise the heap mark of the caller's pass gives them back.
+  if (w.spareCells.empty() && shell.heap.usedBytes() == w.heapAfter) {
+    shell.heap.releaseMark(w.heapBefore);
+  }
   stack.pop_back();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/crt.hpp"
+#include "platform/heap.hpp"
 
 struct Shell;
 
@@ -19,6 +20,9 @@ struct FramedWindow {
   std::uint8_t FrameAttr = 0;
   Cell* SavedCells = nullptr;    // in the heap arena when it had room
   std::vector<Cell> spareCells;  // otherwise here, so a close never loses the screen
+  // The heap's top before and after SavedCells were taken from it.
+  Arena::Mark heapBefore = 0;
+  Arena::Mark heapAfter = 0;
 };
 
 struct FramedWindowStack {

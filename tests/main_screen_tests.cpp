@@ -86,14 +86,25 @@ TEST_F(MainScreenTest, MenuBandAndDropDownStandWhereExpected) {
   EXPECT_EQ(static_cast<unsigned char>(row10[22]), 0x10);  // the highlighted first pick
 }
 
-TEST_F(MainScreenTest, EveryPassClosesTheBandItOpened) {
-  // Blank, then Esc Esc: the stack holds only the band while the menu is open.
+TEST_F(MainScreenTest, EveryPassClosesTheBandItOpenedAndGivesBackItsHeap) {
+  // Blank, then Help (its error box), then Esc Esc: while the menu is open the
+  // stack holds only the band, and the heap is where it was on the first pass.
   int depth = -1;
+  std::size_t firstFree = 0, secondFree = 0, thirdFree = 0;
+  console.pushAction([&] { firstFree = shell->heap.freeBytes(); });
   console.pushKey(keys::Char('b'));
   console.pushKey(keys::Char(' '));  // ends the blanker; the key stays for the menu...
-  console.pushAction([&] { depth = shell->windows.count(); });
+  console.pushAction([&] {
+    depth = shell->windows.count();
+    secondFree = shell->heap.freeBytes();
+  });
+  console.pushKey(keys::Char('h'));  // no ZAVIVOZ.COM: the error box
+  console.pushKey(keys::kEnter);
+  console.pushAction([&] { thirdFree = shell->heap.freeBytes(); });
   console.pushKey(keys::kEsc);
   console.pushKey(keys::kEsc);
   EXPECT_EQ(runMainLoop(), 1);
   EXPECT_EQ(depth, 1);
+  EXPECT_EQ(secondFree, firstFree);
+  EXPECT_EQ(thirdFree, firstFree);
 }
