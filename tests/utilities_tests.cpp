@@ -111,6 +111,20 @@ TEST_F(UtilitiesTest, DosWindowRunsCommandsKeepsTheirDirectoryAndEndsAtHome) {
   EXPECT_TRUE(console.exhausted());
 }
 
+TEST_F(UtilitiesTest, DosWindowEndsInADeepHomeDirectory) {
+  std::string first = "a-directory-name-of-thirty-chars", second(40, 'b');
+  std::filesystem::create_directories(root + "/" + first + "/" + second);
+  ASSERT_TRUE(dos::Ok(shell->dos.changeDirectory("D:\\" + first + "\\" + second)));
+  shell->HomeDirectory = shell->dos.currentDirectory();
+  ASSERT_GT(shell->HomeDirectory.size(), 70u);
+  console.pushText("cd /");
+  console.pushKey(keys::kEnter);
+  console.pushKey(keys::Char('k'));
+  console.pushKey(keys::kEsc);
+  DosWindow(*shell);
+  EXPECT_EQ(shell->dos.currentDirectory(), shell->HomeDirectory);
+}
+
 TEST_F(UtilitiesTest, DosWindowFieldTakesAtMostFiftyFiveCharacters) {
   console.pushText(std::string(60, 'a'));
   console.pushAction([] {});

@@ -51,7 +51,9 @@ void DosWindow(Shell& shell) {
   crt.mouse.lineEditKeyOrButton = true;
   crt.mouse.pickListKeyOrButton = true;
   // Commands may leave another directory current; the window ends at home.
-  std::string returnDirectory = Cut(shell.HomeDirectory, 70);
+  // The whole name is kept: a home deeper than 70 characters cut short would
+  // name another directory, or none.
+  std::string returnDirectory = shell.HomeDirectory;
   crt.textColor(14);
   while (!DosWindowPass(shell, returnDirectory)) {
   }
