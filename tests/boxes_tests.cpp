@@ -73,6 +73,18 @@ TEST_F(BoxTest, ConfirmBoxWaitsForAnAcceptedKeyAndUpperCasesIt) {
   EXPECT_EQ(shell->confirmBoxLeft, 19);
 }
 
+TEST_F(BoxTest, ConfirmBoxWiderThanItsBoxReadsTheKeyOnTheNextRow) {
+  // A prompt of 70: the box spans columns 6 to 75 (W = 67), so the key is read
+  // at row 15, column Left + (L - W) = 9.
+  Cell keyCell;
+  console.pushAction([&] { keyCell = console.cell(15, 9); });
+  console.pushKey(keys::kEsc);
+  EXPECT_EQ(ConfirmBox(*shell, " ATTENTION ", " short ", std::string(70, 'p'), KeysOf("\x1B")), 27);
+  EXPECT_EQ(keyCell.ch, ' ');
+  EXPECT_EQ(keyCell.attr, 0x0F);
+  EXPECT_EQ(shell->confirmBoxLeft, 6);
+}
+
 TEST_F(BoxTest, EraseFileReportingIsSilentForMissingFilesAndReportsRefusals) {
   EraseFileReporting(*shell, "D:\\NOTHERE.TXT");
   EXPECT_TRUE(console.exhausted());

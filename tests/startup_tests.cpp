@@ -53,7 +53,44 @@ class StartUpTest : public ShellFixture {
     writeHostFile("ZELM", "");  // the program file of the fixture's machine
   }
   bool start(std::vector<std::string> parameters) { return StartUp(*shell, parameters); }
+  // A fresh machine whose program file is `program` (a host path) and whose
+  // current directory is the host directory `current`.
+  void restart(const std::string& program, const std::string& current) {
+    shell.reset();
+    machine.reset();
+    MachineSettings settings;
+    settings.drives['D'] = root;
+    settings.heapKb = 256;
+    dos::Dos services(settings.drives, program, current, {"PATH=/usr/bin:/bin"});
+    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
+    shell = std::make_unique<Shell>(*machine);
+  }
 };
+
+TEST_F(StartUpTest, AProgramFileWithoutExtensionMakesItsDirectoryHome) {
+  // On the host the program is build/zelm: its DOS name D:\BUILD\ZELM has no
+  // extension, and it is the file that the first case of the search finds.
+  std::filesystem::create_directories(root + "/build");
+  writeHostFile("build/zelm", "");
+  restart(root + "/build/zelm", root + "/other");
+  ASSERT_TRUE(start({}));
+  EXPECT_EQ(shell->StartDirectory, "D:\\OTHER");
+  EXPECT_EQ(shell->HomeDirectory, "D:\\BUILD");
+  EXPECT_EQ(shell->HomePrefix, "D:\\BUILD\\");
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\BUILD");
+}
+
+TEST_F(StartUpTest, WithoutItsProgramFileTheShellEndsWithTheMessage) {
+  restart(root + "/gone/zelm", root + "/other");
+  console.video().at(5, 5) = Cell{'x', 0x07};
+  EXPECT_FALSE(start({}));
+  EXPECT_EQ(shell->exitCode, 0);
+  EXPECT_EQ(console.bells(), 1);
+  std::string message = " I cannot find ZELM.EXE! If you have renamed it, restore its name! ";
+  EXPECT_EQ(console.text(1, 1, static_cast<int>(message.size())), message);
+  EXPECT_EQ(console.cell(5, 5).ch, ' ');  // the screen was cleared
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\OTHER");
+}
 
 TEST_F(StartUpTest, HomeIsTheProgramDirectoryAndOptionsActInOrder) {
   ASSERT_TRUE(start({"/D", "/p=D:\\OTHER", "/x", "/XMS", "/L=d:\\links.dbf", "/2"}));
