@@ -1,6 +1,7 @@
 #include "items/item_files.hpp"
 
 #include "items/menu_item.hpp"
+#include "platform/cleanup.hpp"
 #include "platform/dos.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
@@ -68,6 +69,8 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   shell.dos.setAttributes(name, dos::attr::kArchive);  // fails for a new item; that is fine
 
   dos::RecordFile file(shell.dos, sizeof(MenuItem));
+  // It holds the password: it goes also when a signal ends the shell meanwhile.
+  cleanup::RemoveOnSignal removeOnSignal(shell.dos.hostPath(kPendingItemFile).value_or(""));
   if (!dos::Ok(file.createNew(kPendingItemFile))) return ItemWriteResult::kCannotCreate;
   bool written = dos::Ok(file.write(0, &item)) && dos::Ok(file.flush());
   bool closed = dos::Ok(file.close());

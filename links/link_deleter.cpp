@@ -9,6 +9,7 @@
 #include "links/link_file.hpp"
 #include "links/links.hpp"
 #include "mainmenu/framed_window.hpp"
+#include "platform/cleanup.hpp"
 #include "platform/dos.hpp"
 #include "platform/heap.hpp"
 #include "screen/boxes.hpp"
@@ -107,6 +108,8 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   crt.clearWindow();
 
   LinkFileAttributes linkAttributes(shell, path);
+  // The temporary file goes also when a signal ends the shell meanwhile.
+  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(tempName).value_or(""));
   // An older temporary file is replaced, also a read-only one.
   if (FileExists(shell, tempName)) d.setAttributes(tempName, dos::attr::kArchive);
   dos::Handle temp = -1;

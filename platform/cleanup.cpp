@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,8 @@ constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// How long an ending shell waits for its child to end, in steps of 10 ms.
+constexpr int kChildWaitSteps = 100;
 
 // A signal handler can only reach fixed storage, so this one table is the
 // process's own: filled by normal code, read by the handlers. Each entry is
@@ -32,7 +36,8 @@ struct Storage {
   volatile sig_atomic_t resized;
   volatile sig_atomic_t interruptsHeld;
   volatile sig_atomic_t installed;
-  pid_t owner;  // a forked child that has not yet run its program must not clean up
+  volatile sig_atomic_t child;  // the program being waited for, or 0
+  pid_t owner;                  // a forked child that has not yet run its program must not clean up
 };
 Storage g_storage;
 
@@ -64,6 +69,20 @@ void UnlinkFiles() {
   }
 }
 
+// The child would otherwise keep the terminal after the shell has gone; a
+// moment's wait lets it end and put the terminal back first.
+void EndChild(int sig) {
+  pid_t child = g_storage.child;
+  if (child <= 0 || (sig != SIGTERM && sig != SIGHUP)) return;
+  g_storage.child = 0;
+  kill(child, sig);
+  for (int step = 0; step < kChildWaitSteps; ++step) {
+    if (waitpid(child, nullptr, WNOHANG) != 0) return;  // ended, or not ours
+    timespec tenMs{0, 10000000L};
+    nanosleep(&tenMs, nullptr);
+  }
+}
+
 void OnResize(int) {
   g_storage.resized = 1;
 }
@@ -71,6 +90,7 @@ void OnResize(int) {
 void OnEndingSignal(int sig) {
   if ((sig == SIGINT || sig == SIGQUIT) && g_storage.interruptsHeld) return;
   if (getpid() == g_storage.owner) {
+    EndChild(sig);
     RestoreTerminal();
     UnlinkFiles();
   }
@@ -142,6 +162,10 @@ void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved
 
 void ClearTerminalRestore() {
   g_storage.terminalArmed = 0;
+}
+
+void SetChild(int pid) {
+  g_storage.child = pid;
 }
 
 bool TakeResize() {

@@ -15,6 +15,19 @@ void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
 void RemoveAllFiles();
 
+// A temporary file registered for as long as this lives; an empty path (no
+// host name known) registers nothing.
+class RemoveOnSignal {
+ public:
+  explicit RemoveOnSignal(std::string_view hostPath) : slot_(AddFile(hostPath)) {}
+  ~RemoveOnSignal() { RemoveFile(slot_); }
+  RemoveOnSignal(const RemoveOnSignal&) = delete;
+  RemoveOnSignal& operator=(const RemoveOnSignal&) = delete;
+
+ private:
+  int slot_;
+};
+
 // Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
 // signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). Idempotent.
 void InstallSignalHandlers();
@@ -22,6 +35,12 @@ void InstallSignalHandlers();
 // the terminal is in the shell's modes; empty when nothing needs undoing.
 void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved);
 void ClearTerminalRestore();
+
+// The process id of the program that the shell runs and waits for, or 0. A
+// SIGTERM or SIGHUP that ends the shell meanwhile is passed on to it, and the
+// shell waits a moment for it to end, so that it does not go on alone with
+// the terminal after the shell has gone.
+void SetChild(int pid);
 
 // True once after the terminal's size changed (SIGWINCH, only recorded).
 bool TakeResize();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cleanup.hpp"
 #include "platform/dos.hpp"
 #include "platform/dos_host.hpp"
 
@@ -147,8 +148,17 @@ Spawned SpawnAndWait(const std::vector<std::string>& argv, const std::vector<std
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {Error::kTooManyOpenFiles, 0};
   IgnoreInterrupts ignore;
+  // SIGTERM and SIGHUP, which the shell passes on to its child, wait from the
+  // fork until the child is known to the cleanup, and again from its end
+  // until it is forgotten: they never go to an id that is not the child's.
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGHUP);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
   pid_t pid = ::fork();
   if (pid < 0) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::close(errorPipe[0]);
     ::close(errorPipe[1]);
     return {Error::kNotEnoughMemory, 0};
@@ -176,6 +186,8 @@ Spawned SpawnAndWait(const std::vector<std::string>& argv, const std::vector<std
     [[maybe_unused]] ssize_t written = ::write(errorPipe[1], &failure, sizeof failure);
     ::_exit(127);
   }
+  cleanup::SetChild(pid);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(errorPipe[1]);
   int failure = 0;
   ssize_t got;
@@ -183,6 +195,13 @@ Spawned SpawnAndWait(const std::vector<std::string>& argv, const std::vector<std
     got = ::read(errorPipe[0], &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   ::close(errorPipe[0]);
+  // Waited for without reaping, so the id stays the child's until forgotten.
+  siginfo_t ended{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  cleanup::SetChild(0);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

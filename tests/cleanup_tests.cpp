@@ -170,6 +170,37 @@ TEST_F(CleanupTest, AForkedChildThatInstallsTakesTheCleanupOver) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A child that needs a moment to end (a program putting the terminal back)
+// gets the signal that ends the shell, and the shell ends only after it.
+TEST_F(CleanupTest, TheRunningChildGetsTheEndingSignalAndIsWaitedFor) {
+  std::string ready = (dir / "ready").string();
+  std::string ended = (dir / "ended").string();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    fs::remove(ready);
+    fs::remove(ended);
+    int status = InChild([&] {
+      armAsTheShellDoes();
+      pid_t child = fork();
+      if (child == 0) {
+        std::string script = "trap 'sleep 0.2; : > " + ended + "; exit 0' TERM HUP; echo $$ > " +
+                             ready + "; while :; do sleep 0.05; done";
+        execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      cleanup::SetChild(child);
+      for (pid_t written = 0; !(std::ifstream(ready) >> written);) usleep(5000);
+      raise(sig);
+    });
+    // One left running would keep the test's output open.
+    pid_t child = 0;
+    std::ifstream(ready) >> child;
+    if (child > 0 && kill(child, 0) == 0) kill(child, SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(fs::exists(ended)) << sig;
+    EXPECT_FALSE(fs::exists(swapFile)) << sig;
+  }
+}
+
 TEST_F(CleanupTest, ResizeIsRecordedOnce) {
   int status = InChild([&] {
     cleanup::InstallSignalHandlers();

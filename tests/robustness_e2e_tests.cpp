@@ -1,0 +1,624 @@
+// The built program in tmux under what the world does to it: SIGTERM and
+// SIGHUP at each stage of its work, children that leave the terminal in odd
+// modes, a window shrunk to 20 x 10 in the middle of a form, and where the
+// passwords it is given may go (the item and link files) and may not.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "items/menu_item.hpp"
+#include "links/link_item.hpp"
+#include "support/tmux.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
+constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+
+// The pane's modes that a program may switch on and has to switch off again,
+// and their values in a fresh pane.
+constexpr const char* kPaneModes =
+    "alternate_on=#{alternate_on} mouse_any_flag=#{mouse_any_flag} "
+    "mouse_button_flag=#{mouse_button_flag} mouse_all_flag=#{mouse_all_flag} "
+    "mouse_standard_flag=#{mouse_standard_flag} mouse_sgr_flag=#{mouse_sgr_flag} "
+    "cursor_flag=#{cursor_flag} keypad_flag=#{keypad_flag} "
+    "keypad_cursor_flag=#{keypad_cursor_flag} origin_flag=#{origin_flag} "
+    "insert_flag=#{insert_flag}";
+constexpr const char* kFreshPaneModes =
+    "alternate_on=0 mouse_any_flag=0 mouse_button_flag=0 mouse_all_flag=0 "
+    "mouse_standard_flag=0 mouse_sgr_flag=0 cursor_flag=1 keypad_flag=0 "
+    "keypad_cursor_flag=0 origin_flag=0 insert_flag=0";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf{};
+  std::size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// True when no process has the id any more, or only its zombie is left
+// (an orphan's zombie stays until a reaper that may not exist here).
+bool ProcessGone(pid_t pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// An item for a host program (NAME.EXE), without parameters, pause or password.
+std::string ItemRecord(const std::string& title, const std::string& program,
+                       const std::string& path = "") {
+  MenuItem item{};
+  item.Title.assign(title);
+  item.ProgramName.assign(program);
+  item.ProgramFile.assign(program + ".EXE");
+  item.Extension.assign("EXE");
+  item.ProgramPath.assign(path);
+  item.PauseOnReturn.assign("N");
+  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+}
+
+MenuItem ParseItem(const std::string& bytes) {
+  MenuItem item{};
+  std::memcpy(static_cast<void*>(&item), bytes.data(), std::min(bytes.size(), sizeof item));
+  return item;
+}
+
+std::string LinkRecord(const std::string& document) {
+  LinkItem item{};
+  item.DocumentName.assign(document);
+  item.ProgramFileName.assign("ECHO.EXE");
+  item.ProgramDirectory.assign("C:\\BIN");
+  item.ProgramFullName.assign("C:\\BIN\\ECHO.EXE");
+  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+}
+
+// The record as the deletion leaves it in place before the rewrite: every
+// field's length byte 0, all else as it was.
+std::string BlankedLinkRecord(const std::string& bytes) {
+  LinkItem item{};
+  std::memcpy(static_cast<void*>(&item), bytes.data(), sizeof item);
+  item.DocumentName.length = item.ProgramFileName.length = item.DocumentDirectory.length = 0;
+  item.ProgramDirectory.length = item.ProgramParameters.length = item.LinkPassword.length = 0;
+  item.ProgramFullName.length = item.SpaceAfterParameter.length = 0;
+  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+}
+
+// Stops a process the moment a file of a given name appears in a directory,
+// so that a test can look at a short-lived state and end the process in it.
+class CreationTrap {
+ public:
+  explicit CreationTrap(const fs::path& directory) {
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_CREATE);
+  }
+  ~CreationTrap() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CreationTrap(const CreationTrap&) = delete;
+  CreationTrap& operator=(const CreationTrap&) = delete;
+
+  bool stopWhenCreated(const std::string& name, pid_t pid, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    alignas(inotify_event) char buf[4096];
+    while (fd_ >= 0 && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(fd_, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+        if (event->len > 0 && name == event->name) {
+          ::kill(pid, SIGSTOP);
+          return true;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+class EndToEndRobustness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
+    // Short: the shell keeps at most 80 characters of its home directory.
+    static int counter = 0;
+    base = fs::temp_directory_path() /
+           ("zelm-robust-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    fs::remove_all(base);
+    home = base / "home";
+    binary = fs::absolute(ZelmBinary()).string();
+    resetHome();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+
+  // A fresh home directory, and no notes left from an earlier start.
+  void resetHome() {
+    fs::remove_all(home);
+    fs::create_directories(home);
+    for (const char* note : {"pid", "stty.before", "stty.after", "stderr", "child.pid"}) {
+      fs::remove(base / note);
+    }
+  }
+
+  // Starts the shell in a tmux of its own. The terminal's settings are noted
+  // just before and just after it, its process id goes to a file and its
+  // standard error to another. ZELM_WRAPPER runs it under a tool.
+  std::unique_ptr<TmuxSession> launch(const std::string& options,
+                                      const std::string& environment = "", int cols = 80,
+                                      int rows = 25) {
+    const char* wrapper = std::getenv("ZELM_WRAPPER");
+    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
+    std::string b = base.string();
+    std::string command = "stty -g > " + b + "/stty.before; " + environment + " sh -c 'echo $$ > " +
+                          b + "/pid; exec " + prefix + binary + " /P=" + home.string() + " " +
+                          options + "' 2> " + b + "/stderr; s=$?; stty -g > " + b +
+                          "/stty.after; (exit $s)";
+    auto session = std::make_unique<TmuxSession>(command, b, cols, rows);
+    return session;
+  }
+
+  pid_t shellPid() {
+    std::string text;
+    WaitUntil(
+        [&] {
+          text = ReadFile(base / "pid");
+          return !text.empty() && text.back() == '\n';
+        },
+        5000);
+    return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+  }
+  void signalShell(int sig) {
+    pid_t pid = shellPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, sig);
+  }
+
+  static std::string paneModes(TmuxSession& t) {
+    std::string out = Output("tmux -L " + t.socket() + " display -p '" + kPaneModes + "'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+  // Names in the home directory that only a run, a deletion or a save in
+  // progress may hold: swap files and temporary files.
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home)) {
+      std::string name = entry.path().filename().string();
+      if (name.find('$') != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  static fs::perms modeOf(const fs::path& path) {
+    std::error_code ec;
+    return fs::status(path, ec).permissions() & fs::perms::all;
+  }
+
+  // After the shell has ended through `sig`: it died of that signal, the
+  // terminal's settings and modes are as they were found, the shell's screen
+  // is gone, what is typed is echoed, and no swap or temporary file is left.
+  void expectTerminalGivenBack(TmuxSession& t, int sig) {
+    EXPECT_EQ(t.waitExit(10000), 128 + sig);
+    EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
+    EXPECT_EQ(paneModes(t), kFreshPaneModes);
+    std::string screen = t.screen();
+    EXPECT_EQ(screen.find("\u2591"), std::string::npos) << screen;  // the desktop pattern
+    EXPECT_EQ(screen.find("ZELMMENU"), std::string::npos) << screen;
+    t.sendLiteral("echo typed-back");
+    EXPECT_TRUE(t.waitFor("echo typed-back")) << t.screen();
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  }
+
+  // From the no-item box at start to the item maker's empty form.
+  static void openMakerFromStart(TmuxSession& t) {
+    ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+    t.sendKeys("Enter");
+    ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+    t.sendKeys("s");
+    ASSERT_TRUE(t.waitFor("ZELMMENU MENU MAKER")) << t.screen();
+  }
+  static void typeFields(TmuxSession& t, const std::vector<std::string>& fields) {
+    for (const std::string& field : fields) {
+      t.sendLiteral(field);
+      t.sendKeys("Tab");
+    }
+  }
+
+  void putScript(const std::string& name, const std::string& body) {
+    fs::path path = home / name;
+    WriteFile(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+  }
+
+  fs::path base;
+  fs::path home;
+  std::string binary;
+};
+
+// --- Signals at every stage ---------------------------------------------------
+
+TEST_F(EndToEndRobustness, SignalsWhileTheItemListIsShown) {
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    std::string record = ItemRecord("GAMES", "ECHO", "C:\\BIN");
+    WriteFile(home / "GAMES.ZLM", record);
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+    ASSERT_TRUE(t->waitFor("GAMES")) << t->screen();
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_EQ(ReadFile(home / "GAMES.ZLM"), record);
+  }
+}
+
+TEST_F(EndToEndRobustness, SignalsWhileAMessageBoxIsShown) {
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("No Menu Item! Use the \"SETUP\" option.")) << t->screen();
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_TRUE(fs::is_empty(home));
+  }
+}
+
+TEST_F(EndToEndRobustness, SignalsWhileTheItemMakerIsOpen) {
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    auto t = launch("");
+    openMakerFromStart(*t);
+    t->sendLiteral("half");
+    ASSERT_TRUE(t->waitFor("HALF")) << t->screen();
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_FALSE(fs::exists(home / "HALF.ZLM"));
+  }
+}
+
+// The shell is stopped the moment it creates the file that the item goes to
+// first, and ended there: the item is then either not saved or saved whole,
+// and the pending file, which holds the password, is not left behind.
+TEST_F(EndToEndRobustness, SignalsWhileTheMakerSavesAnItem) {
+  int caught = 0;
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    auto t = launch("");
+    openMakerFromStart(*t);
+    typeFields(*t, {"saved", "echo", "exe", "c:\\bin", "", "n", "Pw-Of-Saved"});
+    ASSERT_TRUE(t->waitFor("SAVED")) << t->screen();
+    pid_t pid = shellPid();
+    CreationTrap trap(home);
+    t->sendKeys("F2");
+    if (trap.stopWhenCreated("ZLMITEM.$$$", pid, 5000)) {
+      ++caught;
+      if (fs::exists(home / "ZLMITEM.$$$")) {
+        EXPECT_EQ(modeOf(home / "ZLMITEM.$$$"), kOwnerOnly);
+      }
+    }
+    ::kill(pid, sig);
+    ::kill(pid, SIGCONT);
+    expectTerminalGivenBack(*t, sig);
+    if (fs::exists(home / "SAVED.ZLM")) {
+      std::string bytes = ReadFile(home / "SAVED.ZLM");
+      ASSERT_EQ(bytes.size(), sizeof(MenuItem));
+      MenuItem item = ParseItem(bytes);
+      EXPECT_EQ(item.Title.str(), "SAVED");
+      EXPECT_EQ(item.ProgramFile.str(), "ECHO.EXE");
+      EXPECT_EQ(item.Password.str(), "Pw-Of-Saved");
+    }
+  }
+  EXPECT_GT(caught, 0) << "the pending item file was never seen";
+}
+
+// A child runs while the shell's image is in the hidden swap file.
+TEST_F(EndToEndRobustness, SignalsWhileAChildRunsSwappedToDisk) {
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    putScript("sleeper", "echo $$ > " + (base / "child.pid").string() + "\nexec sleep 30\n");
+    WriteFile(home / "SLEEPER.ZLM", ItemRecord("SLEEPER", "SLEEPER"));
+    auto t = launch("/D");
+    ASSERT_TRUE(t->waitFor("SLEEPER")) << t->screen();
+    t->sendKeys("Enter");
+    fs::path swapFile = home / "$$$MENU.ZL$";
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+    ASSERT_TRUE(fs::exists(swapFile));
+    EXPECT_EQ(modeOf(swapFile), kOwnerOnly);
+    pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_FALSE(fs::exists(swapFile));
+    // The child is told to end too: it must not go on with the terminal
+    // after the shell has gone.
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 3000));
+    if (!ProcessGone(child)) ::kill(child, SIGKILL);
+  }
+}
+
+// The link file is large, so that the rewrite takes a while; the shell is
+// stopped the moment the temporary file appears and ended in that state, or
+// ended right after the deletion was confirmed. Either way the temporary file
+// goes and the link file is whole: as before, with the record blanked in
+// place, or without it.
+TEST_F(EndToEndRobustness, SignalsDuringALinkDeletion) {
+  constexpr int kRecords = 20000;
+  std::string original;
+  original.reserve(kRecords * sizeof(LinkItem));
+  for (int i = 1; i <= kRecords; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
+    original += LinkRecord(name);
+  }
+  std::string blanked =
+      BlankedLinkRecord(original.substr(0, sizeof(LinkItem))) + original.substr(sizeof(LinkItem));
+  std::string without = original.substr(sizeof(LinkItem));
+
+  for (bool trapped : {true, false}) {
+    for (int sig : kEndingSignals) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (trapped ? ", during the rewrite" : ", at once"));
+      resetHome();
+      fs::path link = home / "ZELMLINK.DBF";
+      WriteFile(link, original);
+      auto t = launch("/2");
+      ASSERT_TRUE(t->waitFor("Run LINKED File")) << t->screen();
+      ASSERT_TRUE(t->waitFor("DOC00001.TXT")) << t->screen();
+      t->sendKeys("M-d");
+      ASSERT_TRUE(t->waitFor("Should I Delete It?")) << t->screen();
+      pid_t pid = shellPid();
+      CreationTrap trap(home);
+      t->sendKeys("y");
+      if (trapped) {
+        ASSERT_TRUE(trap.stopWhenCreated("MENUFILE.$$$", pid, 5000));
+        EXPECT_TRUE(fs::exists(home / "MENUFILE.$$$"));
+        EXPECT_EQ(modeOf(home / "MENUFILE.$$$"), kOwnerOnly);
+      }
+      ::kill(pid, sig);
+      ::kill(pid, SIGCONT);
+      expectTerminalGivenBack(*t, sig);
+      std::string after = ReadFile(link);
+      EXPECT_TRUE(after == original || after == blanked || after == without)
+          << "link file of " << after.size() << " bytes";
+    }
+  }
+}
+
+// --- Children that leave the terminal in odd modes --------------------------
+
+TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWhole) {
+  struct Case {
+    const char* what;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"raw mode", "stty raw -echo"},
+      {"the alternate screen", "printf '\\033[?1049h'"},
+      {"mouse reporting", "printf '\\033[?1000h\\033[?1006h'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetHome();
+    fs::path ran = base / "child.ran";
+    fs::remove(ran);
+    // It also writes over cells that stay blank in the list.
+    putScript("dirty", std::string(c.command) + "\nprintf '\\033[1;1HLEFTOVER'\ntouch " +
+                           ran.string() + "\n");
+    WriteFile(home / "DIRTY.ZLM", ItemRecord("DIRTY", "DIRTY"));
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("DIRTY")) << t->screen();
+    std::string list = t->screen();
+    t->sendKeys("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ran); }, 5000));
+    // Back from the child: the list again, every cell of it.
+    std::string back;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          back = t->screen();
+          return back == list;
+        },
+        5000))
+        << "before:\n"
+        << list << "\nafter:\n"
+        << back;
+    EXPECT_EQ(paneModes(*t).find("alternate_on=1"), 0u);
+    t->sendKeys("Escape");
+    EXPECT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+    t->sendKeys("q");
+    EXPECT_EQ(t->waitExit(10000), 1);
+    EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
+    EXPECT_EQ(paneModes(*t), kFreshPaneModes);
+  }
+}
+
+// --- A resize in the middle of a form -----------------------------------------
+
+TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerLosesNoKey) {
+  auto t = launch("");
+  openMakerFromStart(*t);
+  t->sendLiteral("abc");
+  ASSERT_TRUE(t->waitFor("ABC")) << t->screen();
+  t->resize(20, 10);
+  ASSERT_TRUE(t->waitFor("Need 80 x 25")) << t->screen();
+  // Typed while the screen does not fit: queued, none dropped.
+  t->sendLiteral("defgh");
+  typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
+  t->resize(80, 25);
+  ASSERT_TRUE(t->waitFor("ZELMMENU MENU MAKER")) << t->screen();
+  EXPECT_TRUE(t->waitFor("ABCDEFGH")) << t->screen();
+  EXPECT_TRUE(t->waitFor("SHRUNK")) << t->screen();
+  t->sendKeys("F2");
+  ASSERT_TRUE(t->waitFor("Will you Create Another Menu Item?")) << t->screen();
+  t->sendKeys("n");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+  MenuItem item = ParseItem(ReadFile(home / "ABCDEFGH.ZLM"));
+  EXPECT_EQ(item.Title.str(), "ABCDEFGH");
+  EXPECT_EQ(item.ProgramName.str(), "ECHO");
+  EXPECT_EQ(item.Extension.str(), "EXE");
+  EXPECT_EQ(item.ProgramPath.str(), "C:\\BIN");
+  EXPECT_EQ(item.Parameters.str(), "SHRUNK");
+  EXPECT_EQ(item.PauseOnReturn.str(), "N");
+  EXPECT_EQ(item.Password.str(), "Pw-Shrunk");
+}
+
+// --- Secrets ------------------------------------------------------------------
+
+// An item and a link, each with a password, are made in their entry screens
+// and run through the password prompt, with every byte the terminal receives
+// recorded. The passwords then stand in the item file and the link file and
+// nowhere else: not on the terminal, not on standard error, not in any other
+// file of the test's directories or of the temporary directory. The shell runs
+// with umask 0, so the owner-only modes are its own doing.
+TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
+  const std::string itemPassword = "Qz7Wv9KpXj3";
+  const std::string linkPassword = "Lk3Rt8YwNb";
+  fs::path userHome = base / "user";
+  fs::path tmp = base / "tmp";
+  fs::create_directories(userHome);
+  fs::create_directories(tmp);
+  fs::path marker = fs::temp_directory_path() / ("zelm-robust-marker-" + std::to_string(getpid()));
+  WriteFile(marker, "");
+  fs::path log = base / "terminal.log";
+
+  fs::path ran = base / "ran.log";
+  putScript("mark", "echo \"$@\" >> " + ran.string() + "\n");
+  auto t = launch("", "umask 000; HOME=" + userHome.string() + " TMPDIR=" + tmp.string());
+  Output("tmux -L " + t->socket() + " pipe-pane -o 'cat >> " + log.string() + "'");
+  openMakerFromStart(*t);
+  typeFields(*t, {"secret", "mark", "exe", "", "item-ran", "n", itemPassword});
+  ASSERT_TRUE(t->waitFor("***********")) << t->screen();
+  t->sendKeys("F2");
+  ASSERT_TRUE(t->waitFor("Will you Create Another Menu Item?")) << t->screen();
+  t->sendKeys("n");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  EXPECT_EQ(modeOf(home / "SECRET.ZLM"), kOwnerOnly);
+
+  t->sendKeys("r");
+  ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Enter Password")) << t->screen();
+  t->sendLiteral(itemPassword);
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+
+  // Special Functions, Setup a LINK.
+  t->sendKeys("Right");
+  ASSERT_TRUE(t->waitFor("Setup   [a LINK]")) << t->screen();
+  t->sendKeys("s");
+  ASSERT_TRUE(t->waitFor("LINK UTILITY")) << t->screen();
+  // The form moves on by itself from a filled field, such as the one-letter one.
+  typeFields(*t, {"notes.txt", "", "mark.exe", "", ""});
+  t->sendLiteral("n");
+  t->sendLiteral(linkPassword);
+  ASSERT_TRUE(t->waitFor("**********")) << t->screen();
+  t->sendKeys("F2");
+  ASSERT_TRUE(t->waitFor("Will you now Create Another LINK Item?")) << t->screen();
+  t->sendKeys("n");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  EXPECT_EQ(modeOf(home / "ZELMLINK.DBF"), kOwnerOnly);
+
+  // Special Functions, Run a LINKED File.
+  t->sendKeys("Right");
+  ASSERT_TRUE(t->waitFor("Run     [a LINKED File]")) << t->screen();
+  t->sendKeys("r");
+  ASSERT_TRUE(t->waitFor("NOTES.TXT")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Enter Password")) << t->screen();
+  t->sendLiteral(linkPassword);
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Run LINKED File")) << t->screen();
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+  Output("tmux -L " + t->socket() + " pipe-pane");
+
+  // Both ran, and the recording did see the screens and the asterisks.
+  EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
+  EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
+  std::string terminal = ReadFile(log);
+  EXPECT_NE(terminal.find("Enter Password"), std::string::npos);
+  EXPECT_NE(terminal.find("**********"), std::string::npos);
+  for (const std::string& password : {itemPassword, linkPassword}) {
+    SCOPED_TRACE(password);
+    EXPECT_EQ(terminal.find(password), std::string::npos);
+    EXPECT_EQ(ReadFile(base / "stderr").find(password), std::string::npos);
+    EXPECT_NE(ReadFile(home / "SECRET.ZLM").find(itemPassword), std::string::npos);
+    EXPECT_NE(ReadFile(home / "ZELMLINK.DBF").find(linkPassword), std::string::npos);
+    std::vector<fs::path> holders;
+    for (const auto& entry : fs::recursive_directory_iterator(base)) {
+      if (!entry.is_regular_file()) continue;
+      if (entry.path() == home / "SECRET.ZLM" || entry.path() == home / "ZELMLINK.DBF") continue;
+      if (ReadFile(entry.path()).find(password) != std::string::npos) {
+        holders.push_back(entry.path());
+      }
+    }
+    // Files that appeared in the temporary directory meanwhile.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+      if (!entry.is_regular_file(ec) || entry.path() == marker) continue;
+      if (fs::last_write_time(entry.path(), ec) < fs::last_write_time(marker, ec)) continue;
+      if (ReadFile(entry.path()).find(password) != std::string::npos) {
+        holders.push_back(entry.path());
+      }
+    }
+    EXPECT_EQ(holders, std::vector<fs::path>{});
+  }
+  fs::remove(marker);
+}
