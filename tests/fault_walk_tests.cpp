@@ -153,7 +153,9 @@ TEST_F(FaultWalkTest, MakingAnItemKeepsTheItemOfThatTitleWhole) {
       bool saved = shown(" Success! Will you Create Another Menu Item? ");
       EXPECT_NE(failed, saved);
       EXPECT_EQ(state("GAMES.ZLM"), failed ? before : made);
-      if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+      if (f.op != dos::FaultOp::kErase) {
+        EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+      }
       EXPECT_TRUE(!failed || f.hit);
       EXPECT_TRUE(shell->RunLoopStop);
       noteReported(f, failed);
@@ -182,7 +184,9 @@ TEST_F(FaultWalkTest, EditingAnItemKeepsItsFileAndAttributes) {
                   shown(" Error Encountered Reading GAMES.ZLM");
     EXPECT_EQ(state("GAMES.ZLM"), failed ? before : edited);
     EXPECT_TRUE(!failed || f.hit);
-    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+    if (f.op != dos::FaultOp::kErase) {
+      EXPECT_FALSE(hostExists("ZLMITEM.$$$"));
+    }
     if (attributesWork && f.op != dos::FaultOp::kSetAttributes) {
       EXPECT_EQ(attributesOf("GAMES.ZLM"), attributes);
     }
@@ -255,7 +259,9 @@ TEST_F(ConfigFaultWalkTest, SavingNeverLosesTheConfiguration) {
     if (attributesWork && f.op != dos::FaultOp::kSetAttributes) {
       EXPECT_EQ(attributesOf("ZELMMENU.CFG"), attributes);
     }
-    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    if (f.op != dos::FaultOp::kErase) {
+      EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    }
     noteReported(f, failed);
     std::remove(hostFile("ZELMMENU.$$$").c_str());
   });
@@ -282,7 +288,9 @@ TEST_F(ConfigFaultWalkTest, AFirstSaveLeavesNoFileAnEmptyOneOrTheRecord) {
     // Opening the editor makes the missing file, empty, at once.
     EXPECT_TRUE(failed ? (now == kNoFile || now.empty()) : now == saved) << now.size();
     EXPECT_TRUE(!failed || f.hit);
-    if (f.op != dos::FaultOp::kErase) EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    if (f.op != dos::FaultOp::kErase) {
+      EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+    }
     noteReported(f, failed);
     std::remove(hostFile("ZELMMENU.$$$").c_str());
   });
