@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/cleanup.hpp"
 #include "platform/file_commit.hpp"
@@ -59,12 +61,22 @@ void SwapInEms(EmsManager& ems, std::uint16_t handle, const Image& image) {
   if (saved) ems.restorePageMap(handle);
 }
 
-bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
+// The block counter of the cipher at a byte offset of the image; the disk
+// blocks are whole cipher blocks.
+static_assert(kDiskBlockBytes % kSwapCipherBlockBytes == 0);
+std::uint32_t CipherBlockAt(std::uint32_t offset) {
+  return offset / static_cast<std::uint32_t>(kSwapCipherBlockBytes);
+}
+constexpr std::array<std::uint32_t, 3> kDiskNonce{};  // the key is new for every run
+
+bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image, const SwapCipherKey& key) {
   if (!dos::Ok(dos.seek(file, 0))) return false;
+  std::vector<std::uint8_t> block(std::min(kDiskBlockBytes, image.size));
   for (std::uint32_t done = 0; done < image.size;) {
     std::uint32_t count = std::min(kDiskBlockBytes, image.size - done);
+    ChaCha20Xor(key, kDiskNonce, CipherBlockAt(done), image.bytes + done, block.data(), count);
     std::uint32_t written = 0;
-    if (!dos::Ok(dos.write(file, image.bytes + done, count, written)) || written != count) {
+    if (!dos::Ok(dos.write(file, block.data(), count, written)) || written != count) {
       return false;
     }
     done += count;
@@ -74,7 +86,7 @@ bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
   return true;
 }
 
-void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
+void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image, const SwapCipherKey& key) {
   if (!dos::Ok(dos.seek(file, 0))) CannotRestore();
   for (std::uint32_t done = 0; done < image.size;) {
     std::uint32_t count = std::min(kDiskBlockBytes, image.size - done);
@@ -82,6 +94,8 @@ void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image) {
     if (!dos::Ok(dos.read(file, image.bytes + done, count, got)) || got != count) {
       CannotRestore();
     }
+    ChaCha20Xor(key, kDiskNonce, CipherBlockAt(done), image.bytes + done, image.bytes + done,
+                count);
     done += count;
   }
 }
@@ -91,7 +105,7 @@ Image ImageOf(Shell& shell) {
 }
 
 bool SwapOut(Shell& shell, const Image& image) {
-  const SwapState& state = shell.swap.state;
+  SwapState& state = shell.swap.state;
   switch (state.storeInUse) {
     case SwapStore::kEms:
       return SwapOutEms(shell.machine.ems, state.memoryHandle, image);
@@ -99,7 +113,8 @@ bool SwapOut(Shell& shell, const Image& image) {
       return MoveImageXms(shell.machine.xms, state.memoryHandle, image.bytes, image.size,
                           image.arenaSize, true);
     case SwapStore::kDisk:
-      return SwapOutDisk(shell.dos, state.swapFileHandle, image);
+      state.diskKey = NewSwapCipherKey();
+      return SwapOutDisk(shell.dos, state.swapFileHandle, image, state.diskKey);
     case SwapStore::kNone:
       break;
   }
@@ -120,7 +135,7 @@ void SwapIn(Shell& shell, const Image& image) {
       }
       break;
     case SwapStore::kDisk:
-      SwapInDisk(shell.dos, state.swapFileHandle, image);
+      SwapInDisk(shell.dos, state.swapFileHandle, image, state.diskKey);
       break;
     case SwapStore::kNone:
       CannotRestore();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "swap/swap_cipher.hpp"
+
 struct Shell;
 struct Machine;
 
@@ -29,6 +31,7 @@ struct SwapState {
   bool xmsDriver = false;    // an XMS driver's entry point was recorded
   std::string swapFilePath;  // full DOS name of the swap file in use
   int cleanupSlot = -1;      // its registration for removal on a fatal signal
+  SwapCipherKey diskKey{};   // enciphers the swap file's image; drawn for each run
 };
 
 // Runs once when the executor goes away with the shell: frees a store that is

@@ -191,17 +191,18 @@ class EndToEndRobustness : public ::testing::Test {
 
   // Starts the shell in a tmux of its own. The terminal's settings are noted
   // just before and just after it, its process id goes to a file and its
-  // standard error to another. ZELM_WRAPPER runs it under a tool.
+  // standard error to another. It runs with umask 0, so that the owner-only
+  // modes of its files are its own doing. ZELM_WRAPPER runs it under a tool.
   std::unique_ptr<TmuxSession> launch(const std::string& options,
                                       const std::string& environment = "", int cols = 80,
                                       int rows = 25) {
     const char* wrapper = std::getenv("ZELM_WRAPPER");
     std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
     std::string b = base.string();
-    std::string command = "stty -g > " + b + "/stty.before; " + environment + " sh -c 'echo $$ > " +
-                          b + "/pid; exec " + prefix + binary + " /P=" + home.string() + " " +
-                          options + "' 2> " + b + "/stderr; s=$?; stty -g > " + b +
-                          "/stty.after; (exit $s)";
+    std::string command = "umask 000; stty -g > " + b + "/stty.before; " + environment +
+                          " sh -c 'echo $$ > " + b + "/pid; exec " + prefix + binary +
+                          " /P=" + home.string() + " " + options + "' 2> " + b +
+                          "/stderr; s=$?; stty -g > " + b + "/stty.after; (exit $s)";
     auto session = std::make_unique<TmuxSession>(command, b, cols, rows);
     return session;
   }
@@ -257,6 +258,10 @@ class EndToEndRobustness : public ::testing::Test {
     t.sendLiteral("echo typed-back");
     EXPECT_TRUE(t.waitFor("echo typed-back")) << t.screen();
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    // Nothing said, also under a checking tool, but the waiting sh's report.
+    std::string said = ReadFile(base / "stderr");
+    if (said == std::string(strsignal(sig)) + "\n") said.clear();
+    EXPECT_EQ(said, "");
   }
 
   // From the no-item box at start to the item maker's empty form.
@@ -521,8 +526,9 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerLosesNoKey) {
 // and run through the password prompt, with every byte the terminal receives
 // recorded. The passwords then stand in the item file and the link file and
 // nowhere else: not on the terminal, not on standard error, not in any other
-// file of the test's directories or of the temporary directory. The shell runs
-// with umask 0, so the owner-only modes are its own doing.
+// file of the test's directories or of the temporary directory. Both run
+// swapped to disk, and the programs copy the swap file (whose image holds the
+// current item) and note its mode.
 TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   const std::string itemPassword = "Qz7Wv9KpXj3";
   const std::string linkPassword = "Lk3Rt8YwNb";
@@ -535,8 +541,12 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   fs::path log = base / "terminal.log";
 
   fs::path ran = base / "ran.log";
-  putScript("mark", "echo \"$@\" >> " + ran.string() + "\n");
-  auto t = launch("", "umask 000; HOME=" + userHome.string() + " TMPDIR=" + tmp.string());
+  std::string b = base.string();
+  putScript("mark",
+            "echo \"$@\" >> " + ran.string() +
+                "\nfor f in '$$$MENU.ZL$' 'MENU$$$.ZL$'; do if [ -f \"$f\" ]; then cp \"$f\" " + b +
+                "/swap-copy-$$; stat -c %a \"$f\" >> " + b + "/swap-modes; fi; done\n");
+  auto t = launch("/D", "HOME=" + userHome.string() + " TMPDIR=" + tmp.string());
   Output("tmux -L " + t->socket() + " pipe-pane -o 'cat >> " + log.string() + "'");
   openMakerFromStart(*t);
   typeFields(*t, {"secret", "mark", "exe", "", "item-ran", "n", itemPassword});
@@ -592,6 +602,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   // Both ran, and the recording did see the screens and the asterisks.
   EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
   EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
+  EXPECT_EQ(ReadFile(base / "swap-modes"), "600\n600\n");
   std::string terminal = ReadFile(log);
   EXPECT_NE(terminal.find("Enter Password"), std::string::npos);
   EXPECT_NE(terminal.find("**********"), std::string::npos);
