@@ -123,6 +123,31 @@ std::string BlankedLinkRecord(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(&item), sizeof item);
 }
 
+// A link file large enough that rewriting it takes a while, and the forms
+// it may have after its first record's deletion was cut short: as before,
+// with the record blanked in place, or without it.
+struct LinkFileForms {
+  std::string original, blanked, without;
+  bool whole(const std::string& bytes) const {
+    return bytes == original || bytes == blanked || bytes == without;
+  }
+};
+
+LinkFileForms BigLinkFile() {
+  constexpr int kRecords = 20000;
+  LinkFileForms forms;
+  forms.original.reserve(kRecords * sizeof(LinkItem));
+  for (int i = 1; i <= kRecords; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
+    forms.original += LinkRecord(name);
+  }
+  forms.blanked = BlankedLinkRecord(forms.original.substr(0, sizeof(LinkItem))) +
+                  forms.original.substr(sizeof(LinkItem));
+  forms.without = forms.original.substr(sizeof(LinkItem));
+  return forms;
+}
+
 // Stops a process the moment a file of a given name appears in a directory,
 // so that a test can look at a short-lived state and end the process in it.
 class CreationTrap {
@@ -272,6 +297,13 @@ class EndToEndRobustness : public ::testing::Test {
     t.sendKeys("s");
     ASSERT_TRUE(t.waitFor("ZELMMENU MENU MAKER")) << t.screen();
   }
+  // From the linked-item list at start (/2) to the question before deleting.
+  static void askToDeleteTheFirstLink(TmuxSession& t) {
+    ASSERT_TRUE(t.waitFor("Run LINKED File")) << t.screen();
+    ASSERT_TRUE(t.waitFor("DOC00001.TXT")) << t.screen();
+    t.sendKeys("M-d");
+    ASSERT_TRUE(t.waitFor("Should I Delete It?")) << t.screen();
+  }
   static void typeFields(TmuxSession& t, const std::vector<std::string>& fields) {
     for (const std::string& field : fields) {
       t.sendLiteral(field);
@@ -394,35 +426,19 @@ TEST_F(EndToEndRobustness, SignalsWhileAChildRunsSwappedToDisk) {
   }
 }
 
-// The link file is large, so that the rewrite takes a while; the shell is
-// stopped the moment the temporary file appears and ended in that state, or
-// ended right after the deletion was confirmed. Either way the temporary file
-// goes and the link file is whole: as before, with the record blanked in
-// place, or without it.
+// The shell is stopped the moment the temporary file appears and ended in
+// that state, or ended right after the deletion was confirmed. Either way the
+// temporary file goes and the link file is whole.
 TEST_F(EndToEndRobustness, SignalsDuringALinkDeletion) {
-  constexpr int kRecords = 20000;
-  std::string original;
-  original.reserve(kRecords * sizeof(LinkItem));
-  for (int i = 1; i <= kRecords; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
-    original += LinkRecord(name);
-  }
-  std::string blanked =
-      BlankedLinkRecord(original.substr(0, sizeof(LinkItem))) + original.substr(sizeof(LinkItem));
-  std::string without = original.substr(sizeof(LinkItem));
-
+  const LinkFileForms forms = BigLinkFile();
   for (bool trapped : {true, false}) {
     for (int sig : kEndingSignals) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (trapped ? ", during the rewrite" : ", at once"));
       resetHome();
       fs::path link = home / "ZELMLINK.DBF";
-      WriteFile(link, original);
+      WriteFile(link, forms.original);
       auto t = launch("/2");
-      ASSERT_TRUE(t->waitFor("Run LINKED File")) << t->screen();
-      ASSERT_TRUE(t->waitFor("DOC00001.TXT")) << t->screen();
-      t->sendKeys("M-d");
-      ASSERT_TRUE(t->waitFor("Should I Delete It?")) << t->screen();
+      askToDeleteTheFirstLink(*t);
       pid_t pid = shellPid();
       CreationTrap trap(home);
       t->sendKeys("y");
@@ -434,11 +450,45 @@ TEST_F(EndToEndRobustness, SignalsDuringALinkDeletion) {
       ::kill(pid, sig);
       ::kill(pid, SIGCONT);
       expectTerminalGivenBack(*t, sig);
-      std::string after = ReadFile(link);
-      EXPECT_TRUE(after == original || after == blanked || after == without)
-          << "link file of " << after.size() << " bytes";
+      EXPECT_TRUE(forms.whole(ReadFile(link))) << ReadFile(link).size() << " bytes";
     }
   }
+}
+
+// The terminal goes away (its window is closed) while a child runs swapped
+// and while a link deletion rewrites the link file: the shell ends, and
+// leaves neither its swap file, nor the child, nor the temporary file.
+TEST_F(EndToEndRobustness, ClosingTheTerminalLeavesNothingBehind) {
+  resetHome();
+  putScript("sleeper", "echo $$ > " + (base / "child.pid").string() + "\nexec sleep 30\n");
+  WriteFile(home / "SLEEPER.ZLM", ItemRecord("SLEEPER", "SLEEPER"));
+  auto t = launch("/D");
+  ASSERT_TRUE(t->waitFor("SLEEPER")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+  ASSERT_TRUE(fs::exists(home / "$$$MENU.ZL$"));
+  pid_t shell = shellPid();
+  pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+  t.reset();
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(shell); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 5000));
+  if (!ProcessGone(child)) ::kill(child, SIGKILL);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+  const LinkFileForms forms = BigLinkFile();
+  resetHome();
+  WriteFile(home / "ZELMLINK.DBF", forms.original);
+  t = launch("/2");
+  askToDeleteTheFirstLink(*t);
+  shell = shellPid();
+  CreationTrap trap(home);
+  t->sendKeys("y");
+  ASSERT_TRUE(trap.stopWhenCreated("MENUFILE.$$$", shell, 5000));
+  t.reset();
+  ::kill(shell, SIGCONT);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(shell); }, 5000));
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  EXPECT_TRUE(forms.whole(ReadFile(home / "ZELMLINK.DBF")));
 }
 
 // --- Children that leave the terminal in odd modes --------------------------
