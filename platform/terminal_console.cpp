@@ -27,9 +27,10 @@ constexpr std::size_t kMaxQueuedKeys = 256;
 constexpr std::string_view kXtermFamilies[] = {"xterm", "screen",    "tmux", "rxvt",
                                                "kitty", "alacritty", "foot", "vte"};
 // Left behind by a child that did not clean up: another character set, a
-// scrolling region, origin mode. These are resets to the defaults, not modes
-// of the console's own, so nothing undoes them.
-constexpr std::string_view kSanitize = "\x1B(B\x1B[r\x1B[?6l";
+// scrolling region, origin mode, application cursor keys and keypad. These
+// are resets to the defaults, not modes of the console's own, so nothing
+// undoes them.
+constexpr std::string_view kSanitize = "\x1B(B\x1B[r\x1B[?6l\x1B[?1l\x1B>";
 
 termios MakeRaw(termios t) {
   t.c_iflag &=

@@ -502,6 +502,7 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
       {"raw mode", "stty raw -echo"},
       {"the alternate screen", "printf '\\033[?1049h'"},
       {"mouse reporting", "printf '\\033[?1000h\\033[?1006h'"},
+      {"keypad modes and a hidden cursor", "printf '\\033[?1h\\033=\\033[?25l'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -515,6 +516,7 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
     auto t = launch("");
     ASSERT_TRUE(t->waitFor("DIRTY")) << t->screen();
     std::string list = t->screen();
+    std::string shellModes = paneModes(*t);
     t->sendKeys("Enter");
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(ran); }, 5000));
     // Back from the child: the list again, every cell of it.
@@ -528,7 +530,9 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
         << "before:\n"
         << list << "\nafter:\n"
         << back;
-    EXPECT_EQ(paneModes(*t).find("alternate_on=1"), 0u);
+    // The shell's own modes again: its screen, its mouse reports.
+    EXPECT_EQ(paneModes(*t), shellModes);
+    EXPECT_EQ(shellModes.find("alternate_on=1 mouse_any_flag=1"), 0u) << shellModes;
     t->sendKeys("Escape");
     EXPECT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
     t->sendKeys("q");
