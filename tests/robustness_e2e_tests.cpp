@@ -219,8 +219,7 @@ class EndToEndRobustness : public ::testing::Test {
   // standard error to another. It runs with umask 0, so that the owner-only
   // modes of its files are its own doing. ZELM_WRAPPER runs it under a tool.
   std::unique_ptr<TmuxSession> launch(const std::string& options,
-                                      const std::string& environment = "", int cols = 80,
-                                      int rows = 25) {
+                                      const std::string& environment = "") {
     const char* wrapper = std::getenv("ZELM_WRAPPER");
     std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
     std::string b = base.string();
@@ -228,8 +227,7 @@ class EndToEndRobustness : public ::testing::Test {
                           " sh -c 'echo $$ > " + b + "/pid; exec " + prefix + binary +
                           " /P=" + home.string() + " " + options + "' 2> " + b +
                           "/stderr; s=$?; stty -g > " + b + "/stty.after; (exit $s)";
-    auto session = std::make_unique<TmuxSession>(command, b, cols, rows);
-    return session;
+    return std::make_unique<TmuxSession>(command, b);
   }
 
   pid_t shellPid() {
@@ -356,7 +354,7 @@ TEST_F(EndToEndRobustness, SignalsWhileTheItemMakerIsOpen) {
     SCOPED_TRACE(strsignal(sig));
     resetHome();
     auto t = launch("");
-    openMakerFromStart(*t);
+    ASSERT_NO_FATAL_FAILURE(openMakerFromStart(*t));
     t->sendLiteral("half");
     ASSERT_TRUE(t->waitFor("HALF")) << t->screen();
     signalShell(sig);
@@ -374,7 +372,7 @@ TEST_F(EndToEndRobustness, SignalsWhileTheMakerSavesAnItem) {
     SCOPED_TRACE(strsignal(sig));
     resetHome();
     auto t = launch("");
-    openMakerFromStart(*t);
+    ASSERT_NO_FATAL_FAILURE(openMakerFromStart(*t));
     typeFields(*t, {"saved", "echo", "exe", "c:\\bin", "", "n", "Pw-Of-Saved"});
     ASSERT_TRUE(t->waitFor("SAVED")) << t->screen();
     pid_t pid = shellPid();
@@ -438,7 +436,7 @@ TEST_F(EndToEndRobustness, SignalsDuringALinkDeletion) {
       fs::path link = home / "ZELMLINK.DBF";
       WriteFile(link, forms.original);
       auto t = launch("/2");
-      askToDeleteTheFirstLink(*t);
+      ASSERT_NO_FATAL_FAILURE(askToDeleteTheFirstLink(*t));
       pid_t pid = shellPid();
       CreationTrap trap(home);
       t->sendKeys("y");
@@ -479,7 +477,7 @@ TEST_F(EndToEndRobustness, ClosingTheTerminalLeavesNothingBehind) {
   resetHome();
   WriteFile(home / "ZELMLINK.DBF", forms.original);
   t = launch("/2");
-  askToDeleteTheFirstLink(*t);
+  ASSERT_NO_FATAL_FAILURE(askToDeleteTheFirstLink(*t));
   shell = shellPid();
   CreationTrap trap(home);
   t->sendKeys("y");
@@ -546,7 +544,7 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
 
 TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerLosesNoKey) {
   auto t = launch("");
-  openMakerFromStart(*t);
+  ASSERT_NO_FATAL_FAILURE(openMakerFromStart(*t));
   t->sendLiteral("abc");
   ASSERT_TRUE(t->waitFor("ABC")) << t->screen();
   t->resize(20, 10);
@@ -590,8 +588,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   fs::path tmp = base / "tmp";
   fs::create_directories(userHome);
   fs::create_directories(tmp);
-  fs::path marker = fs::temp_directory_path() / ("zelm-robust-marker-" + std::to_string(getpid()));
-  WriteFile(marker, "");
+  const fs::file_time_type started = fs::file_time_type::clock::now();
   fs::path log = base / "terminal.log";
 
   fs::path ran = base / "ran.log";
@@ -602,7 +599,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
                 "/swap-copy-$$; stat -c %a \"$f\" >> " + b + "/swap-modes; fi; done\n");
   auto t = launch("/D", "HOME=" + userHome.string() + " TMPDIR=" + tmp.string());
   Output("tmux -L " + t->socket() + " pipe-pane -o 'cat >> " + log.string() + "'");
-  openMakerFromStart(*t);
+  ASSERT_NO_FATAL_FAILURE(openMakerFromStart(*t));
   typeFields(*t, {"secret", "mark", "exe", "", "item-ran", "n", itemPassword});
   ASSERT_TRUE(t->waitFor("***********")) << t->screen();
   t->sendKeys("F2");
@@ -677,13 +674,11 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
     // Files that appeared in the temporary directory meanwhile.
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-      if (!entry.is_regular_file(ec) || entry.path() == marker) continue;
-      if (fs::last_write_time(entry.path(), ec) < fs::last_write_time(marker, ec)) continue;
+      if (!entry.is_regular_file(ec) || fs::last_write_time(entry.path(), ec) < started) continue;
       if (ReadFile(entry.path()).find(password) != std::string::npos) {
         holders.push_back(entry.path());
       }
     }
     EXPECT_EQ(holders, std::vector<fs::path>{});
   }
-  fs::remove(marker);
 }
