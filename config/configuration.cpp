@@ -1,6 +1,7 @@
 #include "config/configuration.hpp"
 
 #include "mainmenu/framed_window.hpp"
+#include "platform/cleanup.hpp"
 #include "platform/dos.hpp"
 #include "platform/widgets.hpp"
 #include "screen/boxes.hpp"
@@ -110,6 +111,8 @@ bool SaveRecord(Shell& shell, const std::string& path) {
   // A leftover of an earlier run is replaced, also a read-only one.
   if (FileExists(shell, pending)) d.setAttributes(pending, dos::attr::kArchive);
   dos::RecordFile file(d, kRecordSize);
+  // A signal meanwhile takes the pending file with it; the configuration stays.
+  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
   if (!dos::Ok(file.createNew(pending))) return false;
   bool written = dos::Ok(file.write(0, &shell.configRecord)) && dos::Ok(file.flush());
   bool closed = dos::Ok(file.close());
