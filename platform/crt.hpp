@@ -109,6 +109,8 @@ class Crt {
   MouseSwitches mouse;
   // The frame characters that the pick list and other framed toolkit pieces use.
   FrameChars frameChars = kSingleFrame;
+  // Keys that every entry screen also takes as finish (start-up adds F2 and Alt S).
+  std::vector<BiosKey> entryFinishKeys;
 
  private:
   void scrollUp();

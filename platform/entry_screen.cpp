@@ -256,7 +256,7 @@ struct EntryScreen::Session {
 
   bool isFinishKey(BiosKey k) const {
     if (SameKey(k, keys::kCtrlEnter)) return true;
-    for (BiosKey extra : EntryScreen::extraFinishKeys()) {
+    for (BiosKey extra : crt.entryFinishKeys) {
       if (SameKey(k, extra)) return true;
     }
     return false;
@@ -390,9 +390,4 @@ void EntryScreen::addNumber(std::string prompt, int promptRow, int promptCol, st
 EntryExit EntryScreen::edit() {
   Session session(*this);
   return session.run();
-}
-
-std::vector<BiosKey>& EntryScreen::extraFinishKeys() {
-  static std::vector<BiosKey> finishKeys;
-  return finishKeys;
 }

@@ -68,13 +68,10 @@ class EntryScreen {
   void addNumber(std::string prompt, int promptRow, int promptCol, std::string picture,
                  int fieldRow, int fieldCol, std::uint8_t& value, int min, int max);
 
-  // Finish: Ctrl Enter, Ctrl K D, Ctrl K Q and the extra finish keys; abandon:
+  // Finish: Ctrl Enter, Ctrl K D, Ctrl K Q and the Crt's entryFinishKeys; abandon:
   // Esc, Ctrl Break; help: F1. Blanks at both ends of a field are removed when
   // it is left with any command but abandon.
   EntryExit edit();
-
-  // The keys that every entry screen also takes as finish (F2 and Alt S at start-up).
-  static std::vector<BiosKey>& extraFinishKeys();
 
   ~EntryScreen();
   EntryScreen(const EntryScreen&) = delete;

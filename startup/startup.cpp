@@ -113,7 +113,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   crt.textBackground(0);
   crt.clearWindow();
 
-  auto& finish = EntryScreen::extraFinishKeys();
+  auto& finish = crt.entryFinishKeys;
   for (BiosKey key : {keys::kF2, keys::kAltS}) {
     bool known = false;
     for (BiosKey k : finish) known = known || k == key;

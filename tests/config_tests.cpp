@@ -75,7 +75,7 @@ TEST_F(ConfigTest, EditorSavesOneRecordKeepsAttributesAndAppliesIt) {
   console.pushKey(keys::kDown);
   console.pushText("2");
   console.pushKey(keys::kF2);
-  EntryScreen::extraFinishKeys().push_back(keys::kF2);
+  machine->crt.entryFinishKeys.push_back(keys::kF2);
   ConfigurationEditor(*shell);
   EXPECT_NE(hint.find(" ** Press CTRL ENTER or F2 to FINISH. ESC to ABANDON ** "),
             std::string::npos);

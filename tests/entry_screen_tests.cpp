@@ -14,12 +14,12 @@ namespace {
 // fields at column 33), over a record's strings.
 class EntryScreenTest : public ::testing::Test {
  protected:
-  // The added finish keys are shared by every entry screen: each test starts without them.
+  // Each test starts without added finish keys.
   void SetUp() override {
-    savedFinishKeys = EntryScreen::extraFinishKeys();
-    EntryScreen::extraFinishKeys().clear();
+    savedFinishKeys = crt.entryFinishKeys;
+    crt.entryFinishKeys.clear();
   }
-  void TearDown() override { EntryScreen::extraFinishKeys() = savedFinishKeys; }
+  void TearDown() override { crt.entryFinishKeys = savedFinishKeys; }
 
   void addFields(EntryScreen& form, bool hiddenThird = false) {
     form.setAttrs(EntryAttrs{14, 0x70, 0x20, 0x0B});
@@ -224,8 +224,8 @@ TEST_F(EntryScreenTest, ExitCommands) {
 }
 
 TEST_F(EntryScreenTest, AddedKeysFinishLikeCtrlEnter) {
-  EntryScreen::extraFinishKeys().push_back(keys::kF2);
-  EntryScreen::extraFinishKeys().push_back(keys::kAltS);
+  crt.entryFinishKeys.push_back(keys::kF2);
+  crt.entryFinishKeys.push_back(keys::kAltS);
   for (BiosKey k : {keys::kF2, keys::kAltS}) {
     console.pushText("games ");
     console.pushKey(k);

@@ -304,11 +304,11 @@ class LinkFaultWalkTest : public FaultWalkTest {
  protected:
   void SetUp() override {
     FaultWalkTest::SetUp();
-    savedFinishKeys_ = EntryScreen::extraFinishKeys();
-    EntryScreen::extraFinishKeys() = {keys::kF2, keys::kAltS};
+    savedFinishKeys_ = machine->crt.entryFinishKeys;
+    machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
   }
   void TearDown() override {
-    EntryScreen::extraFinishKeys() = savedFinishKeys_;
+    machine->crt.entryFinishKeys = savedFinishKeys_;
     FaultWalkTest::TearDown();
   }
   bool failureShown() const {

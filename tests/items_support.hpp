@@ -45,7 +45,7 @@ class ItemsFixture : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    auto& finish = EntryScreen::extraFinishKeys();
+    auto& finish = machine->crt.entryFinishKeys;
     for (BiosKey k : {keys::kF2, keys::kAltS}) {
       bool known = false;
       for (BiosKey have : finish) known = known || have == k;

@@ -47,11 +47,11 @@ class LinkFixture : public ShellFixture {
   // F2 and Alt S finish every entry screen, as start-up sets them.
   void SetUp() override {
     ShellFixture::SetUp();
-    savedFinishKeys_ = EntryScreen::extraFinishKeys();
-    EntryScreen::extraFinishKeys() = {keys::kF2, keys::kAltS};
+    savedFinishKeys_ = machine->crt.entryFinishKeys;
+    machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
   }
   void TearDown() override {
-    EntryScreen::extraFinishKeys() = savedFinishKeys_;
+    machine->crt.entryFinishKeys = savedFinishKeys_;
     ShellFixture::TearDown();
   }
 
