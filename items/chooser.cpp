@@ -274,6 +274,31 @@ bool ChooseItemToAccess(Shell& shell, std::string_view header, PickResult otherK
   return true;
 }
 
+// The access stage that Edit and Delete share: reads the item and asks for
+// its password. True when the caller may go on; the file is then archive only
+// until the caller puts `attributes` back. A refusal repaints the desktop
+// first when `repaintOnRefusal`.
+bool AccessItem(Shell& shell, const std::string& path, bool repaintOnRefusal,
+                std::uint8_t& attributes, ItemReadResult& read) {
+  read = ReadItemFile(shell, path, attributes);
+  if (read != ItemReadResult::kRead) {
+    ShowReadFailure(shell, path);
+    PutAttributesBack(shell, path, read, attributes);
+    shell.RunLoopStop = true;
+    return false;
+  }
+  if (shell.CurrentItem.Password.empty()) return true;
+  GateResult gate = PasswordGate(shell, shell.CurrentItem.Password.str());
+  if (gate == GateResult::kPassed) return true;
+  if (gate == GateResult::kRefused) {
+    if (repaintOnRefusal) RepaintDesktop(shell);
+    MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
+  }
+  PutAttributesBack(shell, path, read, attributes);
+  if (gate == GateResult::kRefused) shell.crt.normalCursor();
+  return false;
+}
+
 }  // namespace
 
 void EditItem(Shell& shell, std::string_view pathGiven) {
@@ -285,26 +310,8 @@ void EditItem(Shell& shell, std::string_view pathGiven) {
 
   RepaintDesktop(shell);
   std::uint8_t attributes = 0;
-  ItemReadResult read = ReadItemFile(shell, path, attributes);
-  if (read != ItemReadResult::kRead) {
-    ShowReadFailure(shell, path);
-    PutAttributesBack(shell, path, read, attributes);
-    shell.RunLoopStop = true;
-    return;
-  }
-  if (!shell.CurrentItem.Password.empty()) {
-    GateResult gate = PasswordGate(shell, shell.CurrentItem.Password.str());
-    if (gate == GateResult::kAbandoned) {
-      PutAttributesBack(shell, path, read, attributes);
-      return;
-    }
-    if (gate == GateResult::kRefused) {
-      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
-      PutAttributesBack(shell, path, read, attributes);
-      shell.crt.normalCursor();
-      return;
-    }
-  }
+  ItemReadResult read = ItemReadResult::kRead;
+  if (!AccessItem(shell, path, false, attributes, read)) return;
   ItemEditor(shell, path);
   PutAttributesBack(shell, path, read, attributes);
   shell.crt.mouse.pickListMouse = false;
@@ -318,26 +325,7 @@ void DeleteItem(Shell& shell, std::string_view pathGiven) {
   }
 
   std::uint8_t attributes = 0;
-  ItemReadResult read = ReadItemFile(shell, path, attributes);
-  if (read != ItemReadResult::kRead) {
-    ShowReadFailure(shell, path);
-    PutAttributesBack(shell, path, read, attributes);
-    shell.RunLoopStop = true;
-    return;
-  }
-  if (!shell.CurrentItem.Password.empty()) {
-    GateResult gate = PasswordGate(shell, shell.CurrentItem.Password.str());
-    if (gate == GateResult::kAbandoned) {
-      PutAttributesBack(shell, path, read, attributes);
-      return;
-    }
-    if (gate == GateResult::kRefused) {
-      RepaintDesktop(shell);
-      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
-      PutAttributesBack(shell, path, read, attributes);
-      shell.crt.normalCursor();
-      return;
-    }
-  }
+  ItemReadResult read = ItemReadResult::kRead;
+  if (!AccessItem(shell, path, true, attributes, read)) return;
   ConfirmItemDeletion(shell, path, attributes);
 }

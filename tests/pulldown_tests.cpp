@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "mainmenu/main_screen.hpp"
 #include "platform/crt.hpp"
 #include "platform/scripted_console.hpp"
 #include "platform/widgets.hpp"
@@ -10,27 +11,7 @@
 namespace {
 
 // The shell's own main menu definition.
-const std::vector<std::string> kMenu = {
-    "\\  Zelmmenu Main Menu  ",
-    "  Run    [Menu Item]       ",
-    "  Setup  [New Menu]        ",
-    "  Edit   [Menu Item]       ",
-    "  Delete [Menu Item]       ",
-    "  Blank  [The Screen]      ",
-    "  Help   [Load ZAVIVOZ]    ",
-    "  Quit   [Return to DOS]   ",
-    "\\Special Functions",
-    "Run     [a LINKED File]   ",
-    "Setup   [a LINK]          ",
-    "Edit    [a LINKED Item]   ",
-    "Delete  [a LINKED Item]   ",
-    "Window  [For DOS Command] ",
-    "Filer   [File Manager]    ",
-    "Change  [Configuration]   ",
-    "Help    [Load ZAVIVOZ]    ",
-    "Quit    [Return to DOS]   ",
-    "\\\\",
-};
+const std::vector<std::string>& kMenu = MenuDefinition();
 
 // The main menu's settings on a monochrome adapter, where the hot letter,
 // the highlight and plain text all differ.
