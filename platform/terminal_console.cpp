@@ -203,7 +203,15 @@ void TerminalConsole::flush() {
   }
   pointerMoved_ = false;
   out_.clear();
-  renderer_.render(video_, mouse_, size_, out_);
+  if (pointerKnown_) {
+    renderer_.render(video_, mouse_, size_, out_);
+  } else {
+    // Until the terminal has reported the pointer, its cursor would stand at
+    // a place the user never pointed to: it is not drawn yet.
+    MouseState unseen = mouse_;
+    unseen.showLevel = -1;
+    renderer_.render(video_, unseen, size_, out_);
+  }
   writeAll(out_);
 }
 
@@ -301,6 +309,7 @@ void TerminalConsole::pump(int timeout_ms) {
 
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
+  pointerKnown_ = true;
   int width = kScreenCols / video_.columns();
   int row = std::clamp(event.row, 1, kScreenRows);
   int col = std::clamp((event.col - 1) / width + 1, 1, video_.columns());

@@ -92,6 +92,7 @@ class TerminalConsole : public Console {
   bool inputClosed_ = false;
   bool mouseArrived_ = false;
   bool pointerMoved_ = false;
+  bool pointerKnown_ = false;  // a mouse report has told where the pointer is
   std::uint64_t lastInputMs_ = 0;
   KeyDecoder decoder_;
   std::deque<BiosKey> keys_;

@@ -366,6 +366,20 @@ TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {
   EXPECT_EQ(console->readKey(), keys::kCtrlEnter);
 }
 
+TEST_F(TerminalConsoleTest, PointerIsDrawnOnlyOnceTheTerminalHasReportedIt) {
+  start();
+  MouseState& m = console->mouse();
+  m.showLevel = 0;
+  m.screenMask = 0x0000;
+  m.cursorMask = 0x4F0A;
+  console->flush();
+  EXPECT_EQ(drain().find("\xE2\x97\x99"), std::string::npos);  // no U+25D9 at the middle
+  type("\x1B[<35;20;7M");
+  console->delayMs(30);
+  console->flush();
+  EXPECT_NE(drain().find("\x1B[7;20H\x1B[97;41m\xE2\x97\x99"), std::string::npos);
+}
+
 TEST_F(TerminalConsoleTest, MouseReportsUpdateTheDriverState) {
   start();
   EXPECT_TRUE(console->mouse().present);
