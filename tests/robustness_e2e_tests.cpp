@@ -337,6 +337,27 @@ TEST_F(EndToEndRobustness, SignalsWhileTheItemListIsShown) {
   }
 }
 
+TEST_F(EndToEndRobustness, InterruptAndQuitSignalsAtThePasswordPrompt) {
+  // A half-typed password at the prompt; SIGINT and SIGQUIT come from outside,
+  // since the terminal sends none in raw mode.
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    MenuItem item = ParseItem(ItemRecord("SECRET", "ECHO", "C:\\BIN"));
+    item.Password.assign("opensesame");
+    std::string record(reinterpret_cast<const char*>(&item), sizeof item);
+    WriteFile(home / "SECRET.ZLM", record);
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("SECRET")) << t->screen();
+    t->sendKeys("Enter");
+    ASSERT_TRUE(t->waitFor("Enter Password")) << t->screen();
+    t->sendLiteral("opens");
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_EQ(ReadFile(home / "SECRET.ZLM"), record);
+  }
+}
+
 TEST_F(EndToEndRobustness, SignalsWhileAMessageBoxIsShown) {
   for (int sig : kEndingSignals) {
     SCOPED_TRACE(strsignal(sig));
