@@ -405,21 +405,11 @@ class SwapFaultWalkTest : public FaultWalkTest {
     calls = hostFile("calls.txt");
     makeScript("RECORD", "echo comspec >>'" + calls + "'");
     makeScript("PROG", "echo direct >>'" + calls + "'");
-    shell.reset();
-    machine.reset();
-    MachineSettings settings;
-    settings.drives['D'] = root;
-    settings.heapKb = 256;
-    settings.emsKb = 0;
-    settings.xmsKb = 0;
-    dos::Dos services(settings.drives, root + "/ZELM", root,
-                      {"PATH=/usr/bin:/bin", "COMSPEC=" + hostFile("RECORD")});
-    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
-    shell = std::make_unique<Shell>(*machine);
-    shell->HomeDirectory = "D:\\";
-    shell->HomePrefix = "D:\\";
-    shell->StartDirectory = "D:\\";
-    machine->crt.fullScreen();
+    MachineOptions options;
+    options.emsKb = 0;
+    options.xmsKb = 0;
+    options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
+    startMachine(options);
     XmsDetect(*shell);
     InitSwapExecutor(*shell);
     shell->SwapMode = "DISK";

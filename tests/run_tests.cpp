@@ -35,22 +35,9 @@ class RunLoopTest : public ItemsFixture {
   }
   // A fresh machine and shell with this COMSPEC (empty: none) in the environment.
   void restartWith(const std::string& comspec) {
-    shell.reset();
-    machine.reset();
-    MachineSettings settings;
-    settings.drives['D'] = root;
-    settings.heapKb = 256;
-    settings.emsKb = 1024;
-    settings.xmsKb = 1024;
-    std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
-    if (!comspec.empty()) environment.push_back(comspec);
-    dos::Dos services(settings.drives, root + "/ZELM", root, environment);
-    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
-    shell = std::make_unique<Shell>(*machine);
-    shell->HomeDirectory = "D:\\";
-    shell->HomePrefix = "D:\\";
-    shell->StartDirectory = "D:\\";
-    machine->crt.fullScreen();
+    MachineOptions options;
+    if (!comspec.empty()) options.environment.push_back(comspec);
+    startMachine(options);
     XmsDetect(*shell);
     InitSwapExecutor(*shell);
     // What the shell keeps in its heap between runs; the executor swaps it.

@@ -56,14 +56,10 @@ class StartUpTest : public ShellFixture {
   // A fresh machine whose program file is `program` (a host path) and whose
   // current directory is the host directory `current`.
   void restart(const std::string& program, const std::string& current) {
-    shell.reset();
-    machine.reset();
-    MachineSettings settings;
-    settings.drives['D'] = root;
-    settings.heapKb = 256;
-    dos::Dos services(settings.drives, program, current, {"PATH=/usr/bin:/bin"});
-    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
-    shell = std::make_unique<Shell>(*machine);
+    MachineOptions options;
+    options.program = program;
+    options.current = current;
+    startMachine(options);
   }
 };
 

@@ -59,17 +59,12 @@ class SwapTest : public ShellFixture {
   // A fresh machine and shell of these sizes, started as the shell starts.
   void rebuild(const MachineSizes& sizes,
                std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
-    shell.reset();
-    machine.reset();
-    MachineSettings settings;
-    settings.drives['D'] = root;
-    settings.heapKb = sizes.heapKb;
-    settings.emsKb = sizes.emsKb;
-    settings.xmsKb = sizes.xmsKb;
-    dos::Dos services(settings.drives, root + "/ZELM", root, std::move(environment));
-    machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
-    shell = std::make_unique<Shell>(*machine);
-    shell->HomeDirectory = "D:\\";
+    MachineOptions options;
+    options.heapKb = sizes.heapKb;
+    options.emsKb = sizes.emsKb;
+    options.xmsKb = sizes.xmsKb;
+    options.environment = std::move(environment);
+    startMachine(options);
     XmsDetect(*shell);
     InitSwapExecutor(*shell);
   }

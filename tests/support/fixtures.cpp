@@ -13,12 +13,19 @@ void ShellFixture::SetUp() {
   char* made = mkdtemp(tmpl.data());
   ASSERT_NE(made, nullptr);
   root = made;
+  startMachine(MachineOptions{});
+}
+
+void ShellFixture::startMachine(const MachineOptions& options) {
+  shell.reset();
+  machine.reset();
   MachineSettings settings;
   settings.drives['D'] = root;
-  settings.heapKb = 256;
-  settings.emsKb = 1024;
-  settings.xmsKb = 1024;
-  dos::Dos services(settings.drives, root + "/ZELM", root, {"PATH=/usr/bin:/bin"});
+  settings.heapKb = options.heapKb;
+  settings.emsKb = options.emsKb;
+  settings.xmsKb = options.xmsKb;
+  dos::Dos services(settings.drives, options.program.empty() ? root + "/ZELM" : options.program,
+                    options.current.empty() ? root : options.current, options.environment);
   machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
   shell = std::make_unique<Shell>(*machine);
   shell->HomeDirectory = "D:\\";

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine.hpp"
 #include "platform/scripted_console.hpp"
@@ -15,6 +16,18 @@ class ShellFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  struct MachineOptions {
+    std::size_t heapKb = 256;
+    std::size_t emsKb = 1024;
+    std::size_t xmsKb = 1024;
+    std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
+    std::string program;  // host path of the program file; empty: <root>/ZELM
+    std::string current;  // host working directory; empty: root
+  };
+  // Replaces the machine and the shell with fresh ones built from the options,
+  // the home, prefix and start directory being D:\.
+  void startMachine(const MachineOptions& options);
 
   // Host path of a name inside the temporary directory.
   std::string hostFile(const std::string& name) const { return root + "/" + name; }
