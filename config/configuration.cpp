@@ -1,9 +1,9 @@
 #include "config/configuration.hpp"
 
 #include "mainmenu/framed_window.hpp"
-#include "platform/cleanup.hpp"
-#include "platform/dos.hpp"
-#include "platform/widgets.hpp"
+#include "platform/terminal/cleanup.hpp"
+#include "platform/dos/dos.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"

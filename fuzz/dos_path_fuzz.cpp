@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.hpp"
+#include "platform/dos/dos.hpp"
 
 namespace {
 

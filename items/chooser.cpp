@@ -7,7 +7,7 @@
 #include "items/item_files.hpp"
 #include "mainmenu/framed_window.hpp"
 #include "mainmenu/main_screen.hpp"
-#include "platform/dos.hpp"
+#include "platform/dos/dos.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 
 struct Shell;
 

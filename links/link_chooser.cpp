@@ -1,7 +1,7 @@
 // The pick list of linked items that the runner, the editor and the deletion share.
 #include "links/link_file.hpp"
 #include "links/links.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "startup/shell.hpp"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos.hpp"
+#include "platform/dos/dos.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 

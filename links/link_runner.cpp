@@ -6,7 +6,7 @@
 #include "links/links.hpp"
 #include "mainmenu/framed_window.hpp"
 #include "mainmenu/main_screen.hpp"
-#include "platform/heap.hpp"
+#include "platform/memory/heap.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"

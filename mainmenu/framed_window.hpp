@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/crt.hpp"
-#include "platform/heap.hpp"
+#include "platform/toolkit/crt.hpp"
+#include "platform/memory/heap.hpp"
 
 struct Shell;
 

@@ -6,7 +6,7 @@
 #include "items/choosers.hpp"
 #include "links/links.hpp"
 #include "mainmenu/framed_window.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
 #include "startup/shell.hpp"

@@ -6,9 +6,9 @@
 
 #include "items/choosers.hpp"
 #include "links/links.hpp"
-#include "platform/heap.hpp"
-#include "platform/run_command.hpp"
-#include "platform/widgets.hpp"
+#include "platform/memory/heap.hpp"
+#include "platform/dos/run_command.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 
 struct Shell;
 

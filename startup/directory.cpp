@@ -1,6 +1,6 @@
 #include "startup/directory.hpp"
 
-#include "platform/dos.hpp"
+#include "platform/dos/dos.hpp"
 #include "startup/shell.hpp"
 
 std::string CurrentDirectory(Shell& shell) {

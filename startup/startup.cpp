@@ -2,7 +2,7 @@
 
 #include "config/configuration.hpp"
 #include "mainmenu/main_screen.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"

@@ -1,6 +1,6 @@
 #include <cctype>
 
-#include "platform/cleanup.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"

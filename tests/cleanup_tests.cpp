@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/cleanup.hpp"
+#include "platform/terminal/cleanup.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/crt.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/scripted_console.hpp"
 
 TEST(Crt, WriteWrapsAndScrollsInsideTheWindow) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ems.hpp"
-#include "platform/xms.hpp"
+#include "platform/memory/ems.hpp"
+#include "platform/memory/xms.hpp"
 
 namespace {
 

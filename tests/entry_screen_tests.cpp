@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/crt.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/pstring.hpp"
 #include "platform/scripted_console.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "items/menu_item.hpp"
-#include "platform/dos.hpp"
-#include "platform/widgets.hpp"
+#include "platform/dos/dos.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "support/fixtures.hpp"
 
 struct ItemFields {

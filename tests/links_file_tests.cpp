@@ -4,7 +4,7 @@
 #include <random>
 
 #include "links/link_file.hpp"
-#include "platform/heap.hpp"
+#include "platform/memory/heap.hpp"
 #include "support/link_records.hpp"
 
 namespace fs = std::filesystem;

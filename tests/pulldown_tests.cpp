@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "mainmenu/main_screen.hpp"
-#include "platform/crt.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/scripted_console.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 
 namespace {
 

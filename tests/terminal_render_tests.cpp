@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen_renderer.hpp"
-#include "platform/terminal_console.hpp"
+#include "platform/terminal/screen_renderer.hpp"
+#include "platform/terminal/terminal_console.hpp"
 
 namespace {
 

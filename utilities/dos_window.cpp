@@ -1,6 +1,6 @@
 #include "mainmenu/framed_window.hpp"
-#include "platform/run_command.hpp"
-#include "platform/widgets.hpp"
+#include "platform/dos/run_command.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 #include "utilities/utilities.hpp"

@@ -1,5 +1,5 @@
 #include "mainmenu/framed_window.hpp"
-#include "platform/run_command.hpp"
+#include "platform/dos/run_command.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"

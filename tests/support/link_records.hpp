@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "links/link_item.hpp"
-#include "platform/widgets.hpp"
+#include "platform/toolkit/widgets.hpp"
 #include "support/fixtures.hpp"
 
 // A record made by the maker: zero bytes past every length.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.hpp"
+#include "platform/dos/dos.hpp"
 
 class TempDrive : public ::testing::Test {
  protected:

@@ -1,0 +1,98 @@
+// The DOS environment, drives' free space, and the clock.
+#include <sys/statvfs.h>
+
+#include <ctime>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_host.hpp"
+
+namespace dos {
+
+namespace {
+
+std::string EnvValue(const std::vector<std::string>& environment, std::string_view name) {
+  for (const std::string& entry : environment) {
+    if (host::EqualNoCase(host::EnvName(entry), name) && entry.size() > name.size()) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return {};
+}
+
+// Host PATH entries as DOS directories; relative entries and those that no
+// drive maps have no DOS form and are left out.
+std::string DosSearchPath(const Dos& dos, std::string_view hostPath) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= hostPath.size()) {
+    std::size_t end = hostPath.find(':', start);
+    if (end == std::string_view::npos) end = hostPath.size();
+    std::string entry = dos.dosPath(hostPath.substr(start, end - start));
+    if (!entry.empty()) {
+      if (!out.empty()) out += ';';
+      out += entry;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> host::TranslateEnvironment(
+    const Dos& dos, const std::vector<std::string>& hostEnvironment) {
+  std::vector<std::string> out;
+  bool comspecSeen = false;
+  for (const std::string& entry : hostEnvironment) {
+    std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    std::string name = UpperAscii(entry.substr(0, equals));
+    std::string value = entry.substr(equals + 1);
+    if (name == "PATH") value = DosSearchPath(dos, value);
+    if (name == "COMSPEC") {
+      // A host COMSPEC is taken as a host file when it is one; a DOS name
+      // stays as it is.
+      std::string asDos = dos.dosPath(value);
+      if (!asDos.empty()) value = asDos;
+      comspecSeen = true;
+    }
+    out.push_back(name + "=" + value);
+  }
+  if (!comspecSeen) out.push_back("COMSPEC=" + dos.dosPath("/bin/sh"));
+  return out;
+}
+
+std::string Dos::getEnv(std::string_view name) const {
+  return EnvValue(environment_, name);
+}
+
+std::string Dos::programFileName() const {
+  return dosPath(programHostPath_);
+}
+
+LocalTime Dos::now() const {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm local{};
+  ::localtime_r(&ts.tv_sec, &local);
+  LocalTime out;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.weekday = local.tm_wday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec;
+  out.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return out;
+}
+
+std::int64_t Dos::freeSpace(std::uint8_t drive) const {
+  if (!driveValid(drive)) return -1;
+  struct statvfs fs {};
+  const std::string& root = drives_.at(static_cast<char>('A' + drive));
+  if (::statvfs(root.c_str(), &fs) != 0) return -1;
+  return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
+}
+
+}  // namespace dos

@@ -1,0 +1,363 @@
+// Files by handle, attributes, erase and rename over host files.
+//
+// Read-only is the owner-write permission bit. Hidden, system and archive are
+// kept in the extended attribute user.DOSATTRIB as "0x" and hex digits; a file
+// without it has archive set. The DOS rules about read-only files are enforced
+// here, so that they hold also for a process with the rights to ignore them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_host.hpp"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+constexpr std::uint8_t kKeptInXattr = attr::kHidden | attr::kSystem | attr::kArchive;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+std::uint32_t Little(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  return value;
+}
+
+std::size_t AlignUp(std::size_t offset, std::size_t to) {
+  return (offset + to - 1) / to * to;
+}
+
+// The binary form: a NUL-terminated text, then (aligned) the 16-bit version and
+// the 16-bit union level, then (aligned to 4) the version's info record. Every
+// version except 1 and 0xFFFF starts its record with a flags word before the
+// attribute word; from version 3 on, the flags say whether the word is valid.
+std::optional<std::uint8_t> ParseBinaryDosAttrib(std::string_view blob) {
+  std::size_t nul = blob.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  std::size_t at = AlignUp(nul + 1, 2);
+  if (at + 4 > blob.size()) return std::nullopt;
+  std::uint32_t version = Little(blob, at, 2);
+  at = AlignUp(at + 4, 4);
+  constexpr std::uint32_t kAttributeValid = 0x1;
+  std::uint32_t flags = kAttributeValid;
+  switch (version) {
+    case 1:
+    case 0xFFFF:
+      break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      if (at + 4 > blob.size()) return std::nullopt;
+      if (version >= 3) flags = Little(blob, at, 4);
+      at += 4;
+      break;
+    default:
+      return std::nullopt;
+  }
+  if (at + 4 > blob.size() || (flags & kAttributeValid) == 0) return std::nullopt;
+  return static_cast<std::uint8_t>(Little(blob, at, 4) & 0xFF);
+}
+
+std::optional<std::uint8_t> ReadXattr(const std::string& path) {
+  char buffer[256];
+  ssize_t length = ::getxattr(path.c_str(), kAttributeName, buffer, sizeof buffer);
+  if (length < 0) return std::nullopt;
+  return host::ParseDosAttrib(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+bool WriteXattr(const std::string& path, std::uint8_t attributes) {
+  char text[8];
+  int length = std::snprintf(text, sizeof text, "0x%x", attributes);
+  return ::setxattr(path.c_str(), kAttributeName, text, static_cast<std::size_t>(length), 0) == 0;
+}
+
+bool IsReadOnly(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+// A handle that exists but was not opened for this direction is refused as
+// DOS refuses it; an unknown one is invalid.
+Error HandleError(int handle, int error, Error otherwise) {
+  if (error == EBADF) {
+    return ::fcntl(handle, F_GETFD) == -1 ? Error::kInvalidHandle : Error::kAccessDenied;
+  }
+  return host::FromErrno(error, otherwise);
+}
+
+Error PathError(int error) {
+  return error == ENOENT ? Error::kFileNotFound : host::FromErrno(error, Error::kAccessDenied);
+}
+
+// Applies read-only and the attribute word to an existing regular file.
+Error ApplyAttributes(const std::string& path, const struct stat& st, std::uint8_t attributes) {
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attributes & attr::kReadOnly) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+  std::uint8_t word = attributes & kKeptInXattr;
+  std::optional<std::uint8_t> stored = ReadXattr(path);
+  bool storedIsDefault = !stored || (*stored & kKeptInXattr) == attr::kArchive;
+  Error result = Error::kOk;
+  if (!(storedIsDefault && word == attr::kArchive)) {
+    // The host asks write permission for changing a user attribute.
+    if ((mode & S_IWUSR) == 0) {
+      if (::chmod(path.c_str(), mode | S_IWUSR) != 0) {
+        return host::FromErrno(errno, Error::kAccessDenied);
+      }
+      mode |= S_IWUSR;
+    }
+    // Without extended attributes only hidden and system are lost; a missing
+    // archive bit has no place to go and is not worth a failure.
+    if (!WriteXattr(path, word) && (word & (attr::kHidden | attr::kSystem)) != 0) {
+      result = Error::kAccessDenied;
+    }
+  }
+  if (wanted != mode && ::chmod(path.c_str(), wanted) != 0) {
+    return host::FromErrno(errno, Error::kAccessDenied);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> host::ParseDosAttrib(std::string_view value) {
+  if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+    std::uint32_t word = 0;
+    std::size_t i = 2;
+    for (; i < value.size() && IsHexDigit(value[i]) && i < 10; ++i) {
+      word = word * 16 + static_cast<std::uint32_t>(HexValue(value[i]));
+    }
+    if (i == 2) return std::nullopt;
+    return static_cast<std::uint8_t>(word & 0xFF);
+  }
+  return ParseBinaryDosAttrib(value);
+}
+
+std::uint8_t host::ReadAttributes(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  std::optional<std::uint8_t> stored = ReadXattr(path);
+  std::uint8_t kept = stored ? (*stored & kKeptInXattr) : attr::kArchive;
+  if (S_ISDIR(st.st_mode)) return attr::kDirectory | (kept & (attr::kHidden | attr::kSystem));
+  return kept | (IsReadOnly(st) ? attr::kReadOnly : 0);
+}
+
+Error Dos::getAttributes(std::string_view path, std::uint8_t& attributes) const {
+  attributes = 0;
+  // Through the program mapping, so that a host program is found as NAME.EXE.
+  std::optional<std::string> file = hostProgramPath(path);
+  if (!file) return Error::kPathNotFound;
+  struct stat st {};
+  if (::stat(file->c_str(), &st) != 0) return PathError(errno);
+  attributes = host::ReadAttributes(*file);
+  return Error::kOk;
+}
+
+Error Dos::setAttributes(std::string_view path, std::uint8_t attributes) {
+  if (Error e = consult(FaultOp::kSetAttributes); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  struct stat st {};
+  if (::stat(file->c_str(), &st) != 0) return PathError(errno);
+  if (attributes & attr::kVolume) return Error::kAccessDenied;
+  if (S_ISDIR(st.st_mode)) {
+    // A directory keeps its permissions; only hidden and system apply to it.
+    std::uint8_t word = attributes & (attr::kHidden | attr::kSystem);
+    if (word == 0 && !ReadXattr(*file)) return Error::kOk;
+    if (WriteXattr(*file, word)) return Error::kOk;
+    return word == 0 ? Error::kOk : Error::kAccessDenied;
+  }
+  if (attributes & attr::kDirectory) return Error::kAccessDenied;
+  return ApplyAttributes(*file, st, attributes);
+}
+
+Error Dos::erase(std::string_view path) {
+  if (Error e = consult(FaultOp::kErase); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  struct stat st {};
+  if (::lstat(file->c_str(), &st) != 0) return PathError(errno);
+  if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
+  if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Error::kAccessDenied;
+  if (::unlink(file->c_str()) != 0) return PathError(errno);
+  return Error::kOk;
+}
+
+Error Dos::rename(std::string_view from, std::string_view to) {
+  if (Error e = consult(FaultOp::kRename); !Ok(e)) return e;
+  std::optional<std::string> source = hostPath(from);
+  std::optional<std::string> target = hostPath(to);
+  if (!source) return Error::kPathNotFound;
+  if (!target) return Error::kPathNotFound;
+  struct stat st {};
+  if (::lstat(source->c_str(), &st) != 0) return PathError(errno);
+  // A name that differs only in letter case finds the file itself: nothing to do.
+  if (*source == *target) return Error::kOk;
+  // DOS does not rename over an existing name.
+  struct stat existing {};
+  if (::lstat(target->c_str(), &existing) == 0) return Error::kAccessDenied;
+  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
+    return Error::kOk;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return host::FromErrno(errno, Error::kAccessDenied);
+  // A file system without the no-replace form: the check above has to do.
+  if (::rename(source->c_str(), target->c_str()) != 0) {
+    return host::FromErrno(errno, Error::kAccessDenied);
+  }
+  return Error::kOk;
+}
+
+Error Dos::replace(std::string_view from, std::string_view to) {
+  if (Error e = consult(FaultOp::kRename); !Ok(e)) return e;
+  std::optional<std::string> source = hostPath(from);
+  std::optional<std::string> target = hostPath(to);
+  if (!source || !target) return Error::kPathNotFound;
+  struct stat st {};
+  if (::lstat(source->c_str(), &st) != 0) return PathError(errno);
+  struct stat existing {};
+  if (::lstat(target->c_str(), &existing) == 0) {
+    // Replacing deletes the old file, which DOS refuses for a read-only one.
+    if (S_ISDIR(existing.st_mode) || (!S_ISLNK(existing.st_mode) && IsReadOnly(existing))) {
+      return Error::kAccessDenied;
+    }
+  }
+  if (::rename(source->c_str(), target->c_str()) != 0) {
+    return host::FromErrno(errno, Error::kAccessDenied);
+  }
+  return Error::kOk;
+}
+
+Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
+  handle = -1;
+  if (Error e = consult(FaultOp::kOpen); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  struct stat st {};
+  if (::stat(file->c_str(), &st) != 0) return PathError(errno);
+  if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kWrite:
+      flags |= O_WRONLY;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  if (mode != OpenMode::kRead && IsReadOnly(st)) return Error::kAccessDenied;
+  int fd = ::open(file->c_str(), flags);
+  if (fd < 0) return PathError(errno);
+  handle = fd;
+  return Error::kOk;
+}
+
+Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle) {
+  handle = -1;
+  if (Error e = consult(FaultOp::kCreate); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  if (attributes & (attr::kVolume | attr::kDirectory)) return Error::kAccessDenied;
+  struct stat st {};
+  if (::stat(file->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Error::kAccessDenied;
+  }
+  int fd = ::open(file->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (::fstat(fd, &st) == 0) {
+    // DOS gives a created file the attributes asked for, with archive. The
+    // handle stays writable also when read-only was asked for. Attribute
+    // failures do not undo the creation.
+    ApplyAttributes(*file, st, static_cast<std::uint8_t>(attributes | attr::kArchive));
+  }
+  handle = fd;
+  return Error::kOk;
+}
+
+Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
+  done = 0;
+  if (Error e = consult(FaultOp::kRead); !Ok(e)) return e;
+  auto* bytes = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t got = ::read(handle, bytes + done, count - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      return HandleError(handle, errno, Error::kReadFault);
+    }
+    if (got == 0) break;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return Error::kOk;
+}
+
+Error Dos::write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done) {
+  done = 0;
+  if (Error e = consult(FaultOp::kWrite); !Ok(e)) return e;
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t put = ::write(handle, bytes + done, count - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      // Like DOS, a write that stops part way reports the bytes written.
+      if (done > 0) break;
+      return HandleError(handle, errno, Error::kWriteFault);
+    }
+    if (put == 0) break;
+    done += static_cast<std::uint32_t>(put);
+  }
+  return Error::kOk;
+}
+
+Error Dos::seek(Handle handle, std::uint32_t offset) {
+  if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return host::FromErrno(errno, Error::kReadFault);
+  }
+  return Error::kOk;
+}
+
+Error Dos::fileSize(Handle handle, std::uint32_t& size) {
+  size = 0;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return host::FromErrno(errno, Error::kReadFault);
+  size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                     : static_cast<std::uint32_t>(st.st_size);
+  return Error::kOk;
+}
+
+Error Dos::flush(Handle handle) {
+  if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) {
+    return host::FromErrno(errno, Error::kWriteFault);
+  }
+  return Error::kOk;
+}
+
+Error Dos::close(Handle handle) {
+  // The descriptor is given back also when a fault is injected, so that a test
+  // of a failing close leaks nothing.
+  Error injected = consult(FaultOp::kClose);
+  if (::close(handle) != 0 && errno != EINTR) {
+    return host::FromErrno(errno, Error::kWriteFault);
+  }
+  return injected;
+}
+
+}  // namespace dos

@@ -1,0 +1,110 @@
+// Find first and next: the entries of one host directory that match a DOS
+// pattern and the attribute mask.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_host.hpp"
+
+namespace dos {
+
+namespace {
+
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One field (name or extension) by the rules of DOS: "*" matches the rest of
+// the field, "?" one character or the end of the field.
+bool MatchField(std::string_view pattern, std::string_view name) {
+  std::size_t at = 0;
+  for (char p : pattern) {
+    if (p == '*') return true;
+    if (p == '?') {
+      if (at < name.size()) ++at;
+      continue;
+    }
+    if (at >= name.size() || Upper(p) != Upper(name[at])) return false;
+    ++at;
+  }
+  return at == name.size();
+}
+
+// Name and extension, split at the last dot; "." and ".." have no extension.
+std::pair<std::string_view, std::string_view> SplitName(std::string_view name) {
+  if (name == "." || name == "..") return {name, {}};
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool MatchDosPattern(std::string_view pattern, std::string_view name) {
+  auto [patternName, patternExtension] = SplitName(pattern);
+  auto [baseName, extension] = SplitName(name);
+  return MatchField(patternName, baseName) && MatchField(patternExtension, extension);
+}
+
+}  // namespace
+
+Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data) {
+  data = FindData{};
+  pattern = host::AsciiZ(pattern);
+  std::size_t split = pattern.find_last_of("\\/:");
+  std::string_view directory = split == std::string_view::npos ? "" : pattern.substr(0, split + 1);
+  std::string_view names = split == std::string_view::npos ? pattern : pattern.substr(split + 1);
+  std::optional<DosName> where = parse(directory.empty() ? std::string_view(".") : directory);
+  if (!where) return Error::kPathNotFound;
+  std::optional<std::string> hostDirectory = resolve(*where, false);
+  if (!hostDirectory) return Error::kPathNotFound;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostDirectory->c_str()), ::closedir);
+  if (!dir) return Error::kPathNotFound;
+  if (names.empty()) return Error::kNoMoreFiles;
+
+  std::vector<std::string> found;
+  // Outside a root, DOS lists "." and ".." first, as directories.
+  if (!where->parts.empty() && (mask & attr::kDirectory) != 0) {
+    for (std::string_view dots : {".", ".."}) {
+      if (MatchDosPattern(names, dots)) found.emplace_back(dots);
+    }
+  }
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name(entry->d_name);
+    // A backslash cannot be part of a DOS name.
+    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
+    if (MatchDosPattern(names, name)) found.emplace_back(name);
+  }
+  std::reverse(found.begin(), found.end());  // taken from the back
+  data.pending = std::move(found);
+  data.directory = *hostDirectory;
+  data.pattern = std::string(names);
+  data.mask = mask;
+  return findNext(data);
+}
+
+Error Dos::findNext(FindData& data) {
+  constexpr std::uint8_t kNeedMask = attr::kHidden | attr::kSystem | attr::kDirectory;
+  while (!data.pending.empty()) {
+    std::string name = std::move(data.pending.back());
+    data.pending.pop_back();
+    std::string path = host::Join(data.directory, name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;  // gone, or a dangling link
+    std::uint8_t attributes = host::ReadAttributes(path);
+    // Hidden, system and directory entries only when the mask asks for them.
+    if ((attributes & kNeedMask & ~data.mask) != 0) continue;
+    data.name = host::UpperAscii(name);
+    data.attributes = attributes;
+    data.size = S_ISDIR(st.st_mode) ? 0
+                : st.st_size > static_cast<off_t>(UINT32_MAX)
+                    ? UINT32_MAX
+                    : static_cast<std::uint32_t>(st.st_size);
+    return Error::kOk;
+  }
+  data.name.clear();
+  return Error::kNoMoreFiles;
+}
+
+}  // namespace dos

@@ -1,0 +1,46 @@
+// Helpers shared by the DOS services' source files: host names, case folding,
+// and the translation of host errors into DOS codes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.hpp"
+
+namespace dos::host {
+
+// A DOS name as DOS reads it: up to its first NUL, as an ASCIIZ string ends.
+std::string_view AsciiZ(std::string_view dosPath);
+
+std::string UpperAscii(std::string_view text);
+bool EqualNoCase(std::string_view a, std::string_view b);
+std::string Join(const std::string& directory, std::string_view name);
+
+// Finds `name` in the host directory: the exact name when it exists, else the
+// first entry in directory order that differs only in letter case.
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name);
+
+// An absolute host path with "." and ".." applied and repeated slashes removed;
+// empty for a relative path.
+std::string Normalize(std::string_view hostPath);
+
+// The DOS code for a host error number; `otherwise` for the ones without a
+// closer meaning.
+Error FromErrno(int error, Error otherwise);
+
+// Attribute byte of an existing host file or directory.
+std::uint8_t ReadAttributes(const std::string& hostPath);
+// The attribute word kept in user.DOSATTRIB, in its text or binary form.
+std::optional<std::uint8_t> ParseDosAttrib(std::string_view value);
+
+// Splits a host-style "NAME=value" environment entry.
+std::string_view EnvName(std::string_view entry);
+// The DOS environment made from the host's: names in upper case, PATH and
+// COMSPEC in DOS form.
+std::vector<std::string> TranslateEnvironment(const Dos& dos,
+                                              const std::vector<std::string>& hostEnvironment);
+
+}  // namespace dos::host

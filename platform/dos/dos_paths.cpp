@@ -1,0 +1,263 @@
+// Drives, DOS names and their host paths, current drive and directories.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_host.hpp"
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string HostRoot(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root.empty() ? "/" : root;
+}
+
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return path;
+  return buffer;
+}
+
+// The part of `path` below `root`, when root is a whole-name prefix of it.
+std::optional<std::string_view> Below(std::string_view path, std::string_view root) {
+  if (root == "/") return path.substr(1);
+  if (path.substr(0, root.size()) != root) return std::nullopt;
+  if (path.size() == root.size()) return std::string_view();
+  if (path[root.size()] != '/') return std::nullopt;
+  return path.substr(root.size() + 1);
+}
+
+std::string DosDirectory(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += "\\" + host::UpperAscii(part);
+  return out.empty() ? "\\" : out;
+}
+
+bool HasProgramExtension(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string_view ext = name.substr(name.size() - 4);
+  return host::EqualNoCase(ext, ".EXE") || host::EqualNoCase(ext, ".COM");
+}
+
+}  // namespace
+
+Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
+         std::string hostWorkingDirectory, std::vector<std::string> hostEnvironment)
+    : hostEnvironment_(std::move(hostEnvironment)), programHostPath_(std::move(programHostPath)) {
+  for (auto& [letter, root] : drives) {
+    if (!IsDriveLetter(letter)) continue;
+    char drive = host::UpperAscii(std::string(1, letter))[0];
+    drives_[drive] = HostRoot(root);
+  }
+  if (drives_.find('C') == drives_.end()) drives_['C'] = "/";
+  for (const auto& [letter, root] : drives_) {
+    realRoots_[letter] = RealPath(root);
+    currentDirs_[letter] = "\\";
+  }
+  // Every drive that holds the working directory starts in it; the one that
+  // maps the longest part of it becomes current.
+  std::string cwd = host::Normalize(hostWorkingDirectory);
+  std::string realCwd = RealPath(cwd);
+  std::size_t best = 0;
+  for (const auto& [letter, root] : drives_) {
+    std::optional<std::string_view> below = Below(cwd, root);
+    if (!below) below = Below(realCwd, realRoots_[letter]);
+    if (!below) continue;
+    std::string dir = "\\" + host::UpperAscii(*below);
+    for (char& c : dir) {
+      if (c == '/') c = '\\';
+    }
+    currentDirs_[letter] = dir;
+    if (root.size() > best || (root.size() == best && letter == 'C')) {
+      best = root.size();
+      currentDrive_ = letter;
+    }
+  }
+  environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
+}
+
+Error Dos::consult(FaultOp op) const {
+  if (!fault) return Error::kOk;
+  return fault(op);
+}
+
+std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
+  // Past a NUL the host would see a different name than the one checked here:
+  // "..\0" would pass as a name and then climb above the drive's root.
+  dosPath = host::AsciiZ(dosPath);
+  if (dosPath.empty()) return std::nullopt;
+  DosName name;
+  name.drive = currentDrive_;
+  if (dosPath.size() >= 2 && dosPath[1] == ':' && IsDriveLetter(dosPath[0])) {
+    name.drive = host::UpperAscii(dosPath.substr(0, 1))[0];
+    dosPath.remove_prefix(2);
+  }
+  // A colon belongs only after a drive letter; DOS refuses such a name at once.
+  if (dosPath.find(':') != std::string_view::npos) return std::nullopt;
+  if (dosPath.empty() || !IsSeparator(dosPath[0])) {
+    auto current = currentDirs_.find(name.drive);
+    if (current != currentDirs_.end()) {
+      std::string_view dir = current->second;
+      std::size_t start = 0;
+      while (start < dir.size()) {
+        std::size_t end = dir.find('\\', start);
+        if (end == std::string_view::npos) end = dir.size();
+        if (end > start) name.parts.emplace_back(dir.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+  }
+  std::size_t start = 0;
+  while (start <= dosPath.size()) {
+    std::size_t end = start;
+    while (end < dosPath.size() && !IsSeparator(dosPath[end])) ++end;
+    std::string_view part = dosPath.substr(start, end - start);
+    if (part == "..") {
+      if (!name.parts.empty()) name.parts.pop_back();  // never above the root
+    } else if (!part.empty() && part != ".") {
+      name.parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+  return name;
+}
+
+std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissing) const {
+  auto root = drives_.find(name.drive);
+  if (root == drives_.end()) return std::nullopt;
+  std::string path = root->second;
+  for (std::size_t i = 0; i < name.parts.size(); ++i) {
+    std::optional<std::string> found = host::FindEntry(path, name.parts[i]);
+    if (found) {
+      path = host::Join(path, *found);
+    } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
+      path = host::Join(path, name.parts[i]);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return path;
+}
+
+std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return std::nullopt;
+  if (!name->parts.empty()) {
+    // The parent must exist as a directory.
+    DosName parent = *name;
+    parent.parts.pop_back();
+    std::optional<std::string> dir = resolve(parent, false);
+    struct stat st {};
+    if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  }
+  return resolve(*name, true);
+}
+
+std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const {
+  std::optional<std::string> path = hostPath(dosPath);
+  if (!path) return std::nullopt;
+  struct stat st {};
+  if (::stat(path->c_str(), &st) == 0) return path;
+  std::optional<DosName> name = parse(dosPath);
+  if (!name || name->parts.empty() || !HasProgramExtension(name->parts.back())) return path;
+  std::string& last = name->parts.back();
+  last.resize(last.size() - 4);
+  if (last.empty()) return path;
+  std::optional<std::string> bare = resolve(*name, false);
+  if (bare && ::stat(bare->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::access(bare->c_str(), X_OK) == 0) {
+    return bare;
+  }
+  return path;
+}
+
+std::string Dos::dosPath(std::string_view hostPath) const {
+  std::string lexical = host::Normalize(hostPath);
+  if (lexical.empty()) return {};
+  std::string real = RealPath(lexical);
+  char bestDrive = 0;
+  std::size_t bestLength = 0;
+  std::string rest;
+  // The literal form is tried first, so that it wins when both match as well.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::string& path = pass == 0 ? lexical : real;
+    const std::map<char, std::string>& roots = pass == 0 ? drives_ : realRoots_;
+    for (const auto& [letter, root] : roots) {
+      std::optional<std::string_view> below = Below(path, root);
+      if (!below || (bestDrive != 0 && root.size() <= bestLength)) continue;
+      bestDrive = letter;
+      bestLength = root.size();
+      rest = std::string(*below);
+    }
+  }
+  if (bestDrive == 0) return {};
+  std::string out = std::string(1, bestDrive) + ":\\" + host::UpperAscii(rest);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string Dos::fullPath(std::string_view dosPath) const {
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return {};
+  return std::string(1, name->drive) + ":" + DosDirectory(name->parts);
+}
+
+std::uint8_t Dos::currentDrive() const {
+  return static_cast<std::uint8_t>(currentDrive_ - 'A');
+}
+
+bool Dos::driveValid(std::uint8_t drive) const {
+  return drive < 26 && drives_.count(static_cast<char>('A' + drive)) != 0;
+}
+
+bool Dos::setCurrentDrive(std::uint8_t drive) {
+  if (!driveValid(drive)) return false;
+  currentDrive_ = static_cast<char>('A' + drive);
+  return true;
+}
+
+std::string Dos::currentDirectory() const {
+  return std::string(1, currentDrive_) + ":" + currentDirs_.at(currentDrive_);
+}
+
+std::optional<std::string> Dos::currentDirectory(std::uint8_t drive) const {
+  if (!driveValid(drive)) return std::nullopt;
+  char letter = static_cast<char>('A' + drive);
+  return std::string(1, letter) + ":" + currentDirs_.at(letter);
+}
+
+Error Dos::changeDirectory(std::string_view dosPath) {
+  dosPath = host::AsciiZ(dosPath);
+  std::optional<DosName> name = parse(dosPath);
+  if (!name || drives_.count(name->drive) == 0) return Error::kPathNotFound;
+  bool driveOnly = dosPath.size() == 2 && dosPath[1] == ':';
+  if (!driveOnly) {
+    std::optional<std::string> path = resolve(*name, false);
+    struct stat st {};
+    if (!path || ::stat(path->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(path->c_str(), X_OK) != 0) {
+      return Error::kPathNotFound;
+    }
+    currentDirs_[name->drive] = DosDirectory(name->parts);
+  }
+  currentDrive_ = name->drive;
+  return Error::kOk;
+}
+
+}  // namespace dos

@@ -1,0 +1,19 @@
+#include "platform/dos/run_command.hpp"
+
+#include <string>
+
+int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor) {
+  std::string program;
+  std::string tail;
+  if (useCommandProcessor) {
+    program = dos.getEnv("COMSPEC");
+    tail = "/C " + std::string(commandLine);
+  } else {
+    std::size_t blank = commandLine.find(' ');
+    program = std::string(commandLine.substr(0, blank));
+    if (blank != std::string_view::npos) tail = std::string(commandLine.substr(blank));
+  }
+  if (program.empty()) return static_cast<int>(dos::Error::kFileNotFound);
+  dos::ExecResult r = dos.execute(program, tail);
+  return static_cast<int>(r.error);
+}

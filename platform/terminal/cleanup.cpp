@@ -1,0 +1,187 @@
+#include "platform/terminal/cleanup.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace cleanup {
+namespace {
+
+constexpr int kFileSlots = 8;
+constexpr std::size_t kPathBytes = 4096;
+constexpr std::size_t kRestoreBytes = 512;
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+// How long an ending shell waits for its child to end, in steps of 10 ms.
+constexpr int kChildWaitSteps = 100;
+
+// A signal handler can only reach fixed storage, so this one table is the
+// process's own: filled by normal code, read by the handlers. Each entry is
+// written first and switched on last, so a handler never sees half of one.
+struct Storage {
+  char paths[kFileSlots][kPathBytes];
+  volatile sig_atomic_t pathUsed[kFileSlots];
+  char restore[kRestoreBytes];
+  std::size_t restoreLength;
+  int terminalFd;
+  struct termios termiosSaved;
+  volatile sig_atomic_t haveTermios;
+  volatile sig_atomic_t terminalArmed;
+  volatile sig_atomic_t resized;
+  volatile sig_atomic_t interruptsHeld;
+  volatile sig_atomic_t installed;
+  volatile sig_atomic_t child;  // the program being waited for, or 0
+  pid_t owner;                  // a forked child that has not yet run its program must not clean up
+};
+Storage g_storage;
+
+void WriteAll(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Only async-signal-safe calls from here on.
+void RestoreTerminal() {
+  if (!g_storage.terminalArmed) return;
+  g_storage.terminalArmed = 0;
+  WriteAll(g_storage.terminalFd, g_storage.restore, g_storage.restoreLength);
+  if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
+}
+
+void UnlinkFiles() {
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (!g_storage.pathUsed[i]) continue;
+    g_storage.pathUsed[i] = 0;
+    unlink(g_storage.paths[i]);
+  }
+}
+
+// The child would otherwise keep the terminal after the shell has gone; a
+// moment's wait lets it end and put the terminal back first.
+void EndChild(int sig) {
+  pid_t child = g_storage.child;
+  if (child <= 0 || (sig != SIGTERM && sig != SIGHUP)) return;
+  g_storage.child = 0;
+  kill(child, sig);
+  for (int step = 0; step < kChildWaitSteps; ++step) {
+    if (waitpid(child, nullptr, WNOHANG) != 0) return;  // ended, or not ours
+    timespec tenMs{0, 10000000L};
+    nanosleep(&tenMs, nullptr);
+  }
+}
+
+void OnResize(int) {
+  g_storage.resized = 1;
+}
+
+void OnEndingSignal(int sig) {
+  if ((sig == SIGINT || sig == SIGQUIT) && g_storage.interruptsHeld) return;
+  if (getpid() == g_storage.owner) {
+    EndChild(sig);
+    RestoreTerminal();
+    UnlinkFiles();
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  // Still blocked while the handler runs: it ends the process on return,
+  // and a fault that is not raised again simply happens again.
+  raise(sig);
+}
+
+}  // namespace
+
+int AddFile(std::string_view hostPath) {
+  if (hostPath.empty() || hostPath.size() >= kPathBytes) return -1;
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (g_storage.pathUsed[i]) continue;
+    std::memcpy(g_storage.paths[i], hostPath.data(), hostPath.size());
+    g_storage.paths[i][hostPath.size()] = '\0';
+    g_storage.pathUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void RemoveFile(int slot) {
+  if (slot >= 0 && slot < kFileSlots) g_storage.pathUsed[slot] = 0;
+}
+
+void RemoveAllFiles() {
+  UnlinkFiles();
+}
+
+void InstallSignalHandlers() {
+  // A forked process that calls this takes the cleanup over from its parent.
+  if (g_storage.installed && g_storage.owner == getpid()) return;
+  g_storage.installed = 1;
+  g_storage.owner = getpid();
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = OnEndingSignal;
+  sa.sa_flags = 0;
+  for (int sig : kEndingSignals) {
+    // A signal ignored when the process started (nohup, a background job)
+    // stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved) {
+  g_storage.terminalArmed = 0;
+  std::size_t n = bytes.size() < kRestoreBytes ? bytes.size() : kRestoreBytes;
+  std::memcpy(g_storage.restore, bytes.data(), n);
+  g_storage.restoreLength = n;
+  g_storage.terminalFd = fd;
+  g_storage.haveTermios = 0;
+  if (termiosSaved != nullptr) {
+    std::memcpy(&g_storage.termiosSaved, termiosSaved, sizeof(struct termios));
+    g_storage.haveTermios = 1;
+  }
+  g_storage.terminalArmed = 1;
+}
+
+void ClearTerminalRestore() {
+  g_storage.terminalArmed = 0;
+}
+
+void SetChild(int pid) {
+  g_storage.child = pid;
+}
+
+bool TakeResize() {
+  if (!g_storage.resized) return false;
+  g_storage.resized = 0;
+  return true;
+}
+
+void SetInterruptsHeld(bool held) {
+  g_storage.interruptsHeld = held ? 1 : 0;
+}
+
+void FatalExit(int status) {
+  RestoreTerminal();
+  UnlinkFiles();
+  _exit(status);
+}
+
+}  // namespace cleanup

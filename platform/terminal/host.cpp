@@ -1,0 +1,80 @@
+#include "platform/terminal/host.hpp"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/terminal/cleanup.hpp"
+#include "platform/machine.hpp"
+#include "platform/terminal/terminal_console.hpp"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> HostEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+std::string OwnProgramPath(const char* argv0) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 != nullptr ? argv0 : "zelm";
+}
+
+std::string WorkingDirectory() {
+  char buf[PATH_MAX];
+  if (getcwd(buf, sizeof buf) != nullptr) return buf;
+  return "/";
+}
+
+}  // namespace
+
+int RunOnHost(int argc, char** argv,
+              const std::function<int(Machine&, const std::vector<std::string>&)>& program) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "zelm: standard input and output must be a terminal\n");
+    return 2;
+  }
+  std::vector<std::string> env = HostEnvironment();
+  MachineSettings settings;
+  std::string error;
+  if (!ReadMachineSettings(env, settings, error)) {
+    std::fprintf(stderr, "zelm: %s\n", error.c_str());
+    return 2;
+  }
+  const char* noColor = std::getenv("NO_COLOR");
+  bool noColour = noColor != nullptr && noColor[0] != '\0';
+  int driver = AdapterDriverNumber(settings, noColour, TerminalColourCount());
+  bool mono = driver == 5 || driver == 7;
+
+  cleanup::InstallSignalHandlers();
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, error);
+  if (!console) {
+    std::fprintf(stderr, "zelm: %s\n", error.c_str());
+    return 2;
+  }
+  dos::Dos services(settings.drives, OwnProgramPath(argc > 0 ? argv[0] : nullptr),
+                    WorkingDirectory(), env);
+  int status = 0;
+  {
+    Machine machine(*console, settings, std::move(services), driver);
+    if (!machine.heap.valid()) {
+      console.reset();
+      std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
+      return 2;
+    }
+    std::vector<std::string> parameters;
+    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+    status = program(machine, parameters);
+    console->flush();
+  }
+  console.reset();
+  return status;
+}

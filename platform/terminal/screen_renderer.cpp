@@ -1,0 +1,274 @@
+#include "platform/terminal/screen_renderer.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "platform/terminal/cp437.hpp"
+
+namespace {
+
+// DOS colour numbers in ANSI order: DOS 1 is blue, ANSI 4; DOS 4 is red, ANSI 1.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// Unchanged cells rewritten rather than skipped with a cursor move.
+constexpr int kMaxGap = 3;
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+// The two terminal columns of a character in the 40-column modes. Lines and
+// blocks continue into the second column so that frames and bars stay whole.
+std::pair<std::string_view, std::string_view> DoubledGlyph(std::uint8_t ch) {
+  constexpr std::string_view kBlank = " ";
+  constexpr std::string_view kFull = "\u2588";
+  constexpr std::string_view kSingle = "\u2500";
+  constexpr std::string_view kDouble = "\u2550";
+  std::string_view glyph = cp437::ToUtf8(ch);
+  switch (ch) {
+    case 0xDD:
+      return {kFull, kBlank};  // left half block
+    case 0xDE:
+      return {kBlank, kFull};  // right half block
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+    case 0xDB:
+    case 0xDC:
+    case 0xDF:
+      return {glyph, glyph};
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC4:
+    case 0xC5:
+    case 0xC7:
+    case 0xD0:
+    case 0xD2:
+    case 0xD3:
+    case 0xD6:
+    case 0xD7:
+    case 0xDA:
+      return {glyph, kSingle};  // a single line leaves to the right
+    case 0xC6:
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB:
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+    case 0xD1:
+    case 0xD4:
+    case 0xD5:
+    case 0xD8:
+      return {glyph, kDouble};  // a double line leaves to the right
+    default:
+      return {glyph, kBlank};
+  }
+}
+
+Look Plain(Look l) {
+  l.hidden = false;  // hidden cells are drawn as blanks in the plain rendition
+  return l;
+}
+
+}  // namespace
+
+Look LookOf(std::uint8_t attr, bool monochrome) {
+  Look l;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  if (!monochrome) {
+    l.fg = fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8];
+    l.bg = (attr & 0x80) ? 100 + kAnsiColour[bg] : 40 + kAnsiColour[bg];
+    return l;
+  }
+  // The MDA: black on black is invisible, black on white is reverse video,
+  // blue on black is underlined, anything else is normal; bit 3 is intense.
+  l.fg = l.bg = 0;
+  int base = fg & 0x07;
+  if (base == 0 && bg == 0) {
+    l.hidden = true;
+    return l;
+  }
+  l.bold = (attr & 0x08) != 0;
+  if (base == 0 && bg == 7) {
+    l.reverse = true;
+  } else if (base == 1 && bg == 0) {
+    l.underline = true;
+  }
+  return l;
+}
+
+std::string SgrChange(const std::optional<Look>& from, const Look& to) {
+  Look target = Plain(to);
+  if (from && Plain(*from) == target) return {};
+  std::string out = "\x1B[";
+  bool colour = target.fg != 0;
+  if (colour && from && Plain(*from).fg != 0) {
+    // Only the colours are ever set in colour mode: change what differs.
+    bool fgToo = from->fg != target.fg;
+    if (fgToo) AppendNumber(out, target.fg);
+    if (from->bg != target.bg) {
+      if (fgToo) out += ';';
+      AppendNumber(out, target.bg);
+    }
+  } else {
+    out += '0';
+    if (colour) {
+      out += ';';
+      AppendNumber(out, target.fg);
+      out += ';';
+      AppendNumber(out, target.bg);
+    }
+    if (target.bold) out += ";1";
+    if (target.underline) out += ";4";
+    if (target.reverse) out += ";7";
+  }
+  out += 'm';
+  return out;
+}
+
+void ScreenRenderer::invalidate() {
+  frontValid_ = false;
+  notice_ = false;
+  pen_.reset();
+  termRow_ = termCol_ = -1;
+  cursorShown_ = -1;
+}
+
+void ScreenRenderer::adopt(const VideoMemory& video) {
+  front_ = video.cells;
+  frontValid_ = true;
+  frontColumns_ = video.columns();
+  notice_ = false;
+  pen_.reset();
+  termRow_ = termCol_ = -1;
+  cursorShown_ = -1;
+}
+
+Cell ScreenRenderer::shown(const VideoMemory& video, const MouseState& mouse, int row,
+                           int col) const {
+  Cell cell = video.cells[row][col];
+  if (mouse.present && mouse.showLevel >= 0 && mouse.row - 1 == row && mouse.col - 1 == col) {
+    auto word = static_cast<std::uint16_t>(cell.attr << 8 | cell.ch);
+    word = static_cast<std::uint16_t>((word & mouse.screenMask) ^ mouse.cursorMask);
+    cell = Cell{static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+  }
+  return cell;
+}
+
+void ScreenRenderer::moveTo(int row, int termCol, std::string& out) {
+  if (termRow_ == row && termCol_ == termCol) return;
+  if (termRow_ == row && termCol_ >= 0 && termCol > termCol_) {
+    out += "\x1B[";
+    if (termCol - termCol_ > 1) AppendNumber(out, termCol - termCol_);
+    out += 'C';
+  } else if (row == 0 && termCol == 0) {
+    out += "\x1B[H";
+  } else {
+    out += "\x1B[";
+    AppendNumber(out, row + 1);
+    if (termCol > 0) {
+      out += ';';
+      AppendNumber(out, termCol + 1);
+    }
+    out += 'H';
+  }
+  termRow_ = row;
+  termCol_ = termCol;
+}
+
+void ScreenRenderer::drawCell(int row, int col, Cell cell, int width, std::string& out) {
+  Look look = LookOf(cell.attr, monochrome_);
+  out += SgrChange(pen_, look);
+  pen_ = look;
+  if (look.hidden) {
+    out.append(static_cast<std::size_t>(width), ' ');
+  } else if (width == 2) {
+    auto [left, right] = DoubledGlyph(cell.ch);
+    out += left;
+    out += right;
+  } else {
+    out += cp437::ToUtf8(cell.ch);
+  }
+  front_[row][col] = cell;
+  termCol_ += width;
+  // At the right margin the terminal waits to wrap: the position is unsure.
+  if (termCol_ >= kScreenCols) termRow_ = termCol_ = -1;
+}
+
+void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
+  if (notice_ && noticeSize_ == size) return;
+  std::string text = "Need 80 x 25 cells; have " + std::to_string(size.cols) + " x " +
+                     std::to_string(size.rows) + ".";
+  if (size.cols > 1 && text.size() > static_cast<std::size_t>(size.cols - 1)) {
+    text.resize(static_cast<std::size_t>(size.cols - 1));
+  }
+  out += "\x1B[0m\x1B[?25l\x1B[H\x1B[2J";
+  out += text;
+  notice_ = true;
+  noticeSize_ = size;
+  frontValid_ = false;
+  pen_.reset();
+  termRow_ = termCol_ = -1;
+  cursorShown_ = 0;
+}
+
+void ScreenRenderer::placeCursor(const VideoMemory& video, int width, std::string& out) {
+  bool visible = video.cursorVisible && video.cursorRow >= 1 && video.cursorRow <= kScreenRows &&
+                 video.cursorCol >= 1 && video.cursorCol <= video.columns();
+  if (visible) {
+    moveTo(video.cursorRow - 1, (video.cursorCol - 1) * width, out);
+    if (cursorShown_ != 1) out += "\x1B[?25h";
+    cursorShown_ = 1;
+  } else {
+    if (cursorShown_ != 0) out += "\x1B[?25l";
+    cursorShown_ = 0;
+  }
+}
+
+void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
+                            std::string& out) {
+  if (size.rows < kScreenRows || size.cols < kScreenCols) {
+    renderNotice(size, out);
+    return;
+  }
+  int columns = video.columns();
+  int width = kScreenCols / columns;
+  if (notice_ || columns != frontColumns_) frontValid_ = false;
+  if (!frontValid_) {
+    out += "\x1B[0m\x1B[H\x1B[2J";
+    pen_.reset();
+    termRow_ = termCol_ = 0;
+    notice_ = false;
+    frontColumns_ = columns;
+  }
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      Cell want = shown(video, mouse, r, c);
+      if (frontValid_ && front_[r][c] == want) continue;
+      int termCol = c * width;
+      // A short run of unchanged cells in the current colours costs less to
+      // write again than a cursor move.
+      if (frontValid_ && termRow_ == r && termCol_ >= 0 && termCol_ < termCol &&
+          termCol_ % width == 0 && (termCol - termCol_) / width <= kMaxGap) {
+        int first = termCol_ / width;
+        bool samePen = true;
+        for (int k = first; k < c && samePen; ++k) {
+          samePen = pen_ && Plain(*pen_) == Plain(LookOf(front_[r][k].attr, monochrome_)) &&
+                    front_[r][k].ch >= 0x20 && front_[r][k].ch < 0x7F;
+        }
+        if (samePen) {
+          for (int k = first; k < c; ++k) drawCell(r, k, front_[r][k], width, out);
+        }
+      }
+      moveTo(r, termCol, out);
+      drawCell(r, c, want, width, out);
+    }
+  }
+  frontValid_ = true;
+  placeCursor(video, width, out);
+}

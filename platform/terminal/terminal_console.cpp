@@ -1,0 +1,464 @@
+#include "platform/terminal/terminal_console.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/terminal/cleanup.hpp"
+
+struct TerminalConsole::Saved {
+  termios cooked{};  // as the terminal was found; given back on stop and to children
+  termios raw{};
+};
+
+namespace {
+
+// Keys held at most; a BIOS buffer is far smaller, so only a paste hits it.
+constexpr std::size_t kMaxQueuedKeys = 256;
+// Names in TERM of terminals that speak xterm's mouse and keyboard protocols.
+constexpr std::string_view kXtermFamilies[] = {"xterm", "screen",    "tmux", "rxvt",
+                                               "kitty", "alacritty", "foot", "vte"};
+// Left behind by a child that did not clean up: another character set, a
+// scrolling region, origin mode, application cursor keys and keypad. These
+// are resets to the defaults, not modes of the console's own, so nothing
+// undoes them.
+constexpr std::string_view kSanitize = "\x1B(B\x1B[r\x1B[?6l\x1B[?1l\x1B>";
+
+termios MakeRaw(termios t) {
+  t.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Without ISIG, Ctrl+C arrives as a byte and becomes Ctrl+Break.
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 0;  // a read returns what is there, never waits: poll waits
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+void SleepMs(int ms) {
+  if (ms <= 0) return;
+  timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+bool IsXtermCompatible(std::string_view term) {
+  return std::any_of(std::begin(kXtermFamilies), std::end(kXtermFamilies),
+                     [term](std::string_view family) { return term.find(family) != term.npos; });
+}
+
+TerminalOptions TerminalOptionsFromEnvironment(bool monochrome) {
+  TerminalOptions options;
+  options.monochrome = monochrome;
+  const char* term = std::getenv("TERM");
+  options.xterm = term != nullptr && IsXtermCompatible(term);
+  const char* delay = std::getenv("ESCDELAY");
+  if (delay != nullptr && *delay != '\0') {
+    char* end = nullptr;
+    long ms = std::strtol(delay, &end, 10);
+    if (*end == '\0' && ms >= 0)
+      options.escapeDelayMs = static_cast<int>(std::clamp(ms, 1L, 2000L));
+  }
+  return options;
+}
+
+TerminalModes ModesFor(const TerminalOptions& options) {
+  TerminalModes m;
+  if (options.xterm) {
+    m.enter =
+        "\x1B[?1036s\x1B[?1036h"  // metaSendsEscape, saved first: Alt+letter as ESC letter
+        "\x1B[>4;1m"              // modifyOtherKeys: Ctrl+Enter as CSI 27;5;13~
+        "\x1B[>1u"                // kitty's flags, pushed: disambiguated keys
+        "\x1B[?1000h\x1B[?1002h\x1B[?1003h"  // mouse: buttons, drags, all motion
+        "\x1B[?1006h";                       // in the SGR report form
+    m.leave =
+        "\x1B[?1006l"
+        "\x1B[?1003l\x1B[?1002l\x1B[?1000l"
+        "\x1B[<u"       // pops what was pushed
+        "\x1B[>4m"      // modifyOtherKeys back to the terminal's own setting
+        "\x1B[?1036r";  // metaSendsEscape as saved
+  }
+  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l";  // colours and cursor as rendering left them
+  return m;
+}
+
+TerminalConsole::TerminalConsole(int inFd, int outFd, const TerminalOptions& options)
+    : inFd_(inFd),
+      outFd_(outFd),
+      options_(options),
+      saved_(std::make_unique<Saved>()),
+      renderer_(options.monochrome) {
+  video_.clear();
+}
+
+TerminalConsole::~TerminalConsole() {
+  stop();
+}
+
+bool TerminalConsole::start(std::string& error) {
+  if (started_) return true;
+  if (tcgetattr(inFd_, &saved_->cooked) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return false;
+  }
+  saved_->raw = MakeRaw(saved_->cooked);
+  cleanup::InstallSignalHandlers();
+  if (!enterModes(error)) return false;
+  started_ = true;
+  return true;
+}
+
+void TerminalConsole::stop() {
+  if (!started_) return;
+  if (!suspended_) leaveModes();
+  cleanup::SetInterruptsHeld(false);
+  started_ = suspended_ = false;
+}
+
+bool TerminalConsole::enterModes(std::string& error) {
+  modes_ = ModesFor(options_);
+  // Armed before the first mode is set, so a signal at any point restores.
+  cleanup::SetTerminalRestore(outFd_, modes_.leave, &saved_->cooked);
+  if (tcsetattr(inFd_, TCSADRAIN, &saved_->raw) != 0) {
+    cleanup::ClearTerminalRestore();
+    error = std::string("cannot set the terminal's raw mode: ") + std::strerror(errno);
+    return false;
+  }
+  if (!childScreen_) writeAll(modes_.altScreen);
+  writeAll(modes_.enter);
+  writeAll(kSanitize);
+  mouse_.present = options_.xterm;
+  mouse_.buttons = 0;
+  renderer_.invalidate();
+  resizePending_ = true;
+  lastInputMs_ = nowMs();
+  return true;
+}
+
+void TerminalConsole::leaveModes() {
+  writeAll(modes_.leave);
+  tcsetattr(inFd_, TCSADRAIN, &saved_->cooked);
+  cleanup::ClearTerminalRestore();
+}
+
+void TerminalConsole::updateSize() {
+  winsize ws{};
+  if (ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    size_ = TerminalSize{ws.ws_row, ws.ws_col};
+  } else {
+    size_ = TerminalSize{};  // no size known: take the screen as fitting
+  }
+}
+
+namespace {
+// More changed cells than this after a child means the shell is drawing a
+// screen of its own, not a prompt over the child's output.
+constexpr int kChildScreenCells = 400;
+
+int ChangedCells(const VideoMemory& video,
+                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+  int changed = 0;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
+  }
+  return changed;
+}
+}  // namespace
+
+void TerminalConsole::takeScreenBack() {
+  if (!childScreen_) return;
+  childScreen_ = false;
+  writeAll(modes_.altScreen);
+  renderer_.invalidate();
+}
+
+void TerminalConsole::videoModeSet() {
+  if (started_ && !suspended_) takeScreenBack();
+}
+
+void TerminalConsole::flush() {
+  if (!started_ || suspended_) return;
+  if (cleanup::TakeResize()) resizePending_ = true;
+  if (childScreen_ &&
+      (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
+    takeScreenBack();
+  }
+  if (resizePending_) {
+    // A terminal may have reflowed or cut what it showed: draw it all anew.
+    resizePending_ = false;
+    updateSize();
+    renderer_.invalidate();
+  }
+  pointerMoved_ = false;
+  out_.clear();
+  if (pointerKnown_) {
+    renderer_.render(video_, mouse_, size_, out_);
+  } else {
+    // Until the terminal has reported the pointer, its cursor would stand at
+    // a place the user never pointed to: it is not drawn yet.
+    MouseState unseen = mouse_;
+    unseen.showLevel = -1;
+    renderer_.render(video_, unseen, size_, out_);
+  }
+  writeAll(out_);
+}
+
+void TerminalConsole::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(outFd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{outFd_, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;  // the terminal is gone; input will tell
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+int TerminalConsole::escapeWaitMs() {
+  std::uint64_t elapsed = nowMs() - lastInputMs_;
+  auto delay = static_cast<std::uint64_t>(options_.escapeDelayMs);
+  return elapsed >= delay ? 0 : static_cast<int>(delay - elapsed);
+}
+
+void TerminalConsole::decode(bool timedOut) {
+  InputEvent event;
+  for (;;) {
+    DecodeResult r = decoder_.next(event, timedOut);
+    if (r == DecodeResult::kNeedMore) return;
+    if (r != DecodeResult::kAccepted) continue;
+    if (event.kind == InputEvent::Kind::kKey) {
+      if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
+    } else if (event.kind == InputEvent::Kind::kMouse) {
+      applyMouse(event.mouse);
+    }
+  }
+}
+
+void TerminalConsole::readAvailable() {
+  char buf[512];
+  for (int round = 0; round < 64; ++round) {
+    std::size_t room = std::min(sizeof buf, decoder_.space());
+    ssize_t n = read(inFd_, buf, room);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) inputClosed_ = true;
+      return;
+    }
+    if (n == 0) {
+      // Raw mode reads never wait, so nothing on the first read after poll
+      // reported input means the end of the input: the terminal hung up.
+      if (round == 0) inputClosed_ = true;
+      return;
+    }
+    lastInputMs_ = nowMs();
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    decode(false);
+    if (static_cast<std::size_t>(n) < room) return;
+  }
+}
+
+void TerminalConsole::pump(int timeout_ms) {
+  int wait = timeout_ms;
+  if (decoder_.pending() > 0) {
+    int escape = escapeWaitMs();
+    wait = wait < 0 ? escape : std::min(wait, escape);
+  }
+  if (inputClosed_) {
+    SleepMs(wait);
+  } else {
+    // SIGWINCH is blocked from the check to the wait and let in only inside
+    // ppoll, so a resize can never slip in between and go unnoticed.
+    sigset_t winch, old;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    pthread_sigmask(SIG_BLOCK, &winch, &old);
+    if (cleanup::TakeResize()) {
+      resizePending_ = true;
+      wait = 0;
+    }
+    pollfd p{inFd_, POLLIN, 0};
+    timespec ts{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
+    int n = ppoll(&p, 1, wait < 0 ? nullptr : &ts, &old);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (cleanup::TakeResize()) resizePending_ = true;
+    if (n > 0 && (p.revents & POLLIN)) {
+      readAvailable();
+    } else if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      inputClosed_ = true;
+    }
+  }
+  if (decoder_.pending() > 0 && escapeWaitMs() == 0) decode(true);
+}
+
+void TerminalConsole::applyMouse(const MouseEvent& event) {
+  if (!mouse_.present) return;
+  pointerKnown_ = true;
+  int width = kScreenCols / video_.columns();
+  int row = std::clamp(event.row, 1, kScreenRows);
+  int col = std::clamp((event.col - 1) / width + 1, 1, video_.columns());
+  if (row != mouse_.row || col != mouse_.col) pointerMoved_ = true;
+  mouse_.row = row;
+  mouse_.col = col;
+  switch (event.action) {
+    case MouseAction::kMove:
+      break;
+    case MouseAction::kPress:
+      mouse_.buttons |= static_cast<std::uint8_t>(1u << event.button);
+      ++mouse_.presses[static_cast<std::size_t>(event.button)];
+      break;
+    case MouseAction::kRelease:
+      if (event.button < 0) {
+        mouse_.buttons = 0;
+      } else {
+        mouse_.buttons &= static_cast<std::uint8_t>(~(1u << event.button));
+      }
+      break;
+    case MouseAction::kWheelUp:
+      --mouse_.wheel;
+      break;
+    case MouseAction::kWheelDown:
+      ++mouse_.wheel;
+      break;
+  }
+  mouseArrived_ = true;
+}
+
+bool TerminalConsole::keyWaiting() {
+  flush();
+  pump(0);
+  if (pointerMoved_ || resizePending_) flush();
+  return !keys_.empty();
+}
+
+BiosKey TerminalConsole::readKey() {
+  flush();
+  for (;;) {
+    if (!keys_.empty()) {
+      BiosKey key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    // No key can come any more: the terminal hung up without a SIGHUP.
+    if (inputClosed_ && decoder_.pending() == 0) cleanup::FatalExit(1);
+    pump(-1);
+    flush();
+  }
+}
+
+bool TerminalConsole::waitEvent(int timeout_ms) {
+  flush();
+  mouseArrived_ = false;
+  std::uint64_t start = nowMs();
+  for (;;) {
+    if (!keys_.empty() || mouseArrived_) return true;
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      std::uint64_t elapsed = nowMs() - start;
+      if (elapsed >= static_cast<std::uint64_t>(timeout_ms)) return false;
+      wait = timeout_ms - static_cast<int>(elapsed);
+    }
+    if (inputClosed_ && wait < 0 && decoder_.pending() == 0) cleanup::FatalExit(1);
+    pump(wait);
+    flush();
+  }
+}
+
+void TerminalConsole::delayMs(int ms) {
+  flush();
+  std::uint64_t start = nowMs();
+  for (;;) {
+    std::uint64_t elapsed = nowMs() - start;
+    if (ms <= 0 || elapsed >= static_cast<std::uint64_t>(ms)) return;
+    pump(ms - static_cast<int>(elapsed));  // keys typed meanwhile stay queued
+    if (pointerMoved_ || resizePending_) flush();
+  }
+}
+
+std::uint64_t TerminalConsole::nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
+
+LocalTime TerminalConsole::localTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  LocalTime lt;
+  lt.year = t.tm_year + 1900;
+  lt.month = t.tm_mon + 1;
+  lt.day = t.tm_mday;
+  lt.weekday = t.tm_wday;
+  lt.hour = t.tm_hour;
+  lt.minute = t.tm_min;
+  lt.second = std::min(t.tm_sec, 59);  // a leap second is shown as 59
+  lt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return lt;
+}
+
+void TerminalConsole::suspend() {
+  if (!started_ || suspended_) return;
+  flush();
+  leaveModes();
+  // The child starts on the screen the shell left, as it did under DOS: the
+  // normal screen gets the video memory's cells, and the cursor where it was.
+  out_.clear();
+  renderer_.invalidate();
+  renderer_.render(video_, MouseState{}, size_, out_);
+  out_ += "\x1B[0m\x1B[?25h";
+  writeAll(out_);
+  renderer_.invalidate();
+  suspended_ = true;
+  cleanup::SetInterruptsHeld(true);
+}
+
+void TerminalConsole::resume() {
+  if (!started_ || !suspended_) return;
+  cleanup::SetInterruptsHeld(false);
+  // The child's output stays on the device until the shell draws a screen
+  // of its own, so a prompt after the run stands over what the child wrote.
+  childScreen_ = true;
+  childBaseline_ = video_.cells;
+  std::string error;
+  enterModes(error);  // on failure there is nothing better to do than go on
+  updateSize();
+  resizePending_ = false;
+  renderer_.adopt(video_);
+  suspended_ = false;
+  decoder_.clear();
+  flush();
+}
+
+void TerminalConsole::bell() {
+  writeAll("\a");
+}
+
+std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome, std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and standard output must be a terminal";
+    return nullptr;
+  }
+  auto console = std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
+                                                   TerminalOptionsFromEnvironment(monochrome));
+  if (!console->start(error)) return nullptr;
+  return console;
+}

@@ -1,0 +1,110 @@
+// The console on a real terminal: raw mode and the alternate screen, the
+// video memory rendered with SGR colours, keys and xterm mouse reports
+// decoded into BIOS keys and the mouse driver's state.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console.hpp"
+#include "platform/terminal/key_decoder.hpp"
+#include "platform/terminal/screen_renderer.hpp"
+
+struct TerminalOptions {
+  bool monochrome = false;  // the MDA's renditions instead of colours
+  bool xterm = false;       // mouse reports and xterm's keyboard modes
+  int escapeDelayMs = 40;   // how long a lone ESC waits for the rest of a sequence
+};
+
+// True for terminal types that speak xterm's mouse and keyboard protocols.
+bool IsXtermCompatible(std::string_view term);
+// The options that TERM and ESCDELAY (milliseconds) ask for.
+TerminalOptions TerminalOptionsFromEnvironment(bool monochrome);
+
+// What the console switches on, and the bytes that switch exactly that off
+// again in reverse order.
+struct TerminalModes {
+  std::string altScreen = "\x1B[?1049h";
+  std::string enter;  // everything but the alternate screen
+  std::string leave;
+};
+TerminalModes ModesFor(const TerminalOptions& options);
+
+class TerminalConsole : public Console {
+ public:
+  // Uses the descriptors as they are; they stay open after the console.
+  TerminalConsole(int inFd, int outFd, const TerminalOptions& options);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  // Raw mode, the alternate screen and the modes; false with a message when
+  // the terminal's settings cannot be read or set.
+  bool start(std::string& error);
+  // Gives the terminal back as it was found.
+  void stop();
+
+  void flush() override;
+  bool keyWaiting() override;
+  BiosKey readKey() override;
+  bool waitEvent(int timeout_ms) override;
+  std::uint64_t nowMs() override;
+  void delayMs(int ms) override;
+  LocalTime localTime() override;
+  void suspend() override;
+  void resume() override;
+  void bell() override;
+  void videoModeSet() override;
+
+  TerminalSize size() const { return size_; }
+
+ private:
+  struct Saved;
+  bool enterModes(std::string& error);
+  void leaveModes();
+  // Waits up to timeout_ms (-1: no limit) for input or a resize, and decodes
+  // what came; settles a lone ESC once the escape delay has run out.
+  void pump(int timeout_ms);
+  void readAvailable();
+  void decode(bool timedOut);
+  void applyMouse(const MouseEvent& event);
+  int escapeWaitMs();
+  void updateSize();
+  void writeAll(std::string_view bytes);
+
+  int inFd_;
+  int outFd_;
+  TerminalOptions options_;
+  TerminalModes modes_;
+  std::unique_ptr<Saved> saved_;
+  bool started_ = false;
+  bool suspended_ = false;
+  // After a child: the device still shows the child's screen, and only what
+  // the shell changes since is drawn over it, until the shell takes the
+  // screen back (a mode set, or a redraw of much of the screen).
+  bool childScreen_ = false;
+  std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  void takeScreenBack();
+  bool resizePending_ = true;
+  bool inputClosed_ = false;
+  bool mouseArrived_ = false;
+  bool pointerMoved_ = false;
+  bool pointerKnown_ = false;  // a mouse report has told where the pointer is
+  std::uint64_t lastInputMs_ = 0;
+  KeyDecoder decoder_;
+  std::deque<BiosKey> keys_;
+  ScreenRenderer renderer_;
+  TerminalSize size_;
+  std::string out_;
+};
+
+// The console on standard input and output; fails with a message when they
+// are not a terminal.
+std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome, std::string& error);
+
+// The terminal's colour count from terminfo ("colors"); 0 when terminfo does
+// not know the terminal or it has no colours.
+int TerminalColourCount();
