@@ -1,8 +1,8 @@
 #include "config/configuration.hpp"
 
 #include "mainmenu/framed_window.hpp"
-#include "platform/terminal/cleanup.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"

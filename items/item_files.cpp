@@ -1,8 +1,8 @@
 #include "items/item_files.hpp"
 
 #include "items/menu_item.hpp"
-#include "platform/terminal/cleanup.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/memory/heap.hpp"
+#include "platform/toolkit/crt.hpp"
 
 struct Shell;
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/console.hpp"
-#include "platform/toolkit/crt.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/memory/ems.hpp"
 #include "platform/memory/heap.hpp"
 #include "platform/memory/xms.hpp"
+#include "platform/toolkit/crt.hpp"
 
 struct MachineSettings {
   std::map<char, std::string> drives{{'C', "/"}};  // ZELM_DRIVE_<letter>

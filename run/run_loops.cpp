@@ -6,8 +6,8 @@
 
 #include "items/choosers.hpp"
 #include "links/links.hpp"
-#include "platform/memory/heap.hpp"
 #include "platform/dos/run_command.hpp"
+#include "platform/memory/heap.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/terminal/cleanup.hpp"
 #include "platform/dos/file_commit.hpp"
 #include "platform/memory/memory_hints.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/scripted_console.hpp"
+#include "platform/toolkit/crt.hpp"
 
 TEST(Crt, WriteWrapsAndScrollsInsideTheWindow) {
   ScriptedConsole console;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/pstring.hpp"
 #include "platform/scripted_console.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
 
 namespace {

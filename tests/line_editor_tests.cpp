@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/scripted_console.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "mainmenu/main_screen.hpp"
-#include "platform/toolkit/crt.hpp"
 #include "platform/scripted_console.hpp"
+#include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
 
 namespace {

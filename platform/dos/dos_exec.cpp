@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cleanup.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/terminal/cleanup.hpp"
 
 namespace dos {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/terminal/cleanup.hpp"
 #include "platform/machine.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
 extern char** environ;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/keys.hpp"
+#include "platform/toolkit/crt.hpp"
 
 namespace widgets {
 

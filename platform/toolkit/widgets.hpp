@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/toolkit/crt.hpp"
 #include "platform/pstring.hpp"
+#include "platform/toolkit/crt.hpp"
 
 // ---- Pick list ------------------------------------------------------------------
 
