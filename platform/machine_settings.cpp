@@ -1,13 +1,10 @@
 // The machine settings: drives, display adapter, and memory sizes, read once
 // from the environment.
-#include <sys/stat.h>
-
 #include <array>
 #include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/dos/host_directory.hpp"
 #include "platform/machine.hpp"
 
 namespace {
@@ -56,11 +53,8 @@ bool ReadMachineSettings(const std::vector<std::string>& environment, MachineSet
         error = std::string(name) + ": not a drive letter from A to Z";
         return false;
       }
-      char resolved[PATH_MAX];
-      struct stat st {};
-      std::string path(value);
-      if (path.empty() || path[0] != '/' || ::realpath(path.c_str(), resolved) == nullptr ||
-          ::stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::string resolved;
+      if (!ResolveHostDirectory(std::string(value), resolved)) {
         error = std::string(name) + ": not an existing host directory: " + Quoted(value);
         return false;
       }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/dos/file_commit.hpp"
-#include "platform/memory/memory_hints.hpp"
+#include "platform/dos/host_memory.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
@@ -193,7 +193,7 @@ bool SwapImageOut(Shell& shell) {
 void SwapImageIn(Shell& shell) {
   Image image = ImageOf(shell);
   // The pages given back while the child ran are asked for again in one go.
-  PopulateForWriting(image.bytes, image.size);
+  host_memory::PopulateForWriting(image.bytes, image.size);
   SwapIn(shell, image);
 }
 

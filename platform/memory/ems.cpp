@@ -1,11 +1,10 @@
 #include "platform/memory/ems.hpp"
 
-#include <sys/mman.h>
-
 #include <array>
 #include <map>
 #include <optional>
 
+#include "platform/dos/host_memory.hpp"
 #include "platform/memory/driver_memory.hpp"
 
 namespace {
@@ -47,7 +46,7 @@ using PageMap = std::array<std::optional<Mapping>, kPhysicalPages>;
 struct EmsManager::Impl {
   Impl() = default;
   ~Impl() {
-    if (frame != nullptr) munmap(frame, kFrameBytes);
+    if (frame != nullptr) host_memory::UnmapPages(frame, kFrameBytes);
   }
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -67,9 +66,7 @@ struct EmsManager::Impl {
   // nullptr when the host cannot give the 64 KB.
   std::uint8_t* frameBytes() {
     if (frame == nullptr) {
-      void* p =
-          mmap(nullptr, kFrameBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p != MAP_FAILED) frame = static_cast<std::uint8_t*>(p);
+      frame = static_cast<std::uint8_t*>(host_memory::MapPages(kFrameBytes));
     }
     return frame;
   }
@@ -94,7 +91,7 @@ struct EmsManager::Impl {
   }
 
   void discard(std::uint8_t physical) {
-    madvise(frame + physical * kPageBytes, kPageBytes, MADV_DONTNEED);
+    host_memory::DiscardPages(frame + physical * kPageBytes, kPageBytes);
   }
 
   bool unmap(std::uint8_t physical) {

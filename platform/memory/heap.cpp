@@ -1,11 +1,11 @@
 #include "platform/memory/heap.hpp"
 
-#include <sys/mman.h>
+#include "platform/dos/host_memory.hpp"
 
 Arena::Arena(std::size_t sizeBytes) : size_(sizeBytes) {
   if (size_ == 0) return;
-  void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
+  void* p = host_memory::MapPages(size_);
+  if (p == nullptr) {
     size_ = 0;
     return;
   }
@@ -13,7 +13,7 @@ Arena::Arena(std::size_t sizeBytes) : size_(sizeBytes) {
 }
 
 Arena::~Arena() {
-  if (base_ != nullptr) munmap(base_, size_);
+  if (base_ != nullptr) host_memory::UnmapPages(base_, size_);
 }
 
 void* Arena::allocate(std::size_t bytes) {
@@ -30,5 +30,5 @@ void Arena::discardUsedPages() {
   std::size_t page = 4096;
   std::size_t length = (top_ + page - 1) / page * page;
   if (length > size_) length = size_;
-  madvise(base_, length, MADV_DONTNEED);
+  host_memory::DiscardPages(base_, length);
 }

@@ -1,0 +1,17 @@
+#include "platform/dos/host_directory.hpp"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+bool ResolveHostDirectory(const std::string& path, std::string& resolved) {
+  char buffer[PATH_MAX];
+  struct stat st {};
+  if (path.empty() || path[0] != '/' || ::realpath(path.c_str(), buffer) == nullptr ||
+      ::stat(buffer, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  resolved = buffer;
+  return true;
+}
