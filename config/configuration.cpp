@@ -2,6 +2,7 @@
 
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/typed_record_file.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
 constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 
 // HomePrefix is never empty after start-up; the search is there for a shell
@@ -110,7 +110,7 @@ bool SaveRecord(Shell& shell, const std::string& path) {
   std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
   // A leftover of an earlier run is replaced, also a read-only one.
   if (FileExists(shell, pending)) d.setAttributes(pending, dos::attr::kArchive);
-  dos::RecordFile file(d, kRecordSize);
+  dos::TypedRecordFile<ConfigRecord> file(d);
   // A signal meanwhile takes the pending file with it; the configuration stays.
   cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
   if (!dos::Ok(file.createNew(pending))) return false;
@@ -139,7 +139,7 @@ void LoadConfiguration(Shell& shell) {
   shell.dos.setAttributes(path, dos::attr::kArchive);
   AttributeRestore restore{shell, path, attributes};
 
-  dos::RecordFile file(shell.dos, kRecordSize);
+  dos::TypedRecordFile<ConfigRecord> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return;
   std::uint32_t count = 0;
   ConfigRecord record{};
@@ -161,7 +161,7 @@ void ConfigurationEditor(Shell& shell) {
 
   std::uint32_t count = 0;
   {
-    dos::RecordFile file(d, kRecordSize);
+    dos::TypedRecordFile<ConfigRecord> file(d);
     dos::Error opened = file.openExisting(path);
     if (opened == dos::Error::kFileNotFound) {
       if (!dos::Ok(file.createNew(path))) {

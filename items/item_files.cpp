@@ -2,6 +2,7 @@
 
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/typed_record_file.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
@@ -29,7 +30,7 @@ bool TitleNamesAFile(std::string_view title) {
 
 ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item) {
   if (!FileExists(shell, path)) return ItemReadResult::kNotFound;
-  dos::RecordFile file(shell.dos, sizeof(MenuItem));
+  dos::TypedRecordFile<MenuItem> file(shell.dos);
   dos::Error opened = file.openExisting(path);
   if (opened == dos::Error::kFileNotFound || opened == dos::Error::kPathNotFound) {
     return ItemReadResult::kNotFound;
@@ -68,7 +69,7 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   }
   shell.dos.setAttributes(name, dos::attr::kArchive);  // fails for a new item; that is fine
 
-  dos::RecordFile file(shell.dos, sizeof(MenuItem));
+  dos::TypedRecordFile<MenuItem> file(shell.dos);
   // It holds the password: it goes also when a signal ends the shell meanwhile.
   cleanup::RemoveOnSignal removeOnSignal(shell.dos.hostPath(kPendingItemFile).value_or(""));
   if (!dos::Ok(file.createNew(kPendingItemFile))) return ItemWriteResult::kCannotCreate;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dos/dos.hpp"
+#include "platform/dos/typed_record_file.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 
@@ -35,7 +36,7 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
 LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
   LinkNameList list;
   LinkFileAttributes attributes(shell, path);
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return list;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records)) || records == 0) return list;
@@ -62,7 +63,7 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
 bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item) {
   if (recordNumber < 1) return false;
   LinkFileAttributes attributes(shell, path);
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return false;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records))) return false;
@@ -77,7 +78,7 @@ bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkI
 LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumber,
                             const LinkItem& item) {
   LinkFileAttributes attributes(shell, path);
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;
   // Only a record that is there is replaced: a number past the end would grow
@@ -95,7 +96,7 @@ LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumbe
 
 LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item) {
   LinkFileAttributes attributes(shell, path);
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records))) return LinkWrite::kReadFailed;
@@ -115,7 +116,7 @@ LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& ite
 }
 
 bool CreateLinkFile(Shell& shell, std::string_view path) {
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.createNew(path))) return false;
   return dos::Ok(file.close());
 }
