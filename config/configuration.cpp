@@ -59,7 +59,8 @@ struct AttributeRestore {
   std::uint8_t attributes;
   bool active = true;
   ~AttributeRestore() {
-    if (active) shell.dos.setAttributes(path, attributes);
+    // Putting the attributes back cannot undo what was read or written.
+    if (active) dos::BestEffort(shell.dos.setAttributes(path, attributes));
   }
 };
 
@@ -109,7 +110,8 @@ bool SaveRecord(Shell& shell, const std::string& path) {
   dos::Dos& d = shell.dos;
   std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
   // A leftover of an earlier run is replaced, also a read-only one.
-  if (FileExists(shell, pending)) d.setAttributes(pending, dos::attr::kArchive);
+  // When it stays read-only the create below fails and says so.
+  if (FileExists(shell, pending)) dos::BestEffort(d.setAttributes(pending, dos::attr::kArchive));
   dos::TypedRecordFile<ConfigRecord> file(d);
   // A signal meanwhile takes the pending file with it; the configuration stays.
   cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
@@ -117,7 +119,7 @@ bool SaveRecord(Shell& shell, const std::string& path) {
   bool written = dos::Ok(file.write(0, &shell.configRecord)) && dos::Ok(file.flush());
   bool closed = dos::Ok(file.close());
   if (!written || !closed || !dos::Ok(d.replace(pending, path))) {
-    d.erase(pending);
+    dos::BestEffort(d.erase(pending));  // already failed; a leftover is replaced next time
     return false;
   }
   return true;
@@ -135,8 +137,10 @@ void LoadConfiguration(Shell& shell) {
     path = found;
   }
   std::uint8_t attributes = 0;
-  shell.dos.getAttributes(path, attributes);
-  shell.dos.setAttributes(path, dos::attr::kArchive);
+  // A file that cannot be asked is put back as a plain file; one that cannot
+  // be changed fails to open below and the defaults stay.
+  dos::BestEffort(shell.dos.getAttributes(path, attributes));
+  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));
   AttributeRestore restore{shell, path, attributes};
 
   dos::TypedRecordFile<ConfigRecord> file(shell.dos);
@@ -144,7 +148,7 @@ void LoadConfiguration(Shell& shell) {
   std::uint32_t count = 0;
   ConfigRecord record{};
   if (!dos::Ok(file.records(count)) || count == 0 || !dos::Ok(file.read(0, &record))) return;
-  file.close();
+  dos::BestEffort(file.close());  // read only: the record is in memory
   shell.configRecord = record;
   ApplyRecord(shell);
 }
@@ -156,7 +160,7 @@ void ConfigurationEditor(Shell& shell) {
   std::string path = ConfigPath(shell, true);
   std::uint8_t attributes = 0;
   if (!dos::Ok(d.getAttributes(path, attributes))) attributes = 0;
-  d.setAttributes(path, dos::attr::kArchive);
+  dos::BestEffort(d.setAttributes(path, dos::attr::kArchive));  // the open below reports
   AttributeRestore restore{shell, path, attributes, FileExists(shell, path)};
 
   std::uint32_t count = 0;
@@ -208,7 +212,7 @@ void ConfigurationEditor(Shell& shell) {
     return;
   }
   restore.active = false;
-  d.setAttributes(path, attributes);
+  dos::BestEffort(d.setAttributes(path, attributes));  // the record is saved either way
   CloseFramedWindow(shell);
   crt.clearWindow();
   LoadConfiguration(shell);

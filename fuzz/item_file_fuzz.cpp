@@ -33,11 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzShell& fs = fuzz::TheShell();
   Shell& shell = fs.fresh();
   fuzz::Input input(data, size);
-  // Read-only, hidden and system in any mix, as other programs may leave them.
+  // Read-only, hidden and system in any mix, as other programs may leave them;
+  // hidden and system need extended attributes and are lost without them.
   std::uint8_t attributes = input.byte() & 0x07;
   std::string bytes(input.rest());
   fs.write(kSource, bytes);
-  shell.dos.setAttributes(kSource, attributes | dos::attr::kArchive);
+  dos::BestEffort(shell.dos.setAttributes(kSource, attributes | dos::attr::kArchive));
 
   std::uint8_t before = 0xFF;
   ItemReadResult read = ReadItemFile(shell, "D:\\FUZZ.ZLM", before);

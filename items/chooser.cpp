@@ -55,7 +55,8 @@ void ShowReadFailure(Shell& shell, std::string_view path) {
 
 void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
                        std::uint8_t attributes) {
-  if (read != ItemReadResult::kNotFound) shell.dos.setAttributes(path, attributes);
+  // The item is read or not either way; only its attributes may stay changed.
+  if (read != ItemReadResult::kNotFound) dos::BestEffort(shell.dos.setAttributes(path, attributes));
 }
 
 // The program's file name from the item's directory and file, joined the way
@@ -230,7 +231,7 @@ std::string RunChooser(Shell& shell) {
   std::string programPath = item.ProgramPath.str();
   if (!programPath.empty() && !dos::Ok(shell.dos.changeDirectory(programPath))) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
-    shell.dos.changeDirectory(before);
+    dos::BestEffort(shell.dos.changeDirectory(before));  // where it was a moment ago
     return "EXTRA";
   }
 

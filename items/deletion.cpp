@@ -18,7 +18,7 @@ void ConfirmItemDeletion(Shell& shell, std::string_view path, std::uint8_t attri
     // A file that went away since the listing is passed over without a word.
     EraseFileReporting(shell, path);
   } else {
-    shell.dos.setAttributes(path, attributesBefore);
+    dos::BestEffort(shell.dos.setAttributes(path, attributesBefore));  // the item stays as it is
   }
   RepaintDesktop(shell);
   shell.crt.mouse.lineEditKeyOrButton = false;

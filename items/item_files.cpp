@@ -38,7 +38,7 @@ ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& ite
   if (!dos::Ok(opened)) return ItemReadResult::kCannotOpen;
   MenuItem record;
   bool read = dos::Ok(file.read(0, &record));
-  file.close();
+  dos::BestEffort(file.close());  // read only: nothing to lose
   if (!read) return ItemReadResult::kCannotRead;
   item = record;
   return ItemReadResult::kRead;
@@ -51,8 +51,9 @@ ItemReadResult ReadItemFile(Shell& shell, std::string_view path, std::uint8_t& a
     return ItemReadResult::kNotFound;
   }
   attributesBefore = attributes;
-  // Archive only, so that read-only and hidden files open for writing too.
-  shell.dos.setAttributes(path, dos::attr::kArchive);
+  // Archive only, so that read-only and hidden files open for writing too;
+  // when that fails the open reports it.
+  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));
   return ReadItemRecord(shell, path, shell.CurrentItem);
 }
 
@@ -67,7 +68,8 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   if (dos::Ok(shell.dos.getAttributes(name, existing)) && IsDirectoryOrLabel(existing)) {
     return ItemWriteResult::kCannotCreate;
   }
-  shell.dos.setAttributes(name, dos::attr::kArchive);  // fails for a new item; that is fine
+  // Fails for a new item; that is fine.
+  dos::BestEffort(shell.dos.setAttributes(name, dos::attr::kArchive));
 
   dos::TypedRecordFile<MenuItem> file(shell.dos);
   // It holds the password: it goes also when a signal ends the shell meanwhile.
@@ -76,9 +78,9 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   bool written = dos::Ok(file.write(0, &item)) && dos::Ok(file.flush());
   bool closed = dos::Ok(file.close());
   if (!written || !closed || !dos::Ok(shell.dos.replace(kPendingItemFile, name))) {
-    shell.dos.erase(kPendingItemFile);
+    dos::BestEffort(shell.dos.erase(kPendingItemFile));  // already failed; replaced next time
     return ItemWriteResult::kCannotCreate;
   }
-  shell.dos.setAttributes(name, dos::attr::kHidden);
+  dos::BestEffort(shell.dos.setAttributes(name, dos::attr::kHidden));  // the item is saved
   return ItemWriteResult::kWritten;
 }

@@ -46,7 +46,7 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
   if (!dos::Ok(d.open(path, dos::OpenMode::kRead, link))) return CopyResult::kReadFailed;
   std::uint32_t size = 0;
   if (!dos::Ok(d.fileSize(link, size))) {
-    d.close(link);
+    dos::BestEffort(d.close(link));  // read only; the failure is the size's
     return CopyResult::kReadFailed;
   }
   std::uint32_t records = size / kLinkRecordSize;
@@ -81,7 +81,7 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
     copied += kept;
     first += count;
   }
-  d.close(link);
+  dos::BestEffort(d.close(link));  // read only: the copy holds what was read
   return result;
 }
 
@@ -91,9 +91,10 @@ void AbandonRewrite(Shell& shell, dos::Handle& temp, const std::string& tempName
                     std::string_view message) {
   CloseFramedWindow(shell);
   MessageBox(shell, " ERROR ", message);
-  if (temp >= 0) shell.dos.close(temp);
+  // The rewrite has failed already; a leftover is replaced next time.
+  if (temp >= 0) dos::BestEffort(shell.dos.close(temp));
   temp = -1;
-  shell.dos.erase(tempName);
+  dos::BestEffort(shell.dos.erase(tempName));
   shell.RunLoopStop = true;
 }
 
@@ -111,7 +112,8 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   // The temporary file goes also when a signal ends the shell meanwhile.
   cleanup::RemoveOnSignal removeOnSignal(d.hostPath(tempName).value_or(""));
   // An older temporary file is replaced, also a read-only one.
-  if (FileExists(shell, tempName)) d.setAttributes(tempName, dos::attr::kArchive);
+  // When it stays read-only the create below fails and says so.
+  if (FileExists(shell, tempName)) dos::BestEffort(d.setAttributes(tempName, dos::attr::kArchive));
   dos::Handle temp = -1;
   if (!dos::Ok(d.create(tempName, 0, temp))) {
     shell.RunLoopStop = true;

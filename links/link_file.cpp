@@ -12,12 +12,13 @@ LinkFileAttributes::LinkFileAttributes(Shell& shell, std::string_view path)
   if (!FileExists(shell, path)) return;
   if (!dos::Ok(shell.dos.getAttributes(path, attributes_))) return;
   if (attributes_ == dos::attr::kArchive) return;
-  shell.dos.setAttributes(path, dos::attr::kArchive);
+  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));  // the open reports
   changed_ = true;
 }
 
 LinkFileAttributes::~LinkFileAttributes() {
-  if (changed_) shell_.dos.setAttributes(path_, attributes_);
+  // Putting the attributes back cannot undo what was read or written.
+  if (changed_) dos::BestEffort(shell_.dos.setAttributes(path_, attributes_));
 }
 
 std::string ResolveLinkFilePath(Shell& shell, bool* found) {

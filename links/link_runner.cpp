@@ -123,7 +123,7 @@ std::string LinkRunner(Shell& shell) {
   if (!directory.empty() && !dos::Ok(shell.dos.changeDirectory(directory))) {
     crt.clearWindow();
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + directory + "\"");
-    shell.dos.changeDirectory(remembered);
+    dos::BestEffort(shell.dos.changeDirectory(remembered));  // where it was a moment ago
     CloseFramedWindow(shell);
     crt.clearWindow();
     return "EXTRA";

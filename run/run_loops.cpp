@@ -34,7 +34,7 @@ void PausePrompt(Shell& shell) {
 // goes home, where its item files are.
 void ReturnTo(Shell& shell, std::string_view directory) {
   if (!dos::Ok(shell.dos.changeDirectory(directory))) {
-    shell.dos.changeDirectory(shell.HomeDirectory);
+    dos::BestEffort(shell.dos.changeDirectory(shell.HomeDirectory));  // the last place to go
   }
 }
 

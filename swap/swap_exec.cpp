@@ -82,7 +82,7 @@ bool SwapOutDisk(dos::Dos& dos, dos::Handle file, const Image& image, const Swap
     done += count;
   }
   // Not being able to commit does not stop the run: the data is written.
-  dos::CommitByDuplicate(file);
+  dos::BestEffort(dos::CommitByDuplicate(file));
   return true;
 }
 

@@ -91,8 +91,9 @@ bool PrepareSwapStore(Shell& shell, std::string_view swapFileName) {
 bool CreateSwapFile(Shell& shell, std::string_view name) {
   SwapState& state = shell.swap.state;
   dos::Dos& dos = shell.dos;
-  // A file left by an earlier run may be read-only, hidden or system.
-  dos.setAttributes(name, 0);
+  // A file left by an earlier run may be read-only, hidden or system; when it
+  // stays so the create below fails and says so.
+  dos::BestEffort(dos.setAttributes(name, 0));
   std::uint8_t attributes = shell.swap.policy.HideSwapFile ? kHiddenSystem : 0;
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
@@ -110,10 +111,12 @@ bool CreateSwapFile(Shell& shell, std::string_view name) {
 
 void DeleteSwapFile(Shell& shell) {
   SwapState& state = shell.swap.state;
-  if (state.swapFileHandle >= 0) shell.dos.close(state.swapFileHandle);
+  // Each step is tried whatever the one before did: as much of the file goes
+  // as can, and a leftover is replaced by the next run.
+  if (state.swapFileHandle >= 0) dos::BestEffort(shell.dos.close(state.swapFileHandle));
   state.swapFileHandle = -1;
-  shell.dos.setAttributes(state.swapFilePath, 0);
-  shell.dos.erase(state.swapFilePath);
+  dos::BestEffort(shell.dos.setAttributes(state.swapFilePath, 0));
+  dos::BestEffort(shell.dos.erase(state.swapFilePath));
   if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
   state.cleanupSlot = -1;
 }

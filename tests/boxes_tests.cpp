@@ -89,7 +89,9 @@ TEST_F(BoxTest, EraseFileReportingIsSilentForMissingFilesAndReportsRefusals) {
   EraseFileReporting(*shell, "D:\\NOTHERE.TXT");
   EXPECT_TRUE(console.exhausted());
   writeHostFile("GONE.TXT", "x");
-  shell->dos.setAttributes("D:\\GONE.TXT", dos::attr::kReadOnly | dos::attr::kHidden);
+  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+  dos::BestEffort(
+      shell->dos.setAttributes("D:\\GONE.TXT", dos::attr::kReadOnly | dos::attr::kHidden));
   EraseFileReporting(*shell, "D:\\GONE.TXT");
   EXPECT_FALSE(hostExists("GONE.TXT"));
 

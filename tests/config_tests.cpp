@@ -63,7 +63,9 @@ TEST_F(ConfigTest, AFailedLoadKeepsTheValuesOfTheLastGoodOne) {
 
 TEST_F(ConfigTest, EditorSavesOneRecordKeepsAttributesAndAppliesIt) {
   writeHostFile("ZELMMENU.CFG", RecordBytes(15, 7, 79, 23, 3, 3, "YES, FRAME"));
-  shell->dos.setAttributes("D:\\ZELMMENU.CFG", dos::attr::kReadOnly | dos::attr::kArchive);
+  EXPECT_EQ(
+      shell->dos.setAttributes("D:\\ZELMMENU.CFG", dos::attr::kReadOnly | dos::attr::kArchive),
+      dos::Error::kOk);
   std::string hint;
   console.pushAction([&] { hint = console.rowText(13) + console.rowText(18); });
   // Left margin field: down three fields, type 40; columns: 2; finish with F2.
@@ -86,7 +88,7 @@ TEST_F(ConfigTest, EditorSavesOneRecordKeepsAttributesAndAppliesIt) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[5]), 2);
   EXPECT_EQ(bytes.substr(6, 11), "\x0AYES, FRAME");  // a field left alone keeps its text
   std::uint8_t attributes = 0;
-  shell->dos.getAttributes("D:\\ZELMMENU.CFG", attributes);
+  EXPECT_EQ(shell->dos.getAttributes("D:\\ZELMMENU.CFG", attributes), dos::Error::kOk);
   EXPECT_EQ(attributes & dos::attr::kReadOnly, dos::attr::kReadOnly);
   EXPECT_EQ(shell->ListLeft, 40);
   EXPECT_EQ(shell->ListColumns, 2);

@@ -51,9 +51,9 @@ TEST_F(DosFiles, CreateWriteReadSeekAndSize) {
   ASSERT_EQ(dos->open("d:\\new.dat", dos::OpenMode::kRead, h), Error::kOk);
   EXPECT_NE(::fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(dos->write(h, "x", 1, done), Error::kAccessDenied);  // opened for reading
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
   ASSERT_EQ(dos->create("D:\\NEW.DAT", 0, h), Error::kOk);
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
   EXPECT_EQ(read("New.Dat"), "");
   EXPECT_FALSE(exists("NEW.DAT"));
 }
@@ -89,7 +89,7 @@ TEST_F(DosFiles, ReadOnlyIsTheOwnerWriteBitAndIsEnforced) {
   EXPECT_EQ(dos->replace("D:\\OTHER.TXT", "D:\\LOCKED.TXT"), Error::kAccessDenied);
   EXPECT_EQ(read("Locked.txt"), "keep");
   ASSERT_EQ(dos->open("D:\\LOCKED.TXT", dos::OpenMode::kRead, h), Error::kOk);
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
 
   // A read-only file by the host's bits alone is read-only to DOS.
   write("Host.txt", "x", 0400);
@@ -107,7 +107,7 @@ TEST_F(DosFiles, CreateWithReadOnlyGivesAWritableHandle) {
   std::uint32_t done = 0;
   EXPECT_EQ(dos->write(h, "abc", 3, done), Error::kOk);
   EXPECT_EQ(done, 3u);
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
   EXPECT_EQ(attributesOf("D:\\RO.DAT"), attr::kReadOnly | attr::kArchive);
 }
 
@@ -152,11 +152,11 @@ TEST_F(DosFiles, HiddenSystemAndArchiveAreWrittenAsHexText) {
   // The swap file's case: created hidden and system.
   dos::Handle h = -1;
   ASSERT_EQ(dos->create("D:\\SWAP.$$$", attr::kHidden | attr::kSystem, h), Error::kOk);
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
   EXPECT_EQ(attributesOf("D:\\SWAP.$$$"), attr::kHidden | attr::kSystem | attr::kArchive);
   // Creating over it again gives the new attributes.
   ASSERT_EQ(dos->create("D:\\SWAP.$$$", 0, h), Error::kOk);
-  dos->close(h);
+  EXPECT_EQ(dos->close(h), dos::Error::kOk);
   EXPECT_EQ(attributesOf("D:\\SWAP.$$$"), attr::kArchive);
   // A hidden directory.
   mkdir("Dir");
@@ -271,14 +271,20 @@ TEST_F(DosFiles, InjectedFaultsFailTheirOperation) {
     };
     dos::Handle g = -1;
     Error created = dos->create("D:\\NEW.TXT", 0, g);
-    if (g >= 0) dos->close(g);
+    if (g >= 0) {
+      EXPECT_EQ(dos->close(g), dos::Error::kOk);
+    }
     Error opened = dos->open("D:\\A.TXT", dos::OpenMode::kRead, g);
     char byte = 0;
     Error readResult = opened == Error::kOk ? dos->read(g, &byte, 1, done) : Error::kOk;
-    if (g >= 0) dos->close(g);
+    if (g >= 0) {
+      EXPECT_EQ(dos->close(g), dos::Error::kOk);
+    }
     Error attributes = dos->setAttributes("D:\\A.TXT", attr::kArchive);
     Error renamed = dos->rename("D:\\A.TXT", "D:\\A2.TXT");
-    if (renamed == Error::kOk) dos->rename("D:\\A2.TXT", "D:\\A.TXT");
+    if (renamed == Error::kOk) {
+      EXPECT_EQ(dos->rename("D:\\A2.TXT", "D:\\A.TXT"), dos::Error::kOk);
+    }
     Error erased = dos->erase("D:\\NEW.TXT");
     EXPECT_EQ(created, failing == dos::FaultOp::kCreate ? Error::kWriteFault : Error::kOk);
     EXPECT_EQ(opened, failing == dos::FaultOp::kOpen ? Error::kWriteFault : Error::kOk);
@@ -291,7 +297,8 @@ TEST_F(DosFiles, InjectedFaultsFailTheirOperation) {
                                                            : Error::kOk;
     EXPECT_EQ(erased, expectErase);
     dos->fault = nullptr;
-    dos->erase("D:\\NEW.TXT");
+    // Not there when its create was made to fail.
+    dos::BestEffort(dos->erase("D:\\NEW.TXT"));
   }
 }
 
@@ -323,7 +330,7 @@ TEST_F(DosFiles, RecordFilesCountWholeRecords) {
   ASSERT_EQ(file.records(count), Error::kOk);
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(file.read(3, &r), Error::kReadFault);
-  file.close();
+  EXPECT_EQ(file.close(), dos::Error::kOk);
   EXPECT_EQ(file.openExisting("D:\\NONE.DAT"), Error::kFileNotFound);
   EXPECT_EQ(file.read(0, &r), Error::kInvalidHandle);
 }

@@ -243,7 +243,8 @@ TEST_F(ConfigFaultWalkTest, SavingNeverLosesTheConfiguration) {
   bool attributesWork = attributesKept();
   walk([&](Fault& f) {
     setState("ZELMMENU.CFG", before);
-    shell->dos.setAttributes("D:\\ZELMMENU.CFG", attributes);
+    // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+    dos::BestEffort(shell->dos.setAttributes("D:\\ZELMMENU.CFG", attributes));
     LoadConfiguration(*shell);
     const PickColours colours = shell->colours.ItemListColours;
     editFrameColour(f);

@@ -224,7 +224,7 @@ TEST_F(RunChooserTest, ProgramNamesAreJoinedFromPathAndFile) {
     EXPECT_EQ(run(), c.command) << c.path;
     EXPECT_EQ(shell->dos.currentDirectory(), c.directory) << c.path;
     EXPECT_EQ(shell->CurrentItem.Title.str(), "ITEM");
-    shell->dos.changeDirectory("D:\\");
+    EXPECT_EQ(shell->dos.changeDirectory("D:\\"), dos::Error::kOk);
   }
 }
 

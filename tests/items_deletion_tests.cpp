@@ -8,7 +8,9 @@ using ItemDeletionTest = ItemsFixture;
 
 TEST_F(ItemDeletionTest, YesErasesTheItemFile) {
   putItem({"GAMES", "WP", "EXE", "", "", "", ""});
-  shell->dos.setAttributes("D:\\GAMES.ZLM", dos::attr::kHidden | dos::attr::kReadOnly);
+  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+  dos::BestEffort(
+      shell->dos.setAttributes("D:\\GAMES.ZLM", dos::attr::kHidden | dos::attr::kReadOnly));
   std::string question;
   console.pushKey(keys::kEnter);
   snapshot(question);
@@ -25,8 +27,9 @@ TEST_F(ItemDeletionTest, YesErasesTheItemFile) {
 TEST_F(ItemDeletionTest, NoOrEscKeepsTheFileWithItsAttributes) {
   for (BiosKey answer : {keys::Char('n'), keys::kEsc}) {
     putItem({"GAMES", "WP", "EXE", "", "", "", ""});
-    shell->dos.setAttributes("D:\\GAMES.ZLM",
-                             dos::attr::kHidden | dos::attr::kReadOnly | dos::attr::kSystem);
+    // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+    dos::BestEffort(shell->dos.setAttributes(
+        "D:\\GAMES.ZLM", dos::attr::kHidden | dos::attr::kReadOnly | dos::attr::kSystem));
     std::uint8_t before = attributesOf("GAMES.ZLM");
     std::string bytes = readHostFile("GAMES.ZLM");
     console.pushKey(keys::kEnter);  // Enter is not an answer: the box waits on

@@ -92,14 +92,18 @@ TEST_F(ItemFilesTest, LengthBytesAboveTheCapacityReadAsTheCapacity) {
 
 TEST_F(ItemFilesTest, ReadOnlyHiddenFileIsReadAndRewritten) {
   putItem({"LOCKED", "WP", "EXE", "", "", "", ""});
-  shell->dos.setAttributes("D:\\LOCKED.ZLM", dos::attr::kReadOnly | dos::attr::kHidden);
+  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+  dos::BestEffort(
+      shell->dos.setAttributes("D:\\LOCKED.ZLM", dos::attr::kReadOnly | dos::attr::kHidden));
   std::uint8_t before = 0;
   ASSERT_EQ(ReadItemFile(*shell, "D:\\LOCKED.ZLM", before), ItemReadResult::kRead);
   EXPECT_EQ(before & dos::attr::kReadOnly, dos::attr::kReadOnly);
   EXPECT_EQ(attributesOf("LOCKED.ZLM"), dos::attr::kArchive);
 
   shell->CurrentItem.ProgramName.assign("VI");
-  shell->dos.setAttributes("D:\\LOCKED.ZLM", before);  // put back, as the callers do
+  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+  dos::BestEffort(
+      shell->dos.setAttributes("D:\\LOCKED.ZLM", before));  // put back, as the callers do
   ASSERT_EQ(WriteItemFile(*shell), ItemWriteResult::kWritten);
   EXPECT_EQ(readHostFile("LOCKED.ZLM").substr(18, 7), "\x06VI.EXE");
 }

@@ -158,7 +158,9 @@ TEST_F(ItemMakerTest, SetupFromTheMainMenuClosesTheMenuBandFirst) {
 
 TEST_F(ItemMakerTest, RenamingKeepsTheOldItemAndItsAttributes) {
   putItem({"GAMES", "WP", "EXE", "C:\\WP", "", "", ""});
-  shell->dos.setAttributes("D:\\GAMES.ZLM", dos::attr::kHidden | dos::attr::kReadOnly);
+  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
+  dos::BestEffort(
+      shell->dos.setAttributes("D:\\GAMES.ZLM", dos::attr::kHidden | dos::attr::kReadOnly));
   std::string before = readHostFile("GAMES.ZLM");
   std::string form;
   snapshot(form);

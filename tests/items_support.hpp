@@ -58,19 +58,22 @@ class ItemsFixture : public ShellFixture {
   void putItemFile(const std::string& name, const std::string& bytes,
                    std::uint8_t attributes = dos::attr::kHidden) {
     writeHostFile(name, bytes);
-    shell->dos.setAttributes("D:\\" + name, attributes);
+    // Hidden needs extended attributes; see attributesKept().
+    dos::BestEffort(shell->dos.setAttributes("D:\\" + name, attributes));
   }
   std::uint8_t attributesOf(const std::string& name) {
     std::uint8_t a = 0xFF;
-    shell->dos.getAttributes("D:\\" + name, a);
+    // A file that is not there reads 0xFF.
+    dos::BestEffort(shell->dos.getAttributes("D:\\" + name, a));
     return a;
   }
   // Whether the test drive keeps DOS attributes (extended attributes).
   bool attributesKept() {
     writeHostFile("PROBE.TMP", "x");
-    shell->dos.setAttributes("D:\\PROBE.TMP", dos::attr::kHidden);
+    // Whether it holds is the answer.
+    dos::BestEffort(shell->dos.setAttributes("D:\\PROBE.TMP", dos::attr::kHidden));
     bool kept = attributesOf("PROBE.TMP") == dos::attr::kHidden;
-    shell->dos.erase("D:\\PROBE.TMP");
+    EXPECT_EQ(shell->dos.erase("D:\\PROBE.TMP"), dos::Error::kOk);
     return kept;
   }
 

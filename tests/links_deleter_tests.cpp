@@ -176,7 +176,7 @@ TEST_F(LinkDeleterTest, AReadOnlyHiddenLinkFileIsRewrittenAndKeepsItsAttributes)
   deleteRecord(1);
   EXPECT_EQ(linkBytes(), Bytes({items[1], items[2]}));
   std::uint8_t attributes = 0;
-  shell->dos.getAttributes(kLinkDos, attributes);
+  EXPECT_EQ(shell->dos.getAttributes(kLinkDos, attributes), dos::Error::kOk);
   EXPECT_EQ(attributes, 0x01 | 0x02 | 0x20);
 }
 

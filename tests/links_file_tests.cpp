@@ -19,7 +19,8 @@ class LinkFileTest : public LinkFixture {
   }
   std::uint8_t attributes(const char* dosName) {
     std::uint8_t a = 0;
-    shell->dos.getAttributes(dosName, a);
+    // A file that is not there reads 0.
+    dos::BestEffort(shell->dos.getAttributes(dosName, a));
     return a;
   }
 };

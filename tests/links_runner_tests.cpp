@@ -166,7 +166,7 @@ TEST_F(LinkRunnerTest, PasswordIsCutToThirtyFiveAndTrimmedOnBothSides) {
       EXPECT_TRUE(Contains(message, " You have supplied an Invalid Password! "));
     }
     EXPECT_TRUE(console.exhausted());
-    shell->dos.changeDirectory("D:\\");
+    EXPECT_EQ(shell->dos.changeDirectory("D:\\"), dos::Error::kOk);
   }
 }
 

@@ -53,7 +53,7 @@ TEST_F(MainScreenTest, DateLineUsesDayMonthYear) {
 }
 
 TEST_F(MainScreenTest, EscTwiceQuitsWithExitCodeOneInTheStartDirectory) {
-  shell->dos.changeDirectory("D:\\");
+  EXPECT_EQ(shell->dos.changeDirectory("D:\\"), dos::Error::kOk);
   std::filesystem::create_directories(root + "/sub");
   shell->StartDirectory = "D:\\SUB";
   console.pushKey(keys::kEsc);

@@ -24,7 +24,7 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
     crt.mouse.pickListKeyOrButton = false;
     if (crt.mousePresent()) crt.mouseHide();
     CloseFramedWindow(shell);
-    shell.dos.changeDirectory(returnDirectory);
+    dos::BestEffort(shell.dos.changeDirectory(returnDirectory));  // where it was before
     return true;
   }
   crt.fullScreen();

@@ -14,26 +14,31 @@
 
 namespace dos {
 
-// DOS error codes, as INT 21h reports them.
-enum class Error : std::uint16_t {
-  kOk = 0,
-  kInvalidFunction = 1,
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kNotEnoughMemory = 8,
-  kBadFormat = 11,
-  kInvalidDrive = 15,
-  kNoMoreFiles = 18,
-  kWriteFault = 29,
-  kReadFault = 30,
-  kDiskFull = 39,
+// DOS error codes, as INT 21h reports them. A result must be looked at: a
+// caller that has no use for one says so with BestEffort and a reason.
+enum class [[nodiscard]] Error : std::uint16_t{
+    kOk = 0,
+    kInvalidFunction = 1,
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kInvalidHandle = 6,
+    kNotEnoughMemory = 8,
+    kBadFormat = 11,
+    kInvalidDrive = 15,
+    kNoMoreFiles = 18,
+    kWriteFault = 29,
+    kReadFault = 30,
+    kDiskFull = 39,
 };
 inline bool Ok(Error e) {
   return e == Error::kOk;
 }
+// Drops a result on purpose, for a step whose failure changes nothing that
+// follows (an attribute put back, a leftover removed). The reason goes beside
+// the call.
+inline void BestEffort(Error) {}
 
 namespace attr {
 constexpr std::uint8_t kReadOnly = 0x01;
@@ -185,7 +190,8 @@ class Dos {
 class RecordFile {
  public:
   RecordFile(Dos& dos, std::uint32_t recordSize) : dos_(dos), recordSize_(recordSize) {}
-  ~RecordFile() { close(); }
+  // Nobody is left to hear of a failure here: writers close and check first.
+  ~RecordFile() { BestEffort(close()); }
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 

@@ -330,7 +330,8 @@ void AdoptDirectory(Dos& dos, const std::string& noteFile) {
   std::string directory(buffer, static_cast<std::size_t>(got));
   while (!directory.empty() && directory.back() == '\n') directory.pop_back();
   std::string dosForm = dos.dosPath(directory);
-  if (!dosForm.empty()) dos.changeDirectory(dosForm);
+  // A directory the child left that is gone again keeps the one before.
+  if (!dosForm.empty()) BestEffort(dos.changeDirectory(dosForm));
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
     // DOS gives a created file the attributes asked for, with archive. The
     // handle stays writable also when read-only was asked for. Attribute
     // failures do not undo the creation.
-    ApplyAttributes(*file, st, static_cast<std::uint8_t>(attributes | attr::kArchive));
+    BestEffort(ApplyAttributes(*file, st, static_cast<std::uint8_t>(attributes | attr::kArchive)));
   }
   handle = fd;
   return Error::kOk;

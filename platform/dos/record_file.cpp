@@ -3,13 +3,15 @@
 
 namespace dos {
 
+// An earlier file is let go first; how its close went is no concern of the
+// new one's.
 Error RecordFile::openExisting(std::string_view path) {
-  close();
+  BestEffort(close());
   return dos_.open(path, OpenMode::kReadWrite, handle_);
 }
 
 Error RecordFile::createNew(std::string_view path) {
-  close();
+  BestEffort(close());
   return dos_.create(path, 0, handle_);
 }
 
