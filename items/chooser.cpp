@@ -7,6 +7,7 @@
 #include "items/item_files.hpp"
 #include "mainmenu/framed_window.hpp"
 #include "mainmenu/main_screen.hpp"
+#include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
@@ -62,17 +63,7 @@ void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
 // The program's file name from the item's directory and file, joined the way
 // the item was meant: a root such as C:\ or \ takes the file directly.
 std::string ProgramName(const MenuItem& item) {
-  std::string path = item.ProgramPath.str();
-  std::string file = item.ProgramFile.str();
-  std::string joined;
-  if (path.empty()) {
-    joined = file;
-  } else if ((path.size() == 3 && path[2] == '\\') || path == "\\") {
-    joined = path + file;
-  } else {
-    joined = path + "\\" + file;
-  }
-  return TrimBlanks(joined);
+  return TrimBlanks(JoinProgramPath(item.ProgramPath.str(), item.ProgramFile.str()));
 }
 
 }  // namespace
@@ -109,7 +100,7 @@ ItemPick PickItemFile(Shell& shell, std::string_view header) {
     // A host name longer than a DOS name would be cut into a wrong path.
     if (isFile && found.name.size() <= ItemFileEntry::kCapacity) {
       table[count] = ItemFileEntry{};
-      table[count].assign(UpperCase(found.name));
+      table[count].assign(UpperAscii(found.name));
       ++count;
     }
     e = shell.dos.findNext(found);

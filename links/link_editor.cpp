@@ -78,16 +78,7 @@ std::string ProgramFullName(Shell& shell, const LinkItem& item) {
   std::string file = item.ProgramFileName.str();
   std::string found;
   if (LocateProgram(shell, file, found)) return Cut(found, kFullNameMax);
-  std::string directory = item.ProgramDirectory.str();
-  std::string name;
-  if ((directory.size() == 3 && directory[2] == '\\') || directory == "\\") {
-    name = directory + file;
-  } else if (directory.empty()) {
-    name = file;
-  } else {
-    name = directory + "\\" + file;
-  }
-  return Cut(name, kFullNameMax);
+  return Cut(JoinProgramPath(item.ProgramDirectory.str(), file), kFullNameMax);
 }
 
 void LinkEntryScreen(EntryScreen& screen, LinkItem& work) {

@@ -22,7 +22,7 @@ constexpr std::size_t kTailMax = 80;
 std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
   std::string directory = item.DocumentDirectory.str();
   if (directory.empty()) directory = CurrentDirectory(shell);
-  if (directory.size() == 3 && directory[2] == '\\') {
+  if (IsDriveRoot(directory)) {
     directory.resize(2);
   } else if (directory == "\\") {
     directory.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mainmenu/framed_window.hpp"
+#include "platform/ascii.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
@@ -115,7 +116,7 @@ std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view 
 
   CloseFramedWindow(shell);
   CloseFramedWindow(shell);
-  if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
+  key = UpperAscii(key);
   if (crt.mousePresent()) crt.mouseHide();
   return key;
 }

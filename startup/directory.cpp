@@ -75,10 +75,12 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+bool IsDriveRoot(std::string_view directory) {
+  return directory.size() == 3 && directory[2] == '\\';
+}
+
+std::string JoinProgramPath(std::string_view directory, std::string_view file) {
+  std::string joined(directory);
+  if (!directory.empty() && !IsDriveRoot(directory) && directory != "\\") joined += '\\';
+  return joined + std::string(file);
 }

@@ -2,6 +2,7 @@
 
 #include "config/configuration.hpp"
 #include "mainmenu/main_screen.hpp"
+#include "platform/ascii.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
@@ -82,8 +83,8 @@ void ApplyParameter(Shell& shell, const SplitResult& p) {
 SplitResult SplitParameter(std::string_view parameter) {
   SplitResult r;
   if (parameter.size() > 1 && parameter[0] == '/') {
-    r.OptionSwitch = UpperCase(parameter.substr(0, 3));
-    if (parameter.size() > 3) r.OptionValue = UpperCase(Cut(parameter.substr(3), 75));
+    r.OptionSwitch = UpperAscii(parameter.substr(0, 3));
+    if (parameter.size() > 3) r.OptionValue = UpperAscii(Cut(parameter.substr(3), 75));
   } else {
     r.OptionValue = Cut(parameter, 75);
   }

@@ -1,5 +1,4 @@
-#include <cctype>
-
+#include "platform/ascii.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
@@ -47,7 +46,7 @@ bool TryDisk(Shell& shell, std::string_view name) {
   swap.state.swapFileName = std::string(name.substr(0, kMaxSwapFileName));
   std::uint8_t drive = shell.dos.currentDrive();
   if (name.size() >= 2 && name[1] == ':') {
-    drive = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(name[0])) - 'A');
+    drive = static_cast<std::uint8_t>(UpperAscii(name[0]) - 'A');
   }
   std::int64_t room =
       swap.freeSpaceForTests ? swap.freeSpaceForTests(drive) : shell.dos.freeSpace(drive);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "items/item_files.hpp"
+#include "platform/ascii.hpp"
 #include "platform/machine.hpp"
 #include "platform/scripted_console.hpp"
 #include "startup/directory.hpp"
@@ -30,10 +31,10 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::string directory = std::filesystem::absolute(argv[1], error).lexically_normal().string();
   if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  std::string title = UpperCase(argv[2]);
+  std::string title = UpperAscii(argv[2]);
   std::string program = std::filesystem::absolute(argv[3], error).lexically_normal().string();
   std::string parameters = argc > 4 ? argv[4] : "";
-  std::string pause = argc > 5 ? UpperCase(argv[5]) : "";
+  std::string pause = argc > 5 ? UpperAscii(argv[5]) : "";
 
   // A machine without a screen: C: is the host root, the directory is current.
   ScriptedConsole console;

@@ -231,8 +231,8 @@ std::string HostWord(const Dos& dos, std::string_view word) {
   std::string pattern;
   if (last == "*.*") last = "*";  // every name, with or without a dot, as in DOS
   for (char c : last) {
-    char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    char upper = UpperAscii(c);
+    char lower = LowerAscii(c);
     if (upper != lower) {
       pattern += std::string("[") + lower + upper + "]";
     } else {

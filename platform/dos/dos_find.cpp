@@ -13,10 +13,6 @@ namespace dos {
 
 namespace {
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // One field (name or extension) by the rules of DOS: "*" matches the rest of
 // the field, "?" one character or the end of the field.
 bool MatchField(std::string_view pattern, std::string_view name) {
@@ -27,7 +23,7 @@ bool MatchField(std::string_view pattern, std::string_view name) {
       if (at < name.size()) ++at;
       continue;
     }
-    if (at >= name.size() || Upper(p) != Upper(name[at])) return false;
+    if (at >= name.size() || UpperAscii(p) != UpperAscii(name[at])) return false;
     ++at;
   }
   return at == name.size();

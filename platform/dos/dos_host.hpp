@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
 
 namespace dos::host {
@@ -15,7 +16,7 @@ namespace dos::host {
 // A DOS name as DOS reads it: up to its first NUL, as an ASCIIZ string ends.
 std::string_view AsciiZ(std::string_view dosPath);
 
-std::string UpperAscii(std::string_view text);
+using ::UpperAscii;
 bool EqualNoCase(std::string_view a, std::string_view b);
 std::string Join(const std::string& directory, std::string_view name);
 

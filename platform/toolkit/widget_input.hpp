@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/ascii.hpp"
 #include "platform/keys.hpp"
 #include "platform/toolkit/crt.hpp"
 
@@ -23,9 +24,7 @@ inline bool IsPrintable(BiosKey k) {
   return k.ch >= 32 && !(k.ch == 0xE0 && k.scan != 0);
 }
 
-inline std::uint8_t UpperAscii(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
+using ::UpperAscii;
 
 struct Input {
   enum class Kind { kKey, kClick, kMove, kWheel };
