@@ -186,6 +186,18 @@ void TerminalConsole::takeScreenBack() {
 
 void TerminalConsole::videoModeSet() {
   if (started_ && !suspended_) takeScreenBack();
+  // The pointer stays where it is on the terminal; only its cell changes
+  // with the mode's width, and that is no move of the mouse.
+  if (pointerKnown_) {
+    placePointer();
+  } else {
+    mouse_.col = std::min(mouse_.col, video_.columns());
+  }
+}
+
+void TerminalConsole::placePointer() {
+  int width = kScreenCols / video_.columns();
+  mouse_.col = std::clamp((pointerTermCol_ - 1) / width + 1, 1, video_.columns());
 }
 
 void TerminalConsole::flush() {
@@ -310,12 +322,12 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int width = kScreenCols / video_.columns();
   int row = std::clamp(event.row, 1, kScreenRows);
-  int col = std::clamp((event.col - 1) / width + 1, 1, video_.columns());
-  if (row != mouse_.row || col != mouse_.col) pointerMoved_ = true;
+  int oldCol = mouse_.col;
+  pointerTermCol_ = event.col;
+  placePointer();
+  if (row != mouse_.row || mouse_.col != oldCol) pointerMoved_ = true;
   mouse_.row = row;
-  mouse_.col = col;
   switch (event.action) {
     case MouseAction::kMove:
       break;

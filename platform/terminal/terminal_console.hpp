@@ -93,6 +93,8 @@ class TerminalConsole : public Console {
   bool mouseArrived_ = false;
   bool pointerMoved_ = false;
   bool pointerKnown_ = false;  // a mouse report has told where the pointer is
+  int pointerTermCol_ = 1;     // the terminal column of the last report
+  void placePointer();         // mouse_.col from pointerTermCol_ in the current mode
   std::uint64_t lastInputMs_ = 0;
   KeyDecoder decoder_;
   std::deque<BiosKey> keys_;
