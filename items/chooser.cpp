@@ -60,8 +60,7 @@ void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
 
 // The program's file name from the item's directory and file, joined the way
 // the item was meant: a root such as C:\ or \ takes the file directly.
-std::string ProgramName(const MenuItem& item) {
-  std::string path = item.ProgramPath.str();
+std::string ProgramName(const std::string& path, const MenuItem& item) {
   std::string file = item.ProgramFile.str();
   std::string joined;
   if (path.empty()) {
@@ -72,6 +71,21 @@ std::string ProgramName(const MenuItem& item) {
     joined = path + "\\" + file;
   }
   return TrimBlanks(joined);
+}
+
+// The item's program directory as the run uses it. A relative one (no drive,
+// no leading backslash) is the home directory's, in full, so that the
+// program's name still holds once that directory is current; false when no
+// such directory is there.
+bool RunDirectory(Shell& shell, const std::string& path, std::string& runPath) {
+  runPath = path;
+  bool relative = !path.empty() && path[0] != '\\' && !(path.size() >= 2 && path[1] == ':');
+  if (!relative) return true;
+  runPath = shell.dos.fullPath(shell.HomePrefix + path);
+  if (runPath.size() == 3) return true;  // a drive's root
+  std::uint8_t attributes = 0;
+  return !runPath.empty() && dos::Ok(shell.dos.getAttributes(runPath, attributes)) &&
+         (attributes & dos::attr::kDirectory) != 0;
 }
 
 }  // namespace
@@ -218,7 +232,13 @@ std::string RunChooser(Shell& shell) {
     }
   }
 
-  std::string name = ProgramName(item);
+  std::string programPath = item.ProgramPath.str();
+  std::string runPath;
+  if (!RunDirectory(shell, programPath, runPath)) {
+    MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
+    return "EXTRA";
+  }
+  std::string name = ProgramName(runPath, item);
   std::string found;
   if (!LocateProgram(shell, name, found)) {
     MessageBox(shell, " ERROR ",
@@ -227,8 +247,7 @@ std::string RunChooser(Shell& shell) {
   }
 
   std::string before = CurrentDirectory(shell);
-  std::string programPath = item.ProgramPath.str();
-  if (!programPath.empty() && !dos::Ok(shell.dos.changeDirectory(programPath))) {
+  if (!runPath.empty() && !dos::Ok(shell.dos.changeDirectory(runPath))) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
     shell.dos.changeDirectory(before);
     return "EXTRA";
