@@ -44,6 +44,7 @@ class ScriptedConsole : public Console {
   int suspendCount() const { return suspends_; }
   int flushCount() const { return flushes_; }
   int bells() const { return bells_; }
+  bool screenKeptAtEnd() const { return keptAtEnd_; }
 
   // --- Console ------------------------------------------------------------------
   void flush() override {
@@ -62,6 +63,7 @@ class ScriptedConsole : public Console {
   void suspend() override { ++suspends_; }
   void resume() override {}
   void bell() override { ++bells_; }
+  void keepScreenAtEnd() override { keptAtEnd_ = true; }
 
  private:
   struct Event;
@@ -74,6 +76,7 @@ class ScriptedConsole : public Console {
   int suspends_ = 0;
   int flushes_ = 0;
   int bells_ = 0;
+  bool keptAtEnd_ = false;
   int idlePolls_ = 0;
   decltype(VideoMemory::cells) shown_{};
 };

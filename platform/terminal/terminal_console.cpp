@@ -122,7 +122,11 @@ bool TerminalConsole::start(std::string& error) {
 
 void TerminalConsole::stop() {
   if (!started_) return;
-  if (!suspended_) leaveModes();
+  if (!suspended_) {
+    if (keepScreen_) flush();
+    leaveModes();
+    if (keepScreen_) drawOnNormalScreen();
+  }
   cleanup::SetInterruptsHeld(false);
   started_ = suspended_ = false;
 }
@@ -431,16 +435,19 @@ void TerminalConsole::suspend() {
   if (!started_ || suspended_) return;
   flush();
   leaveModes();
-  // The child starts on the screen the shell left, as it did under DOS: the
-  // normal screen gets the video memory's cells, and the cursor where it was.
+  // The child starts on the screen the shell left, as it did under DOS.
+  drawOnNormalScreen();
+  suspended_ = true;
+  cleanup::SetInterruptsHeld(true);
+}
+
+void TerminalConsole::drawOnNormalScreen() {
   out_.clear();
   renderer_.invalidate();
   renderer_.render(video_, MouseState{}, size_, out_);
   out_ += "\x1B[0m\x1B[?25h";
   writeAll(out_);
   renderer_.invalidate();
-  suspended_ = true;
-  cleanup::SetInterruptsHeld(true);
 }
 
 void TerminalConsole::resume() {
