@@ -62,8 +62,23 @@ void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
 
 // The program's file name from the item's directory and file, joined the way
 // the item was meant: a root such as C:\ or \ takes the file directly.
-std::string ProgramName(const MenuItem& item) {
-  return TrimBlanks(JoinProgramPath(item.ProgramPath.str(), item.ProgramFile.str()));
+std::string ProgramName(const std::string& path, const MenuItem& item) {
+  return TrimBlanks(JoinProgramPath(path, item.ProgramFile.str()));
+}
+
+// The item's program directory as the run uses it. A relative one (no drive,
+// no leading backslash) is the home directory's, in full, so that the
+// program's name still holds once that directory is current; false when no
+// such directory is there.
+bool RunDirectory(Shell& shell, const std::string& path, std::string& runPath) {
+  runPath = path;
+  bool relative = !path.empty() && path[0] != '\\' && !(path.size() >= 2 && path[1] == ':');
+  if (!relative) return true;
+  runPath = shell.dos.fullPath(shell.HomePrefix + path);
+  if (IsDriveRoot(runPath)) return true;
+  std::uint8_t attributes = 0;
+  return !runPath.empty() && dos::Ok(shell.dos.getAttributes(runPath, attributes)) &&
+         (attributes & dos::attr::kDirectory) != 0;
 }
 
 }  // namespace
@@ -210,7 +225,13 @@ std::string RunChooser(Shell& shell) {
     }
   }
 
-  std::string name = ProgramName(item);
+  std::string programPath = item.ProgramPath.str();
+  std::string runPath;
+  if (!RunDirectory(shell, programPath, runPath)) {
+    MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
+    return "EXTRA";
+  }
+  std::string name = ProgramName(runPath, item);
   std::string found;
   if (!LocateProgram(shell, name, found)) {
     MessageBox(shell, " ERROR ",
@@ -219,8 +240,7 @@ std::string RunChooser(Shell& shell) {
   }
 
   std::string before = CurrentDirectory(shell);
-  std::string programPath = item.ProgramPath.str();
-  if (!programPath.empty() && !dos::Ok(shell.dos.changeDirectory(programPath))) {
+  if (!runPath.empty() && !dos::Ok(shell.dos.changeDirectory(runPath))) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
     dos::BestEffort(shell.dos.changeDirectory(before));  // where it was a moment ago
     return "EXTRA";

@@ -124,6 +124,8 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
 
   crt.newLine();
   crt.write("         Deleting " + item.DocumentName.str() + " ... ");
+  // The line stands while the file is rewritten, which draws nothing itself.
+  crt.flush();
 
   BlankLinkItem(item);
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
@@ -150,7 +152,11 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
     return;
   }
   if (!dos::Ok(d.replace(tempName, path))) {
-    AbandonRewrite(shell, temp, tempName, " Cannot put " + tempName + " in place of " + path + " ");
+    // File names only: the two lie in one directory, and a message box
+    // shows no more than 67 characters.
+    AbandonRewrite(
+        shell, temp, tempName,
+        " Cannot put " + FileNamePart(tempName) + " in place of " + FileNamePart(path) + " ");
     return;
   }
   CloseFramedWindow(shell);

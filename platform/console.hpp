@@ -81,6 +81,9 @@ class Console {
   // A text mode was set: the screen is the shell's again, whatever a child
   // left on the device.
   virtual void videoModeSet() {}
+  // What the screen shows stays on the device after the program ends, as a
+  // last message that the user's prompt follows.
+  virtual void keepScreenAtEnd() {}
 
  protected:
   VideoMemory video_;

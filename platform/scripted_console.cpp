@@ -103,6 +103,7 @@ void ScriptedConsole::applyNonKeys() {
 }
 
 bool ScriptedConsole::keyWaiting() {
+  show();
   applyNonKeys();
   if (!events_.empty() && events_.front()->kind == Event::Kind::kKey) {
     idlePolls_ = 0;
@@ -115,6 +116,7 @@ bool ScriptedConsole::keyWaiting() {
 }
 
 BiosKey ScriptedConsole::readKey() {
+  show();
   for (;;) {
     applyNonKeys();
     if (events_.empty()) throw ScriptExhausted();
@@ -128,6 +130,7 @@ BiosKey ScriptedConsole::readKey() {
 }
 
 bool ScriptedConsole::waitEvent(int timeout_ms) {
+  show();
   bool buttonsBefore = mouse_.presses[0] + mouse_.presses[1] + mouse_.presses[2] > 0;
   applyNonKeys();
   bool buttons = mouse_.presses[0] + mouse_.presses[1] + mouse_.presses[2] > 0;
@@ -144,6 +147,13 @@ bool ScriptedConsole::waitEvent(int timeout_ms) {
 
 std::string ScriptedConsole::rowText(int row) const {
   return text(row, 1, video_.columns());
+}
+
+std::string ScriptedConsole::shownRowText(int row) const {
+  std::string out;
+  for (const Cell& c : shown_[static_cast<std::size_t>(row - 1)])
+    out.push_back(static_cast<char>(c.ch));
+  return out;
 }
 
 std::string ScriptedConsole::text(int row, int col, int length) const {

@@ -39,30 +39,44 @@ class ScriptedConsole : public Console {
   std::string rowText(int row) const;  // CP437 bytes of the row's characters
   std::string text(int row, int col, int length) const;
   Cell cell(int row, int col) const { return video_.at(row, col); }
+  // What the device shows: the video memory as the last flush left it.
+  std::string shownRowText(int row) const;
   int suspendCount() const { return suspends_; }
   int flushCount() const { return flushes_; }
   int bells() const { return bells_; }
+  bool screenKeptAtEnd() const { return keptAtEnd_; }
 
   // --- Console ------------------------------------------------------------------
-  void flush() override { ++flushes_; }
+  void flush() override {
+    ++flushes_;
+    show();
+  }
   bool keyWaiting() override;
   BiosKey readKey() override;
   bool waitEvent(int timeout_ms) override;
   std::uint64_t nowMs() override { return now_; }
-  void delayMs(int ms) override { now_ += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
+  void delayMs(int ms) override {
+    show();
+    now_ += static_cast<std::uint64_t>(ms > 0 ? ms : 0);
+  }
   LocalTime localTime() override { return time_; }
   void suspend() override { ++suspends_; }
   void resume() override {}
   void bell() override { ++bells_; }
+  void keepScreenAtEnd() override { keptAtEnd_ = true; }
 
  private:
   struct Event;
   void applyNonKeys();
+  // Waiting for input and pausing draw the screen, as on a terminal.
+  void show() { shown_ = video_.cells; }
   std::deque<std::shared_ptr<Event>> events_;
   std::uint64_t now_ = 0;
   LocalTime time_{};
   int suspends_ = 0;
   int flushes_ = 0;
   int bells_ = 0;
+  bool keptAtEnd_ = false;
   int idlePolls_ = 0;
+  decltype(VideoMemory::cells) shown_{};
 };

@@ -106,6 +106,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
     crt.write("\x07");
     crt.clearWindow();
     crt.writeLine(" I cannot find ZELM.EXE! If you have renamed it, restore its name! ");
+    crt.console().keepScreenAtEnd();  // the shell ends now: the line must stay
     crt.flush();
     shell.exitCode = 0;
     return false;

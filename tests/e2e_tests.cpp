@@ -107,6 +107,19 @@ TEST_F(EndToEnd, AMadeItemRunsAndItsOutputStaysUnderThePausePrompt) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// With its own file on no drive the shell cannot find its home: the message
+// stays on the normal screen for the user to read after the shell has ended.
+TEST_F(EndToEnd, TheMessageThatTheProgramIsMissingStaysReadable) {
+  TmuxSession t("ZELM_DRIVE_C=" + home.string() + " " + start(), home.string());
+  ASSERT_TRUE(t.started());
+  EXPECT_EQ(t.waitExit(), 0);
+  std::string screen = t.screen();
+  // tmux drops the blanks that end a row.
+  EXPECT_EQ(screen.rfind(" I cannot find ZELM.EXE! If you have renamed it, restore its name!", 0),
+            0u)
+      << screen;
+}
+
 TEST_F(EndToEnd, NotATerminalIsRefusedBeforeDrawing) {
   std::string cmd = binary + " </dev/null >/dev/null 2>" + (home / "err").string();
   int status = std::system(cmd.c_str());

@@ -194,6 +194,32 @@ TEST_F(EntryScreenTest, ValueGoesBackWithoutTouchingTheBytesPastItsLength) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(title.chars), 8), "XYCDEFGH");
 }
 
+// A value wider than its field (read from a file) is kept whole while the
+// user only moves through it; an edit keeps what the field shows.
+TEST_F(EntryScreenTest, AValueWiderThanItsFieldIsKeptWholeUnlessEdited) {
+  const std::string wide =
+      "ABCDEFGHIJ"
+      "KLMNOPQRST"
+      "UVWXYZ0123"
+      "45678";
+  struct Case {
+    std::vector<BiosKey> keys;
+    std::string params;
+  };
+  for (const Case& c :
+       {Case{{keys::kEnter, keys::kEnter, keys::kCtrlEnter}, wide},
+        Case{{keys::kTab, keys::kRight, keys::kEnd, keys::kShiftTab, keys::kCtrlEnter}, wide},
+        Case{{keys::kEnter, keys::Char('n'), keys::Char('e'), keys::Char('w'), keys::kCtrlEnter},
+             "new"},
+        Case{{keys::kEnter, keys::kEnd, keys::kBackspace, keys::kCtrlEnter}, "ABCDEFGHI"}}) {
+    SCOPED_TRACE(c.params);
+    params.assign(wide);
+    for (BiosKey k : c.keys) console.pushKey(k);
+    EXPECT_EQ(edit(), EntryExit::kFinish);
+    EXPECT_EQ(params.str(), c.params);
+  }
+}
+
 TEST_F(EntryScreenTest, ExitCommands) {
   struct Case {
     std::vector<BiosKey> keys;

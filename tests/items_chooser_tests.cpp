@@ -216,7 +216,9 @@ TEST_F(RunChooserTest, ProgramNamesAreJoinedFromPathAndFile) {
       {"\\", "", "\\WP.EXE ", "D:\\"},
       {"D:\\UTIL", "", "D:\\UTIL\\WP.EXE ", "D:\\UTIL"},
       {"D:\\UTIL\\", "", "D:\\UTIL\\\\WP.EXE ", "D:\\UTIL"},
-      {"UTIL", "", "UTIL\\WP.EXE ", "D:\\UTIL"},
+      // A relative path is the home directory's: the command names the program
+      // in full, since it runs from that directory.
+      {"UTIL", "", "D:\\UTIL\\WP.EXE ", "D:\\UTIL"},
   };
   for (const Case& c : cases) {
     putItem({"ITEM", "WP", "EXE", c.path, c.params, "", ""});
@@ -239,14 +241,21 @@ TEST_F(RunChooserTest, ProgramThatCannotBeFound) {
   EXPECT_EQ(shell->dos.currentDirectory(), "D:\\");
 }
 
-TEST_F(RunChooserTest, ProgramPathThatCannotBeMadeCurrent) {
-  // Found through the shell's own directory while the list is elsewhere, but
-  // the directory named relative to the list's directory does not exist.
+TEST_F(RunChooserTest, RelativeProgramPathIsTheHomeDirectorysOrInvalid) {
+  // The list's directory is not home: ETC lies under home, not under MENUS.
   fs::create_directories(hostFile("ETC"));
-  fs::create_directories(hostFile("MENUS"));
+  fs::create_directories(hostFile("MENUS/ETC"));
   writeHostFile("ETC/WP.EXE", "");
+  writeHostFile("MENUS/ETC/WP.EXE", "");
   ASSERT_EQ(shell->dos.changeDirectory("D:\\MENUS"), dos::Error::kOk);
   writeHostFile("MENUS/ITEM.ZLM", RecordBytes(MakeItem({"ITEM", "WP", "EXE", "ETC", "", "", ""})));
+  console.pushKey(keys::kEnter);
+  EXPECT_EQ(run(), "D:\\ETC\\WP.EXE ");
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\ETC");
+
+  // No such directory under home, though the program is found under MENUS.
+  ASSERT_EQ(shell->dos.changeDirectory("D:\\MENUS"), dos::Error::kOk);
+  fs::rename(hostFile("ETC"), hostFile("ETC2"));
   std::string box;
   console.pushKey(keys::kEnter);
   snapshot(box);

@@ -190,6 +190,20 @@ TEST_F(ItemMakerTest, EditorSavesInPlaceAndPutsTheAttributesBack) {
   }
 }
 
+// The file holds 40 characters where the form shows 35: moving through the
+// fields and saving keeps them all.
+TEST_F(ItemMakerTest, EditorKeepsFortyCharacterPathAndParametersWhole) {
+  const std::string path = "C:\\" + std::string(35, 'P') + "\\X";
+  const std::string params = std::string(35, 'a') + " /END";
+  putItem({"GAMES", "WP", "EXE", path, params, "", ""});
+  for (int i = 0; i < 6; ++i) console.pushKey(keys::kEnter);
+  console.pushKey(keys::kF2);
+  EditItem(*shell, "D:\\GAMES.ZLM");
+  MenuItem saved = itemOnDisk("GAMES.ZLM");
+  EXPECT_EQ(saved.ProgramPath.str(), path);
+  EXPECT_EQ(saved.Parameters.str(), params);
+}
+
 TEST_F(ItemMakerTest, EditorAbandonAndEmptyFieldsSaveNothing) {
   putItem({"GAMES", "WP", "EXE", "", "", "", ""});
   std::string before = readHostFile("GAMES.ZLM");

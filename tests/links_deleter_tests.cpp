@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "links/link_file.hpp"
@@ -191,7 +192,7 @@ TEST_F(LinkDeleterTest, EachFailureHasItsMessageAndLeavesTheLinkFileWhole) {
                  Case{dos::FaultOp::kWrite, 1, " Error Writing to D:\\ZELMLINK.DBF", false},
                  Case{dos::FaultOp::kWrite, 2, " Error writing to D:\\ZELMLINK.DBF", true},
                  Case{dos::FaultOp::kRename, 1,
-                      " Cannot put D:\\MENUFILE.$$$ in place of D:\\ZELMLINK.DBF ", true}}) {
+                      " Cannot put MENUFILE.$$$ in place of ZELMLINK.DBF ", true}}) {
     SCOPED_TRACE(c.message);
     writeLinks(items);
     int seen = 0;
@@ -216,6 +217,49 @@ TEST_F(LinkDeleterTest, EachFailureHasItsMessageAndLeavesTheLinkFileWhole) {
     EXPECT_EQ(shell->windows.count(), 0);
     EXPECT_TRUE(console.exhausted());
   }
+}
+
+TEST_F(LinkDeleterTest, TheDeletingLineShowsWhileTheFileIsRewritten) {
+  std::vector<std::string> shown;
+  shell->dos.fault = [&](dos::FaultOp op) {
+    if (op == dos::FaultOp::kRename) {
+      for (int row = 8; row <= 10; ++row) shown.push_back(console.shownRowText(row));
+    }
+    return dos::Error::kOk;
+  };
+  deleteRecord(2);
+  shell->dos.fault = nullptr;
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(Contains(shown[0], " Delete LINK ")) << shown[0];
+  EXPECT_TRUE(Contains(shown[2], "         Deleting B.TXT ... ")) << shown[2];
+  EXPECT_EQ(linkBytes(), Bytes({items[0], items[2]}));
+}
+
+// The link file's own name survives in the message however deep its directory.
+TEST_F(LinkDeleterTest, AFailedRenameNamesTheLinkFileInADeepDirectory) {
+  const std::string dir(8, 'D');
+  std::string hostDir, dosDir = "D:";
+  for (int i = 0; i < 6; ++i) {
+    hostDir += (i ? "/" : "") + dir;
+    dosDir += "\\" + dir;
+  }
+  std::filesystem::create_directories(hostFile(hostDir));
+  writeHostFile(hostDir + "/" + kLinkHost, Bytes(items));
+  shell->LinkFileName = dosDir + "\\ZELMLINK.DBF";
+  shell->dos.fault = [](dos::FaultOp op) {
+    return op == dos::FaultOp::kRename ? dos::Error::kAccessDenied : dos::Error::kOk;
+  };
+  std::string box;
+  shell->LinkExitCommand = "DEL";
+  console.pushText("Y");
+  captureRow(12, box);
+  console.pushKey(keys::kEnter);
+  LinkDeleter(*shell, 2);
+  shell->dos.fault = nullptr;
+  EXPECT_TRUE(Contains(box, "MENUFILE.$$$")) << box;
+  EXPECT_TRUE(Contains(box, "ZELMLINK.DBF")) << box;
+  EXPECT_EQ(readHostFile(hostDir + "/" + kLinkHost),
+            Bytes({items[0], Blanked(items[1]), items[2]}));
 }
 
 // Stops the deletion at each DOS call in turn. Before every call, and after the

@@ -208,6 +208,24 @@ TEST_F(PullDownTest, MouseMovesLikeArrowsWithoutWrappingAndButtonsAreEnterAndEsc
   EXPECT_EQ(run(s), std::make_pair(0, 0));
 }
 
+// The pointer shows while the menu waits with the mouse on, and its level is
+// put back afterwards.
+TEST_F(PullDownTest, PointerShowsWhileTheMenuWaitsForTheMouse) {
+  console.setMousePresent(true);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    PullDownSettings s = MonoSettings();
+    s.mouse = on;
+    console.mouse().showLevel = -1;
+    int level = -2;
+    console.pushAction([&] { level = console.mouse().showLevel; });
+    console.pushKey(keys::kEnter);
+    EXPECT_EQ(run(s), std::make_pair(1, 1));
+    EXPECT_EQ(level >= 0, on);
+    EXPECT_EQ(console.mouse().showLevel, -1);
+  }
+}
+
 TEST_F(PullDownTest, MouseIsIgnoredWhenTheSettingIsOff) {
   console.setMousePresent(true);
   console.pushMouseMove(5, 1);

@@ -445,6 +445,29 @@ TEST_F(EndToEndRobustness, SignalsWhileAChildRunsSwappedToDisk) {
   }
 }
 
+// Ctrl+C typed while an item runs ends that program, as it would started from
+// the user's own shell; the shell itself goes on with its list.
+TEST_F(EndToEndRobustness, CtrlCDuringARunEndsTheProgramAndNotTheShell) {
+  putScript("sleeper", "echo $$ > " + (base / "child.pid").string() + "\nexec sleep 30\n");
+  WriteFile(home / "SLEEPER.ZLM", ItemRecord("SLEEPER", "SLEEPER"));
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("SLEEPER")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+  pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+  t->sendKeys("C-c");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 3000));
+  if (!ProcessGone(child)) ::kill(child, SIGKILL);
+  ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  EXPECT_FALSE(ProcessGone(shellPid()));
+  // The sh around the shell in this test took the Ctrl+C as well and ends
+  // with it, so the exit status is not the shell's to tell.
+  t->sendKeys("q");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(shellPid()); }, 5000));
+}
+
 // The shell is stopped the moment the temporary file appears and ended in
 // that state, or ended right after the deletion was confirmed. Either way the
 // temporary file goes and the link file is whole.

@@ -85,6 +85,7 @@ TEST_F(StartUpTest, WithoutItsProgramFileTheShellEndsWithTheMessage) {
   std::string message = " I cannot find ZELM.EXE! If you have renamed it, restore its name! ";
   EXPECT_EQ(console.text(1, 1, static_cast<int>(message.size())), message);
   EXPECT_EQ(console.cell(5, 5).ch, ' ');  // the screen was cleared
+  EXPECT_TRUE(console.screenKeptAtEnd());
   EXPECT_EQ(shell->dos.currentDirectory(), "D:\\OTHER");
 }
 

@@ -411,6 +411,28 @@ TEST_F(TerminalConsoleTest, MouseReportsUpdateTheDriverState) {
   EXPECT_EQ(console->video().at(3, 5), (Cell{' ', 0x07}));
 }
 
+// A mode of another width keeps the pointer where the terminal last put it,
+// so the change of width is not taken for a move.
+TEST_F(TerminalConsoleTest, PointerKeepsItsTerminalPlaceAcrossAChangeOfWidth) {
+  start();
+  MouseState& m = console->mouse();
+  console->video().mode = 1;
+  console->videoModeSet();
+  type("\x1B[<0;30;12M");
+  console->delayMs(30);
+  EXPECT_EQ(m.col, 15);
+  console->video().mode = 3;
+  console->videoModeSet();
+  EXPECT_EQ(m.row, 12);
+  EXPECT_EQ(m.col, 30);
+  type("\x1B[<0;30;12m");
+  console->delayMs(30);
+  EXPECT_EQ(m.col, 30);
+  console->video().mode = 1;
+  console->videoModeSet();
+  EXPECT_EQ(m.col, 15);
+}
+
 TEST_F(TerminalConsoleTest, NoMouseOnTheLinuxConsole) {
   start(false);
   EXPECT_FALSE(console->mouse().present);

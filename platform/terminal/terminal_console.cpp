@@ -122,7 +122,11 @@ bool TerminalConsole::start(std::string& error) {
 
 void TerminalConsole::stop() {
   if (!started_) return;
-  if (!suspended_) leaveModes();
+  if (!suspended_) {
+    if (keepScreen_) flush();
+    leaveModes();
+    if (keepScreen_) drawOnNormalScreen();
+  }
   cleanup::SetInterruptsHeld(false);
   started_ = suspended_ = false;
 }
@@ -186,6 +190,18 @@ void TerminalConsole::takeScreenBack() {
 
 void TerminalConsole::videoModeSet() {
   if (started_ && !suspended_) takeScreenBack();
+  // The pointer stays where it is on the terminal; only its cell changes
+  // with the mode's width, and that is no move of the mouse.
+  if (pointerKnown_) {
+    placePointer();
+  } else {
+    mouse_.col = std::min(mouse_.col, video_.columns());
+  }
+}
+
+void TerminalConsole::placePointer() {
+  int width = kScreenCols / video_.columns();
+  mouse_.col = std::clamp((pointerTermCol_ - 1) / width + 1, 1, video_.columns());
 }
 
 void TerminalConsole::flush() {
@@ -310,12 +326,12 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int width = kScreenCols / video_.columns();
   int row = std::clamp(event.row, 1, kScreenRows);
-  int col = std::clamp((event.col - 1) / width + 1, 1, video_.columns());
-  if (row != mouse_.row || col != mouse_.col) pointerMoved_ = true;
+  int oldCol = mouse_.col;
+  pointerTermCol_ = event.col;
+  placePointer();
+  if (row != mouse_.row || mouse_.col != oldCol) pointerMoved_ = true;
   mouse_.row = row;
-  mouse_.col = col;
   switch (event.action) {
     case MouseAction::kMove:
       break;
@@ -419,16 +435,19 @@ void TerminalConsole::suspend() {
   if (!started_ || suspended_) return;
   flush();
   leaveModes();
-  // The child starts on the screen the shell left, as it did under DOS: the
-  // normal screen gets the video memory's cells, and the cursor where it was.
+  // The child starts on the screen the shell left, as it did under DOS.
+  drawOnNormalScreen();
+  suspended_ = true;
+  cleanup::SetInterruptsHeld(true);
+}
+
+void TerminalConsole::drawOnNormalScreen() {
   out_.clear();
   renderer_.invalidate();
   renderer_.render(video_, MouseState{}, size_, out_);
   out_ += "\x1B[0m\x1B[?25h";
   writeAll(out_);
   renderer_.invalidate();
-  suspended_ = true;
-  cleanup::SetInterruptsHeld(true);
 }
 
 void TerminalConsole::resume() {

@@ -58,6 +58,7 @@ class TerminalConsole : public Console {
   void resume() override;
   void bell() override;
   void videoModeSet() override;
+  void keepScreenAtEnd() override { keepScreen_ = true; }
 
   TerminalSize size() const { return size_; }
 
@@ -65,6 +66,8 @@ class TerminalConsole : public Console {
   struct Saved;
   bool enterModes(std::string& error);
   void leaveModes();
+  // Draws the video memory on the normal screen, the cursor where it is.
+  void drawOnNormalScreen();
   // Waits up to timeout_ms (-1: no limit) for input or a resize, and decodes
   // what came; settles a lone ESC once the escape delay has run out.
   void pump(int timeout_ms);
@@ -82,6 +85,7 @@ class TerminalConsole : public Console {
   std::unique_ptr<Saved> saved_;
   bool started_ = false;
   bool suspended_ = false;
+  bool keepScreen_ = false;
   // After a child: the device still shows the child's screen, and only what
   // the shell changes since is drawn over it, until the shell takes the
   // screen back (a mode set, or a redraw of much of the screen).
@@ -93,6 +97,8 @@ class TerminalConsole : public Console {
   bool mouseArrived_ = false;
   bool pointerMoved_ = false;
   bool pointerKnown_ = false;  // a mouse report has told where the pointer is
+  int pointerTermCol_ = 1;     // the terminal column of the last report
+  void placePointer();         // mouse_.col from pointerTermCol_ in the current mode
   std::uint64_t lastInputMs_ = 0;
   KeyDecoder decoder_;
   std::deque<BiosKey> keys_;

@@ -67,6 +67,10 @@ struct EntryScreen::Session {
   EntryScreen& screen;
   Crt& crt;
   std::vector<std::string> texts;
+  // Each field's variable as it was when the run began: a value wider than
+  // its field (from a file) goes back whole unless its text was changed.
+  std::vector<std::string> wholeValues;
+  std::vector<std::string> shownValues;
   int current = 0;
   std::size_t pos = 0;
   bool fresh = true;       // the next printable key replaces the whole field
@@ -74,7 +78,11 @@ struct EntryScreen::Session {
   std::vector<Cell> savedHintRow;
 
   explicit Session(EntryScreen& s) : screen(s), crt(s.crt_) {
-    for (const auto& f : screen.fields_) texts.push_back(valueText(*f));
+    for (const auto& f : screen.fields_) {
+      texts.push_back(valueText(*f));
+      wholeValues.push_back(f->number ? std::string() : f->text->str());
+    }
+    shownValues = texts;
   }
 
   Field& field() { return *screen.fields_[static_cast<std::size_t>(current)]; }
@@ -145,7 +153,9 @@ struct EntryScreen::Session {
   bool commit(Commit how) {
     if (count() == 0) return true;
     Field& f = field();
-    std::string& t = texts[static_cast<std::size_t>(current)];
+    auto index = static_cast<std::size_t>(current);
+    std::string& t = texts[index];
+    bool untouched = t == shownValues[index];
     if (how != Commit::kAbandon) t = TrimSpaces(t);
     if (f.number) {
       int value = 0;
@@ -156,6 +166,8 @@ struct EntryScreen::Session {
       }
       *f.number = static_cast<std::uint8_t>(value);
       if (how != Commit::kAbandon) t = std::to_string(value);
+    } else if (untouched && wholeValues[index].size() > shownValues[index].size()) {
+      f.text->assign(how == Commit::kAbandon ? wholeValues[index] : TrimSpaces(wholeValues[index]));
     } else {
       f.text->assign(t);
     }

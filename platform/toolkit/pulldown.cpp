@@ -283,6 +283,10 @@ void PullDownRun::draw() {
 void PullDownRun::run(int& mainPick, int& subPick) {
   WindowRect screen{1, 1, crt_.video().columns(), kScreenRows};
   std::vector<Cell> saved = crt_.saveRect(screen);
+  // With the mouse on, its pointer shows while the menu waits, as in the lists.
+  MouseState& m = crt_.console().mouse();
+  int mouseLevel = m.showLevel;
+  if (s_.mouse && m.present) crt_.mouseShow();
   InputReader reader(crt_, s_.mouse);
   for (;;) {
     crt_.restoreRect(screen, saved);
@@ -299,6 +303,7 @@ void PullDownRun::run(int& mainPick, int& subPick) {
     if (done) break;
   }
   if (s_.restoreScreen) crt_.restoreRect(screen, saved);
+  m.showLevel = mouseLevel;
   mainPick = main_;
   subPick = main_ == 0 ? 0 : sub_;
 }
