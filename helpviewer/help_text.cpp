@@ -2,7 +2,8 @@
 #include "helpviewer/viewer.hpp"
 
 std::string_view ShellHelpText() {
-  static constexpr char kText[] = R"(ZELMMENU keeps a menu of the programs you run. Each menu item is one
+  static constexpr char kText[] =
+      R"(ZELMMENU keeps a menu of the programs you run. Each menu item is one
 small file (*.ZLM) in the home directory: a title, the program's name,
 extension and directory, a command tail, an optional password and a
 switch that waits for a key after the program ends. Pick an item and it

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* noColor = std::getenv("NO_COLOR");
-  int driver =
-      AdapterDriverNumber(settings, noColor != nullptr && noColor[0] != '\0', TerminalColourCount());
+  int driver = AdapterDriverNumber(settings, noColor != nullptr && noColor[0] != '\0',
+                                   TerminalColourCount());
   bool mono = driver == 5 || driver == 7;
 
   cleanup::InstallSignalHandlers();

@@ -176,7 +176,7 @@ void ViewText(Crt& crt, std::string_view header, std::string_view titleLine,
       top = lastTop;
     } else if (key.ch == '/' || key == keys::kF7) {
       crt.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
-      std::string text = wanted;
+      std::string text;
       LineEditAttrs attrs;
       attrs.prompt = colours.hint;
       attrs.field = colours.text;
