@@ -31,7 +31,10 @@ constexpr double kOpenLimitMs = 10.0;
 
 LinkItem Record(int i) {
   LinkItem item{};
-  item.DocumentName.assign("D" + std::to_string(i) + ".TXT");
+  std::string name(1, 'D');
+  name += std::to_string(i);
+  name += ".TXT";
+  item.DocumentName.assign(name);
   item.ProgramFileName.assign("WP.EXE");
   item.DocumentDirectory.assign("C:\\DOCS");
   item.ProgramFullName.assign("C:\\WP\\WP.EXE");

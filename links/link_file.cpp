@@ -55,7 +55,9 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
     if (!dos::Ok(file.read(n, &item))) break;
     PString<25>& entry = list.entries[n];
     entry = PString<25>{};
-    entry.assign(" " + Cut(TrimBlanks(item.DocumentName.str()), 24));
+    std::string text(1, ' ');
+    text += Cut(TrimBlanks(item.DocumentName.str()), 24);
+    entry.assign(text);
     list.count = static_cast<int>(n) + 1;
   }
   return list;

@@ -33,7 +33,10 @@ bool ReadKilobytes(std::string_view value, std::size_t low, std::size_t high, st
 }
 
 std::string Quoted(std::string_view value) {
-  return "'" + std::string(value) + "'";
+  std::string quoted(1, '\'');
+  quoted += value;
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace

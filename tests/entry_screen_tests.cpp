@@ -162,7 +162,7 @@ TEST_F(EntryScreenTest, FieldsAreLeftWithEnterTabAndArrowsAndWrapAround) {
     console.pushKey(kCtrlEnter);
     EXPECT_EQ(edit(), EntryExit::kFinish);
     std::string expected[3] = {"T", "P", "W"};
-    expected[c.field - 1] = c.field == 1 ? "Q" : "q";
+    expected[c.field - 1] = std::string(1, c.field == 1 ? 'Q' : 'q');
     EXPECT_EQ(title.str() + params.str() + password.str(), expected[0] + expected[1] + expected[2])
         << c.field;
   }

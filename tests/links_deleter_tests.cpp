@@ -84,7 +84,8 @@ TEST_F(LinkDeleterTest, TheChosenItemGoesWithEveryFreeSlotAndTheRestKeepsItsOrde
 
 TEST_F(LinkDeleterTest, RecordsPastTheTwoHundredthAreCopiedUnchanged) {
   std::vector<LinkItem> many;
-  for (int i = 1; i <= 250; ++i) many.push_back(NamedLink("D" + std::to_string(i) + ".TXT"));
+  for (int i = 1; i <= 250; ++i)
+    many.push_back(NamedLink(std::string("D").append(std::to_string(i)).append(".TXT")));
   writeLinks(many);
   deleteRecord(5);
   many.erase(many.begin() + 4);

@@ -64,7 +64,8 @@ TEST_F(LinkFileTest, ListShowsTrimmedNamesAfterABlankAndFreeSlotsAsABlank) {
 
 TEST_F(LinkFileTest, ListStopsAtTwoHundredAndRecordsPastItStayReadable) {
   std::vector<LinkItem> items;
-  for (int i = 1; i <= 250; ++i) items.push_back(NamedLink("D" + std::to_string(i) + ".TXT"));
+  for (int i = 1; i <= 250; ++i)
+    items.push_back(NamedLink(std::string("D").append(std::to_string(i)).append(".TXT")));
   writeLinks(items);
   std::vector<std::string> listed = names();
   ASSERT_EQ(listed.size(), 200u);

@@ -32,7 +32,7 @@ class PickListTest : public ::testing::Test {
 
   void setNames(int count) {
     names.clear();
-    for (int i = 1; i <= count; ++i) names.push_back("N" + std::to_string(i));
+    for (int i = 1; i <= count; ++i) names.push_back(std::string("N").append(std::to_string(i)));
   }
 
   // Runs the list on the keys pushed so far; returns the exit and the choice.

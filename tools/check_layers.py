@@ -29,6 +29,9 @@ HOST_HEADER_FOLDERS = ["platform/terminal", "platform/dos"]
 ALLOWED_CYCLE_EDGES = {
     ("platform/terminal", "platform/machine"):
         "host.cpp is the composition root: it builds the machine on the terminal console",
+    ("platform/terminal", "platform/dos"):
+        "host.cpp, the composition root, chooses the menu home and shows the program files "
+        "through the DOS services before the machine starts",
     ("startup", "config"): "the Shell holds the configuration in force",
     ("startup", "items"): "the Shell holds the current item",
     ("startup", "links"): "the Shell holds the link item and the link exit command",

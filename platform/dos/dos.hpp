@@ -147,6 +147,12 @@ class Dos {
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
   std::string programFileName() const;
+  // Shows a host program file under a full DOS name elsewhere: the shell's
+  // own file as ZELM.EXE in the directory it keeps its menus in, and its
+  // sibling programs beside it, as they were installed together on DOS. The
+  // name exists for the attribute query and for running programs while no
+  // real file of that name is there. The first name shown is the shell's own.
+  void showProgram(std::string_view dosName, std::string hostFile);
   LocalTime now() const;
 
   // --- Running programs ------------------------------------------------------
@@ -182,6 +188,8 @@ class Dos {
   std::map<char, std::string> currentDirs_;  // per drive, DOS form without drive: "\MENUS"
   char currentDrive_ = 'C';
   std::string programHostPath_;
+  std::string programDosName_;                        // empty: the host file's own name
+  std::map<std::string, std::string> shownPrograms_;  // full DOS name to host file
   std::vector<std::string> environment_;
 };
 

@@ -67,7 +67,14 @@ std::string Dos::getEnv(std::string_view name) const {
 }
 
 std::string Dos::programFileName() const {
-  return dosPath(programHostPath_);
+  return programDosName_.empty() ? dosPath(programHostPath_) : programDosName_;
+}
+
+void Dos::showProgram(std::string_view dosName, std::string hostFile) {
+  std::string full = fullPath(dosName);
+  if (full.empty()) return;
+  if (programDosName_.empty()) programDosName_ = full;
+  shownPrograms_[full] = std::move(hostFile);
 }
 
 LocalTime Dos::now() const {

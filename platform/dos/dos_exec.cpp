@@ -282,7 +282,10 @@ bool CommandWord(const Dos& dos, std::string_view word, const std::string& batch
     if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     replaced =
         EndsWithBat(program) ? ShellQuote(batchShell) + " " + ShellQuote(*file) : ShellQuote(*file);
-    if (!switches.empty()) replaced += " " + std::string(switches);
+    if (!switches.empty()) {
+      replaced += ' ';
+      replaced += switches;
+    }
     return true;
   }
   return false;

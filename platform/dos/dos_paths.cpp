@@ -43,7 +43,10 @@ std::optional<std::string_view> Below(std::string_view path, std::string_view ro
 
 std::string DosDirectory(const std::vector<std::string>& parts) {
   std::string out;
-  for (const std::string& part : parts) out += "\\" + host::UpperAscii(part);
+  for (const std::string& part : parts) {
+    out += '\\';
+    out += host::UpperAscii(part);
+  }
   return out.empty() ? "\\" : out;
 }
 
@@ -63,10 +66,10 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     char drive = host::UpperAscii(std::string(1, letter))[0];
     drives_[drive] = HostRoot(root);
   }
-  if (drives_.find('C') == drives_.end()) drives_['C'] = "/";
+  if (drives_.find('C') == drives_.end()) drives_['C'] = std::string(1, '/');
   for (const auto& [letter, root] : drives_) {
     realRoots_[letter] = RealPath(root);
-    currentDirs_[letter] = "\\";
+    currentDirs_[letter] = std::string(1, '\\');
   }
   // Every drive that holds the working directory starts in it; the one that
   // maps the longest part of it becomes current.
@@ -77,7 +80,8 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     std::optional<std::string_view> below = Below(cwd, root);
     if (!below) below = Below(realCwd, realRoots_[letter]);
     if (!below) continue;
-    std::string dir = "\\" + host::UpperAscii(*below);
+    std::string dir(1, '\\');
+    dir += host::UpperAscii(*below);
     for (char& c : dir) {
       if (c == '/') c = '\\';
     }
@@ -182,6 +186,8 @@ std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const 
       ::access(bare->c_str(), X_OK) == 0) {
     return bare;
   }
+  auto shown = shownPrograms_.find(fullPath(dosPath));
+  if (shown != shownPrograms_.end()) return shown->second;
   return path;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/dos/menu_home.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "platform/terminal/terminal_console.hpp"
@@ -54,14 +55,20 @@ int RunOnHost(int argc, char** argv,
   int driver = AdapterDriverNumber(settings, noColour, TerminalColourCount());
   bool mono = driver == 5 || driver == 7;
 
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  std::string programFile = OwnProgramPath(argc > 0 ? argv[0] : nullptr);
+  MenuHome home = ChooseMenuHome(programFile, parameters, env);
+  if (!home.warning.empty()) std::fprintf(stderr, "zelm: %s\n", home.warning.c_str());
+
   cleanup::InstallSignalHandlers();
   std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, error);
   if (!console) {
     std::fprintf(stderr, "zelm: %s\n", error.c_str());
     return 2;
   }
-  dos::Dos services(settings.drives, OwnProgramPath(argc > 0 ? argv[0] : nullptr),
-                    WorkingDirectory(), env);
+  dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
+  ShowProgramFiles(services, home, programFile);
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);
@@ -70,8 +77,6 @@ int RunOnHost(int argc, char** argv,
       std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
       return 2;
     }
-    std::vector<std::string> parameters;
-    for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
     status = program(machine, parameters);
     console->flush();
   }

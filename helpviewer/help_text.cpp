@@ -1,0 +1,121 @@
+// The shell's help, as the viewer shows it when started without a file.
+#include "helpviewer/viewer.hpp"
+
+std::string_view ShellHelpText() {
+  static constexpr char kText[] =
+      R"(ZELMMENU keeps a menu of the programs you run. Each menu item is one
+small file (*.ZLM) in the home directory: a title, the program's name,
+extension and directory, a command tail, an optional password and a
+switch that waits for a key after the program ends. Pick an item and it
+runs; afterwards the same list comes back.
+
+KEYS OF EVERY SCREEN
+
+ Item and link lists
+   Arrows, PgUp, PgDn, Home, End   move the bar
+   Enter, left mouse button        run the item under the bar
+   a letter                        the next item that starts with it
+                                   (links: type the start of a name)
+   Alt E / Alt D / Alt S           edit / delete / make a new item
+   Esc, right mouse button         the main menu
+
+ Main menu
+   Arrows (they wrap), Home, End   move; Left and Right change menus
+   Enter or the highlighted letter pick
+   Esc                             close the drop-down; on the bar: quit
+
+ Entry screens (item, link and configuration editors)
+   Enter, Tab, Down                next field
+   Shift+Tab, Up                   previous field
+   Left, Right, Home, End          move in the field
+   Backspace, Del, Ins             edit; the first key replaces the field
+   Ctrl+Y                          empty the field
+   F2, Alt S, Ctrl+Enter,          finish and save
+   Ctrl K D, Ctrl K Q
+   Esc                             abandon
+
+ Boxes
+   any key (an OK box), or one of the keys that the prompt names
+
+ Screen blanker
+   any key or mouse button returns
+
+ This viewer
+   Arrows, PgUp, PgDn, Home, End   scroll
+   / or F7                         find a text (letters in either case)
+   F3 or n                         find it again
+   Esc, right mouse button         leave
+
+THE MAIN MENU'S FUNCTIONS
+
+ Zelmmenu Main Menu
+   Run    [Menu Item]      the list of menu items
+   Setup  [New Menu]       make a new menu item
+   Edit   [Menu Item]      change a menu item
+   Delete [Menu Item]      delete a menu item (after a question)
+   Blank  [The Screen]     the screen blanker with a clock
+   Help   [Load ZAVIVOZ]   this help
+   Quit   [Return to DOS]  leave the shell
+
+ Special Functions
+   Run    [a LINKED File]  open a document with the program linked to it
+   Setup  [a LINK]         link a document to a program
+   Edit   [a LINKED Item]  change a link
+   Delete [a LINKED Item]  delete a link
+   Window [For DOS Command] type commands one at a time
+   Filer  [File Manager]   start the file manager DIRVIEW.EXE
+   Change [Configuration]  colours, margins, columns and frame of the list
+   Help, Quit              as above
+
+FILES
+
+ In the home directory:
+   *.ZLM           one menu item each
+   ZELMMENU.CFG    the configuration (colours, margins, columns, frame)
+   ZELMLINK.DBF    the linked items (another name with /L=)
+   $$$MENU.ZL$     the swap file while a program runs (hidden)
+
+ The home directory is ~/.local/share/zelmmenu ($XDG_DATA_HOME/zelmmenu
+ when that is set), made on the first start with a few example items.
+ A program whose own directory holds ZELMMENU.CFG or a *.ZLM file keeps
+ its menus there instead (a portable menu); /P= chooses any directory.
+
+OPTIONS
+
+ zelm [/P=dir] [/L=file] [/D=dir | /D] [/X] [/E] [/N] [/2]
+   /P=dir    the home directory
+   /L=file   the link file
+   /D=dir    swap to a hidden file in dir
+   /D        swap to a hidden file in the home directory
+   /X        swap to extended memory (XMS)
+   /E        try expanded memory (EMS) first
+   /N        never swap: run programs through the command processor
+   /2        open on the list of linked items
+ Letters in either case; a later option wins; others are ignored.
+
+MACHINE SETTINGS (environment)
+
+   ZELM_DRIVE_<letter>=<dir>  a further drive (C: is /)
+   ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES, ...)
+   ZELM_DOS_EMULATOR          the emulator for DOS programs (dosbox)
+   ZELM_HEAP_KB               the shell's heap (512)
+   ZELM_EMS_KB, ZELM_XMS_KB   emulated EMS and XMS (4096, 16384; 0 = none)
+   NO_COLOR                   the monochrome colours
+   ESCDELAY                   milliseconds a lone Esc waits (40)
+   PATH, COMSPEC              where programs are found; the command
+                              processor (/bin/sh)
+
+THE DOS VIEW OF THIS MACHINE
+
+ Drive C: is /, so /home/ann/menus is C:\HOME\ANN\MENUS. A program
+ NAME.EXE that does not exist is the executable NAME in the same
+ directory: a menu item for /usr/bin/vim is program VIM, extension EXE,
+ directory C:\USR\BIN.
+
+EXIT STATUS
+
+ 1 after Quit; 0 when the start directory cannot be made current again;
+ 2 when the terminal or a machine setting cannot be used.
+)";
+  return {kText, sizeof kText - 1};
+}
