@@ -1,12 +1,33 @@
 // The built program in tmux at 80 x 25, as a user meets it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <thread>
 
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
+
+namespace {
+// The line of the pane that holds `text`, with the sequences that give it
+// colours other than the terminal's own.
+std::string LineWith(const std::string& screen, const std::string& text) {
+  std::size_t at = screen.find(text);
+  if (at == std::string::npos) return {};
+  std::size_t begin = screen.rfind('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  std::string line = screen.substr(begin, screen.find('\n', at) - begin);
+  // Sequences that only say "the terminal's own colours" are no colour.
+  for (const char* plain : {"\x1B[39m", "\x1B[49m", "\x1B[0m"}) {
+    for (std::size_t p = line.find(plain); p != std::string::npos; p = line.find(plain))
+      line.erase(p, std::string_view(plain).size());
+  }
+  return line;
+}
+}  // namespace
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -48,12 +69,18 @@ TEST_F(EndToEnd, FirstStartWithoutItemsLeadsToTheMainMenuAndQuits) {
   EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
 }
 
-TEST_F(EndToEnd, TooSmallTerminalShowsTheNoticeAndKeepsInput) {
-  TmuxSession t(start(), home.string(), 60, 20);
+// 80 x 24 is xterm's default size and what tmux leaves of an 80 x 25 window.
+TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
+  TmuxSession t(start(), home.string(), 80, 24);
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("80")) << t.screen();
-  t.sendKeys("Enter");  // dismisses the no-item box while the notice shows
+  ASSERT_TRUE(t.waitFor("Need 80 x 25 cells; have 80 x 24.")) << t.screen();
+  t.sendKeys("Enter");  // would dismiss the no-item box, unseen
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   t.resize(80, 25);
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
+  t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");
   EXPECT_EQ(t.waitExit(), 1);
@@ -77,12 +104,15 @@ TEST_F(EndToEnd, SigtermGivesTheTerminalBack) {
   t.sendLiteral("echo typed-back");
   t.sendKeys("Enter");
   EXPECT_TRUE(t.waitFor("typed-back"));
+  // In the terminal's own colours: no colour sequence on the typed line.
+  EXPECT_EQ(LineWith(t.screenWithColours(), "typed-back").find('\x1B'), std::string::npos)
+      << t.screenWithColours();
 }
 
-TEST_F(EndToEnd, AMadeItemRunsAndItsOutputStaysUnderThePausePrompt) {
-  TmuxSession t(start(), home.string());
+TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
+  TmuxSession t(start() + "; s=$?; printf AFTER-QUIT; (exit $s)", home.string());
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("No Menu Item!"));
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
   t.sendKeys("s");
@@ -102,6 +132,15 @@ TEST_F(EndToEnd, AMadeItemRunsAndItsOutputStaysUnderThePausePrompt) {
   EXPECT_NE(t.screen().find("ZELM-RAN-IT"), std::string::npos) << t.screen();
   t.sendKeys("x");
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  // Quit: what the user's shell writes next stands at the start of a line of
+  // its own below the old prompt, in the terminal's own colours.
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+  std::string after = LineWith(t.screenWithColours(), "AFTER-QUIT");
+  EXPECT_EQ(after, "AFTER-QUIT") << t.screenWithColours();
+  EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
   EXPECT_TRUE(fs::exists(home / "ECHO.ZLM"));
   EXPECT_EQ(fs::status(home / "ECHO.ZLM").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);

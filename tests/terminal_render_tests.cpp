@@ -322,11 +322,13 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_NE(prompt.find("\x1B[25;10H"), std::string::npos);
   EXPECT_EQ(prompt.find("W"), std::string::npos);
   EXPECT_EQ(prompt.find("\x1B[?1049h"), std::string::npos);
-  // Setting the video mode takes the screen back and redraws everything.
+  // Setting the video mode takes the screen back and redraws everything. The
+  // colours are reset and the prompt left on a line of its own before the
+  // alternate screen saves the cursor, which leaving it brings back.
   console->videoModeSet();
   console->flush();
   std::string taken = drain();
-  EXPECT_NE(taken.find("\x1B[?1049h"), std::string::npos);
+  EXPECT_EQ(taken.rfind("\x1B[0m\r\n\x1B[?1049h", 0), 0u) << taken;
   EXPECT_NE(taken.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(taken.find("\x1B[93;44mW"), std::string::npos);
   console->stop();
@@ -334,15 +336,15 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
 }
 
-TEST_F(TerminalConsoleTest, KeysQueueWhileTheTerminalIsTooSmall) {
+TEST_F(TerminalConsoleTest, KeysAndClicksAreDroppedWhileTheTerminalIsTooSmall) {
   resize(24, 80);
   start();
   console->flush();
   EXPECT_NE(drain().find("Need 80 x 25 cells"), std::string::npos);
-  type("ab\x1B[A");
-  EXPECT_EQ(console->readKey(), keys::Char('a'));
-  EXPECT_EQ(console->readKey(), keys::Char('b'));
-  EXPECT_EQ(console->readKey(), keys::kUp);
+  type("ab\x1B[A\r\x1B[<0;10;5M");
+  console->delayMs(60);
+  EXPECT_FALSE(console->keyWaiting());
+  EXPECT_EQ(console->mouse().presses[0], 0);
   console->video().at(1, 1) = Cell{'K', 0x07};
   resize(25, 80);
   EXPECT_FALSE(console->keyWaiting());
@@ -350,6 +352,14 @@ TEST_F(TerminalConsoleTest, KeysQueueWhileTheTerminalIsTooSmall) {
   EXPECT_NE(redrawn.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(redrawn.find('K'), std::string::npos);
   EXPECT_EQ(redrawn.find("Need 80 x 25"), std::string::npos);
+  // Made large enough, the terminal's keys count again, at once.
+  type("c");
+  EXPECT_EQ(console->readKey(), keys::Char('c'));
+  // Shrunk again without a draw in between: the key typed after it is dropped.
+  resize(20, 60);
+  type("d");
+  console->delayMs(60);
+  EXPECT_FALSE(console->keyWaiting());
 }
 
 TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {

@@ -90,7 +90,9 @@ TerminalModes ModesFor(const TerminalOptions& options) {
         "\x1B[>4m"      // modifyOtherKeys back to the terminal's own setting
         "\x1B[?1036r";  // metaSendsEscape as saved
   }
-  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l";  // colours and cursor as rendering left them
+  // Colours reset on both screens: the normal screen's saved cursor would
+  // otherwise bring back the colours in use when the alternate one was entered.
+  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l\x1B[0m";
   return m;
 }
 
@@ -122,6 +124,9 @@ bool TerminalConsole::start(std::string& error) {
 
 void TerminalConsole::stop() {
   if (!started_) return;
+  // Leaving from the alternate screen puts the cursor back where it was
+  // before the shell took the screen, below what a child left.
+  if (!suspended_) takeScreenBack();
   if (!suspended_) leaveModes();
   cleanup::SetInterruptsHeld(false);
   started_ = suspended_ = false;
@@ -180,6 +185,14 @@ int ChangedCells(const VideoMemory& video,
 void TerminalConsole::takeScreenBack() {
   if (!childScreen_) return;
   childScreen_ = false;
+  // The terminal saves the cursor, colours included, as it enters the
+  // alternate screen and brings them back when the shell leaves. So the
+  // colours are reset first, and a prompt drawn over the child's output gets
+  // a line of its own below, where the user's next prompt will go.
+  std::string reset = "\x1B[0m";
+  if (drewOnChildScreen_) reset += "\r\n";
+  drewOnChildScreen_ = false;
+  writeAll(reset);
   writeAll(modes_.altScreen);
   renderer_.invalidate();
 }
@@ -194,6 +207,9 @@ void TerminalConsole::flush() {
   if (childScreen_ &&
       (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
     takeScreenBack();
+  }
+  if (childScreen_ && !drewOnChildScreen_) {
+    drewOnChildScreen_ = ChangedCells(video_, childBaseline_) > 0;
   }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
@@ -237,12 +253,19 @@ int TerminalConsole::escapeWaitMs() {
   return elapsed >= delay ? 0 : static_cast<int>(delay - elapsed);
 }
 
+bool TerminalConsole::tooSmall() const {
+  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+}
+
 void TerminalConsole::decode(bool timedOut) {
   InputEvent event;
   for (;;) {
     DecodeResult r = decoder_.next(event, timedOut);
     if (r == DecodeResult::kNeedMore) return;
     if (r != DecodeResult::kAccepted) continue;
+    // Only the size notice shows: the user cannot see what a key or a click
+    // would do, so it does nothing.
+    if (tooSmall()) continue;
     if (event.kind == InputEvent::Kind::kKey) {
       if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
     } else if (event.kind == InputEvent::Kind::kMouse) {
@@ -293,11 +316,16 @@ void TerminalConsole::pump(int timeout_ms) {
       resizePending_ = true;
       wait = 0;
     }
+    // Input is judged by the size the terminal has now, not at the last draw.
+    if (resizePending_) updateSize();
     pollfd p{inFd_, POLLIN, 0};
     timespec ts{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
     int n = ppoll(&p, 1, wait < 0 ? nullptr : &ts, &old);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (cleanup::TakeResize()) resizePending_ = true;
+    if (cleanup::TakeResize()) {
+      resizePending_ = true;
+      updateSize();
+    }
     if (n > 0 && (p.revents & POLLIN)) {
       readAvailable();
     } else if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {

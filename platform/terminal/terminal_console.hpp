@@ -73,6 +73,7 @@ class TerminalConsole : public Console {
   void applyMouse(const MouseEvent& event);
   int escapeWaitMs();
   void updateSize();
+  bool tooSmall() const;
   void writeAll(std::string_view bytes);
 
   int inFd_;
@@ -87,6 +88,7 @@ class TerminalConsole : public Console {
   // screen back (a mode set, or a redraw of much of the screen).
   bool childScreen_ = false;
   std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  bool drewOnChildScreen_ = false;  // a prompt stands over the child's output
   void takeScreenBack();
   bool resizePending_ = true;
   bool inputClosed_ = false;
