@@ -10,17 +10,34 @@
 #include <term.h>
 // clang-format on
 
-int TerminalColourCount() {
+namespace {
+
+std::string StringCapability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+}  // namespace
+
+TerminalCapabilities ReadTerminalCapabilities() {
+  TerminalCapabilities caps;
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') return 0;
+  if (term == nullptr || *term == '\0') return caps;
   int status = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
     // Not in the terminfo database: a member of the xterm family still has
     // the 16 colours that the renderer uses.
-    return IsXtermCompatible(term) ? 16 : 0;
+    caps.colours = IsXtermCompatible(term) ? 16 : 0;
+    return caps;
   }
-  char name[] = "colors";
-  int colours = tigetnum(name);
+  caps.known = true;
+  int colours = tigetnum(const_cast<char*>("colors"));
+  caps.colours = colours > 0 ? colours : 0;
+  caps.addressesCursor = !StringCapability("cup").empty();
+  caps.acsc = StringCapability("acsc");
+  caps.smacs = StringCapability("smacs");
+  caps.rmacs = StringCapability("rmacs");
   del_curterm(cur_term);
-  return colours > 0 ? colours : 0;
+  return caps;
 }

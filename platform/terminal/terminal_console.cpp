@@ -59,9 +59,36 @@ bool IsXtermCompatible(std::string_view term) {
                      [term](std::string_view family) { return term.find(family) != term.npos; });
 }
 
-TerminalOptions TerminalOptionsFromEnvironment(bool monochrome) {
+bool CanDrawScreen(const char* term, const TerminalCapabilities& caps) {
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  return !caps.known || caps.addressesCursor;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  std::string_view locale = "C";
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      locale = value;
+      break;
+    }
+  }
+  std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view named = locale.substr(dot + 1);
+  named = named.substr(0, named.find('@'));  // a modifier follows the codeset
+  std::string codeset;
+  for (char c : named) {
+    if (c != '-') codeset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return codeset == "utf8";
+}
+
+TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCapabilities& caps) {
   TerminalOptions options;
   options.monochrome = monochrome;
+  if (!LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+    options.charset = AlternateCharset(caps.acsc, caps.smacs, caps.rmacs);
+  }
   const char* term = std::getenv("TERM");
   options.xterm = term != nullptr && IsXtermCompatible(term);
   const char* delay = std::getenv("ESCDELAY");
@@ -101,7 +128,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, const TerminalOptions& opt
       outFd_(outFd),
       options_(options),
       saved_(std::make_unique<Saved>()),
-      renderer_(options.monochrome) {
+      renderer_(options.monochrome, options.charset) {
   video_.clear();
 }
 
@@ -480,13 +507,15 @@ void TerminalConsole::bell() {
   writeAll("\a");
 }
 
-std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome, std::string& error) {
+std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
+                                                     const TerminalCapabilities& caps,
+                                                     std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and standard output must be a terminal";
     return nullptr;
   }
-  auto console = std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
-                                                   TerminalOptionsFromEnvironment(monochrome));
+  auto console = std::make_unique<TerminalConsole>(
+      STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
 }
