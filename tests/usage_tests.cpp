@@ -34,7 +34,7 @@ TEST(Usage, TextFitsAnEightyColumnTerminalAndSaysWhereMenusAre) {
     EXPECT_LT(line.size(), 80u) << line;
     ++count;
   }
-  EXPECT_LT(count, 40);  // short: one screen
+  EXPECT_LE(count, 23);  // short: one 80 x 24 screen with the prompt after it
   for (const char* needed :
        {"/P=", "/L=", "/D=", "/X", "/E", "/N", "/2", "ZELM_DRIVE_", "ZELM_ADAPTER", "ZELM_HEAP_KB",
         "ZELM_EMS_KB", "ZELM_XMS_KB", "$XDG_DATA_HOME/zelmmenu", "~/.local/share/zelmmenu",
