@@ -76,10 +76,12 @@ Look Plain(Look l) {
 
 }  // namespace
 
-Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs) {
+Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
+                         std::string_view enacs) {
   Charset c;
   c.utf8 = false;
   if (smacs.empty() || rmacs.empty()) return c;
+  c.enable = std::string(enacs);
   c.enterAlternate = std::string(smacs);
   c.leaveAlternate = std::string(rmacs);
   for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {

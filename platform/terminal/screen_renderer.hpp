@@ -40,12 +40,14 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to);
 // terminal's alternate character set and the rest as ASCII look-alikes.
 struct Charset {
   bool utf8 = true;
+  std::string enable;             // terminfo enacs: makes the alternate set selectable
   std::string enterAlternate;     // terminfo smacs; empty: no alternate set
   std::string leaveAlternate;     // rmacs
   std::array<char, 128> lines{};  // VT100 line drawing code -> the terminal's byte, or 0
 };
-// The 7-bit character set from terminfo's acsc, smacs and rmacs.
-Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs);
+// The 7-bit character set from terminfo's acsc, smacs, rmacs and enacs.
+Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
+                         std::string_view enacs = {});
 
 class ScreenRenderer {
  public:

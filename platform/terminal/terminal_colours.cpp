@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/terminal/terminal_console.hpp"
 // clang-format off
@@ -12,10 +13,18 @@
 
 namespace {
 
+// A string capability as bytes to send: terminfo's padding ("$<2>") is for
+// terminals that need time, which a pseudo-terminal does not.
 std::string StringCapability(const char* name) {
   char* value = tigetstr(const_cast<char*>(name));
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
+  std::string out = value;
+  for (std::size_t at = out.find("$<"); at != std::string::npos; at = out.find("$<", at)) {
+    std::size_t end = out.find('>', at);
+    if (end == std::string::npos) break;
+    out.erase(at, end - at + 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -38,6 +47,7 @@ TerminalCapabilities ReadTerminalCapabilities() {
   caps.acsc = StringCapability("acsc");
   caps.smacs = StringCapability("smacs");
   caps.rmacs = StringCapability("rmacs");
+  caps.enacs = StringCapability("enacs");
   del_curterm(cur_term);
   return caps;
 }

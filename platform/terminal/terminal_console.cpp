@@ -87,7 +87,7 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCa
   TerminalOptions options;
   options.monochrome = monochrome;
   if (!LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
-    options.charset = AlternateCharset(caps.acsc, caps.smacs, caps.rmacs);
+    options.charset = AlternateCharset(caps.acsc, caps.smacs, caps.rmacs, caps.enacs);
   }
   const char* term = std::getenv("TERM");
   options.xterm = term != nullptr && IsXtermCompatible(term);
@@ -171,6 +171,7 @@ bool TerminalConsole::enterModes(std::string& error) {
   if (!childScreen_) writeAll(modes_.altScreen);
   writeAll(modes_.enter);
   writeAll(kSanitize);
+  writeAll(options_.charset.enable);
   mouse_.present = options_.xterm;
   mouse_.buttons = 0;
   renderer_.invalidate();

@@ -25,7 +25,7 @@ struct TerminalCapabilities {
   bool known = false;  // terminfo describes the terminal
   int colours = 0;     // 0 when unknown or none
   bool addressesCursor = true;
-  std::string acsc, smacs, rmacs;  // the alternate character set
+  std::string acsc, smacs, rmacs, enacs;  // the alternate character set
 };
 TerminalCapabilities ReadTerminalCapabilities();
 // False for TERM=dumb and for terminals that terminfo knows to lack cursor
