@@ -43,7 +43,7 @@ std::optional<std::string_view> Below(std::string_view path, std::string_view ro
 
 std::string DosDirectory(const std::vector<std::string>& parts) {
   std::string out;
-  for (const std::string& part : parts) out += "\\" + host::UpperAscii(part);
+  for (const std::string& part : parts) out += "\\" + host::UpperDos(part);
   return out.empty() ? "\\" : out;
 }
 
@@ -77,7 +77,9 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     std::optional<std::string_view> below = Below(cwd, root);
     if (!below) below = Below(realCwd, realRoots_[letter]);
     if (!below) continue;
-    std::string dir = "\\" + host::UpperAscii(*below);
+    std::optional<std::string> seen = host::DosFormOfHostName(*below);
+    if (!seen) continue;  // no DOS form: the drive stays at its root
+    std::string dir = "\\" + host::UpperDos(*seen);
     for (char& c : dir) {
       if (c == '/') c = '\\';
     }
@@ -145,7 +147,7 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
     if (found) {
       path = host::Join(path, *found);
     } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
-      path = host::Join(path, name.parts[i]);
+      path = host::Join(path, host::HostFormOfDosName(name.parts[i]));
     } else {
       return std::nullopt;
     }
@@ -205,7 +207,9 @@ std::string Dos::dosPath(std::string_view hostPath) const {
     }
   }
   if (bestDrive == 0) return {};
-  std::string out = std::string(1, bestDrive) + ":\\" + host::UpperAscii(rest);
+  std::optional<std::string> seen = host::DosFormOfHostName(rest);
+  if (!seen) return {};  // a name that the DOS side cannot see
+  std::string out = std::string(1, bestDrive) + ":\\" + host::UpperDos(*seen);
   for (char& c : out) {
     if (c == '/') c = '\\';
   }
