@@ -155,6 +155,35 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Typed on a UTF-8 terminal, é is the PC's 0x82 to the shell and UTF-8 again
+// in the host's file name.
+TEST_F(EndToEnd, ATitleWithAnAccentIsAUtf8HostName) {
+  TmuxSession t(start(), home.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("No Menu Item!"));
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
+  t.sendKeys("s");
+  ASSERT_TRUE(t.waitFor("ZELMMENU MENU MAKER")) << t.screen();
+  for (const char* field : {"caf\u00e9", "echo", "exe"}) {
+    t.sendLiteral(field);
+    t.sendKeys("Tab");
+  }
+  ASSERT_TRUE(t.waitFor("CAF\u00e9")) << t.screen();
+  t.sendKeys("F2");
+  ASSERT_TRUE(t.waitFor("Will you Create Another Menu Item?")) << t.screen();
+  t.sendKeys("n");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
+  EXPECT_TRUE(fs::exists(home / "CAF\xC3\xA9.ZLM"));
+  // Listed by its name, which the DOS side sees in upper case: É is 0x90.
+  t.sendKeys("r");
+  EXPECT_TRUE(t.waitFor("CAF\u00c9")) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu"));
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+}
+
 TEST_F(EndToEnd, NotATerminalIsRefusedBeforeDrawing) {
   std::string cmd = binary + " </dev/null >/dev/null 2>" + (home / "err").string();
   int status = std::system(cmd.c_str());
