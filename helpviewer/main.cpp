@@ -75,13 +75,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zavivoz: %s\n", error.c_str());
     return 2;
   }
+  TerminalCapabilities caps = ReadTerminalCapabilities();
+  if (!CanDrawScreen(std::getenv("TERM"), caps)) {
+    std::fprintf(stderr, "zavivoz: the terminal cannot address the cursor\n");
+    return 2;
+  }
   const char* noColor = std::getenv("NO_COLOR");
-  int driver = AdapterDriverNumber(settings, noColor != nullptr && noColor[0] != '\0',
-                                   TerminalColourCount());
+  int driver =
+      AdapterDriverNumber(settings, noColor != nullptr && noColor[0] != '\0', caps.colours);
   bool mono = driver == 5 || driver == 7;
 
   cleanup::InstallSignalHandlers();
-  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, error);
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, caps, error);
   if (!console) {
     std::fprintf(stderr, "zavivoz: %s\n", error.c_str());
     return 2;

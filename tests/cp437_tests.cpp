@@ -40,4 +40,33 @@ TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
   EXPECT_FALSE(cp437::FromCodePoint(0x110000).has_value());
 }
 
+TEST(Cp437, SevenBitFormsArePrintableAsciiAndLookAlike) {
+  for (int b = 0; b < 256; ++b) {
+    char c = cp437::AsciiLookAlike(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(c, b);
+    }
+  }
+  struct Row {
+    std::uint8_t byte;
+    char ascii;
+    char lines;  // the VT100 line drawing code, or 0
+  };
+  const Row rows[] = {
+      {0x82, 'e', 0},   {0x90, 'E', 0},   {0x9A, 'U', 0},   {0xE1, 'B', 0},   {0xFF, ' ', 0},
+      {0x00, ' ', 0},   {0xC4, '-', 'q'}, {0xCD, '=', 'q'}, {0xB3, '|', 'x'}, {0xBA, '|', 'x'},
+      {0xDA, '+', 'l'}, {0xBC, '+', 'j'}, {0xD6, '+', 'l'}, {0xC5, '+', 'n'}, {0xB0, '.', 'a'},
+      {0xDB, '#', '0'}, {0x10, '>', '+'}, {0x11, '<', ','}, {0x18, '^', '-'}, {0x19, 'v', '.'},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(cp437::AsciiLookAlike(r.byte), r.ascii) << std::hex << +r.byte;
+    EXPECT_EQ(cp437::LineDrawingCode(r.byte), r.lines) << std::hex << +r.byte;
+  }
+  // Every line and corner of the box range has a line drawing code.
+  for (int b = 0xB3; b <= 0xDA; ++b)
+    EXPECT_NE(cp437::LineDrawingCode(static_cast<std::uint8_t>(b)), 0) << b;
+  EXPECT_EQ(cp437::LineDrawingCode('q'), 0);
+}
+
 }  // namespace

@@ -122,4 +122,46 @@ TEST_F(DosFind, EntriesRemovedDuringASearchAreLeftOut) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// Host names are UTF-8 and the DOS side sees them in code page 437: é is
+// 0x82 and É 0x90. A host name that code page 437 cannot show, or that is not
+// UTF-8, stays out of sight instead of turning into another name.
+TEST_F(DosFind, HostNamesAreUtf8AndSeenInCodePage437) {
+  write("caf\xC3\xA9.txt", "latte");  // café.txt
+  write("M\xC3\xBCll", "");           // Müll
+  write("\xE2\x82\xACuro.txt", "");   // €uro.txt: no euro sign in 437
+  write("bad\xFF.txt", "");           // not UTF-8
+  write("\xE2\x98\xBA.txt", "");      // ☺ is 0x01 on the PC: not a name
+  write("\xE2\x95\x94.txt", "");      // ╔ is 0xC9
+  std::set<std::string> seen = find("*.TXT", 0);
+  EXPECT_EQ(seen, (std::set<std::string>{"CAF\x90.TXT", "\xC9.TXT"}));
+  EXPECT_EQ(find("M*", 0), (std::set<std::string>{"M\x9ALL"}));
+
+  // Found again in either case, and the same host file.
+  for (const char* name : {"CAF\x90.TXT", "caf\x82.txt", "Caf\x82.TXT"}) {
+    dos::Handle h{};
+    EXPECT_EQ(dos->open(name, dos::OpenMode::kRead, h), Error::kOk) << name;
+    EXPECT_EQ(dos->close(h), Error::kOk);
+  }
+  dos::Handle h{};
+  EXPECT_NE(dos->open("\x01.TXT", dos::OpenMode::kRead, h), Error::kOk);
+
+  // Created from the DOS side: stored as UTF-8 on the host.
+  ASSERT_EQ(dos->create("D:\\CR\x8AME.ZLM", 0, h), Error::kOk);  // CRèME
+  EXPECT_EQ(dos->close(h), Error::kOk);
+  EXPECT_TRUE(std::filesystem::exists(host("CR\xC3\xA8ME.ZLM")));
+  EXPECT_EQ(find("CR*.ZLM", 0), (std::set<std::string>{"CR\x8AME.ZLM"}));  // è has no upper case
+
+  // The working directory and host paths in DOS form.
+  mkdir(
+      "Stra\xC3\x9F"
+      "e");  // Straße
+  makeDos(
+      host("Stra\xC3\x9F"
+           "e"));
+  EXPECT_EQ(dos->currentDirectory().substr(dos->currentDirectory().rfind('\\')),
+            "\\STRA\xE1"
+            "E");
+  EXPECT_EQ(dos->dosPath(host("\xE2\x82\xACuro.txt")), "");
+}
+
 }  // namespace

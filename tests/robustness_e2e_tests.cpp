@@ -586,18 +586,24 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
 
 // --- A resize in the middle of a form -----------------------------------------
 
-TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerLosesNoKey) {
+TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnseen) {
   auto t = launch("");
   ASSERT_NO_FATAL_FAILURE(openMakerFromStart(*t));
   t->sendLiteral("abc");
   ASSERT_TRUE(t->waitFor("ABC")) << t->screen();
   t->resize(20, 10);
   ASSERT_TRUE(t->waitFor("Need 80 x 25")) << t->screen();
-  // Typed while the screen does not fit: queued, none dropped.
-  t->sendLiteral("defgh");
-  typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
+  // Typed while only the notice shows: dropped, the field is as it was.
+  t->sendLiteral("xyz");
+  t->sendKeys("Tab Tab F2");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   t->resize(80, 25);
   ASSERT_TRUE(t->waitFor("ZELMMENU MENU MAKER")) << t->screen();
+  EXPECT_TRUE(t->waitFor("ABC")) << t->screen();
+  EXPECT_EQ(t->screen().find("ABCX"), std::string::npos) << t->screen();
+  // Typed once it fits again: taken as usual.
+  t->sendLiteral("defgh");
+  typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
   EXPECT_TRUE(t->waitFor("ABCDEFGH")) << t->screen();
   EXPECT_TRUE(t->waitFor("SHRUNK")) << t->screen();
   t->sendKeys("F2");

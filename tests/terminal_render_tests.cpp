@@ -102,6 +102,82 @@ TEST_F(RendererTest, CodePage437GlyphsAsUtf8) {
   EXPECT_EQ(render(), "\x1B[H\u250C\u2591 \u2302\u25BA");
 }
 
+// xterm's terminfo: every line drawing code but the arrows, shown as itself.
+const Charset kXtermLines =
+    AlternateCharset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1B(0", "\x1B(B");
+
+TEST_F(RendererTest, SevenBitTerminalGetsLinesFromTheAlternateSetAndTheRestAsAscii) {
+  ScreenRenderer seven(false, kXtermLines);
+  std::string first;
+  seven.render(video, mouse, {}, first);  // the screen drawn in full first
+  const std::uint8_t row[] = {0xC9, 0xCD, 0xBB, 'q',  0xB0, 0x82,
+                              0x10, 0x18, 0x0A, 0x7F, 0xFF, 0xDA};
+  for (std::size_t i = 0; i < sizeof row; ++i)
+    video.at(1, static_cast<int>(i + 1)) = Cell{row[i], 0x07};
+  std::string out;
+  seven.render(video, mouse, {}, out);
+  // Double lines drawn single, a letter q outside the set, the shade as the
+  // set's checkerboard, e for e-acute, ASCII arrows (xterm's set has none),
+  // and the set left at the end.
+  EXPECT_EQ(out, "\x1B[H\x1B(0lqk\x1B(Bq\x1B(0a\x1B(Be>^o^ \x1B(0l\x1B(B");
+  for (char c : first + out) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+
+  // Without an alternate set (or with acsc naming 8-bit bytes): all ASCII.
+  for (const Charset& none :
+       {AlternateCharset("", "", ""), AlternateCharset("q\xC4", "\x0E", "\x0F")}) {
+    ScreenRenderer plain(false, none);
+    std::string drawn;
+    plain.render(video, mouse, {}, drawn);
+    EXPECT_NE(drawn.find("+=+q.e>^o^ +"), std::string::npos) << drawn;
+    for (char c : drawn) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+  }
+
+  // Forty columns: a line continues in the second column, in the set.
+  video.mode = 1;
+  video.clear();
+  video.at(1, 1) = Cell{0xC4, 0x07};
+  video.at(1, 2) = Cell{'A', 0x07};
+  std::string wide;
+  seven.render(video, mouse, {}, wide);
+  EXPECT_NE(wide.find("\x1B(0qq\x1B(BA "), std::string::npos) << wide;
+}
+
+TEST(TerminalLocale, OnlyAUtf8CodesetGetsUtf8) {
+  struct Row {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    bool utf8;
+  };
+  const Row rows[] = {
+      {nullptr, nullptr, "en_US.UTF-8", true},
+      {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {"", "", "C.UTF-8", true},
+      {"C", nullptr, "en_US.UTF-8", false},
+      {nullptr, "POSIX", "en_US.UTF-8", false},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, "fr_FR.UTF-8", "C", true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(LocaleIsUtf8(r.lcAll, r.lcCtype, r.lang), r.utf8)
+        << (r.lcAll ? r.lcAll : "-") << " " << (r.lcCtype ? r.lcCtype : "-") << " "
+        << (r.lang ? r.lang : "-");
+  }
+}
+
+TEST(TerminalRefusal, DumbAndUnaddressableTerminalsCannotDrawTheScreen) {
+  TerminalCapabilities known;
+  known.known = true;
+  EXPECT_TRUE(CanDrawScreen("xterm", known));
+  EXPECT_FALSE(CanDrawScreen("dumb", TerminalCapabilities{}));  // even without terminfo
+  known.addressesCursor = false;
+  EXPECT_FALSE(CanDrawScreen("glass-tty", known));
+  EXPECT_TRUE(CanDrawScreen("not-in-terminfo", TerminalCapabilities{}));  // xterm's sequences
+}
+
 TEST_F(RendererTest, FortyColumnModesDrawEveryCellTwoColumnsWide) {
   video.mode = 1;
   video.clear();
@@ -322,11 +398,13 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_NE(prompt.find("\x1B[25;10H"), std::string::npos);
   EXPECT_EQ(prompt.find("W"), std::string::npos);
   EXPECT_EQ(prompt.find("\x1B[?1049h"), std::string::npos);
-  // Setting the video mode takes the screen back and redraws everything.
+  // Setting the video mode takes the screen back and redraws everything. The
+  // colours are reset and the prompt left on a line of its own before the
+  // alternate screen saves the cursor, which leaving it brings back.
   console->videoModeSet();
   console->flush();
   std::string taken = drain();
-  EXPECT_NE(taken.find("\x1B[?1049h"), std::string::npos);
+  EXPECT_EQ(taken.rfind("\x1B[0m\r\n\x1B[?1049h", 0), 0u) << taken;
   EXPECT_NE(taken.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(taken.find("\x1B[93;44mW"), std::string::npos);
   console->stop();
@@ -334,15 +412,15 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
 }
 
-TEST_F(TerminalConsoleTest, KeysQueueWhileTheTerminalIsTooSmall) {
+TEST_F(TerminalConsoleTest, KeysAndClicksAreDroppedWhileTheTerminalIsTooSmall) {
   resize(24, 80);
   start();
   console->flush();
   EXPECT_NE(drain().find("Need 80 x 25 cells"), std::string::npos);
-  type("ab\x1B[A");
-  EXPECT_EQ(console->readKey(), keys::Char('a'));
-  EXPECT_EQ(console->readKey(), keys::Char('b'));
-  EXPECT_EQ(console->readKey(), keys::kUp);
+  type("ab\x1B[A\r\x1B[<0;10;5M");
+  console->delayMs(60);
+  EXPECT_FALSE(console->keyWaiting());
+  EXPECT_EQ(console->mouse().presses[0], 0);
   console->video().at(1, 1) = Cell{'K', 0x07};
   resize(25, 80);
   EXPECT_FALSE(console->keyWaiting());
@@ -350,6 +428,14 @@ TEST_F(TerminalConsoleTest, KeysQueueWhileTheTerminalIsTooSmall) {
   EXPECT_NE(redrawn.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(redrawn.find('K'), std::string::npos);
   EXPECT_EQ(redrawn.find("Need 80 x 25"), std::string::npos);
+  // Made large enough, the terminal's keys count again, at once.
+  type("c");
+  EXPECT_EQ(console->readKey(), keys::Char('c'));
+  // Shrunk again without a draw in between: the key typed after it is dropped.
+  resize(20, 60);
+  type("d");
+  console->delayMs(60);
+  EXPECT_FALSE(console->keyWaiting());
 }
 
 TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {

@@ -23,7 +23,7 @@ bool MatchField(std::string_view pattern, std::string_view name) {
       if (at < name.size()) ++at;
       continue;
     }
-    if (at >= name.size() || UpperAscii(p) != UpperAscii(name[at])) return false;
+    if (at >= name.size() || !host::EqualNoCaseDos({&p, 1}, name.substr(at, 1))) return false;
     ++at;
   }
   return at == name.size();
@@ -70,7 +70,9 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
     std::string_view name(entry->d_name);
     // A backslash cannot be part of a DOS name.
     if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
-    if (MatchDosPattern(names, name)) found.emplace_back(name);
+    // A name without a DOS form is not listed.
+    std::optional<std::string> seen = host::DosFormOfHostName(name);
+    if (seen && MatchDosPattern(names, *seen)) found.emplace_back(name);
   }
   std::reverse(found.begin(), found.end());  // taken from the back
   data.pending = std::move(found);
@@ -91,7 +93,7 @@ Error Dos::findNext(FindData& data) {
     std::uint8_t attributes = host::ReadAttributes(path);
     // Hidden, system and directory entries only when the mask asks for them.
     if ((attributes & kNeedMask & ~data.mask) != 0) continue;
-    data.name = host::UpperAscii(name);
+    data.name = host::UpperDos(host::DosFormOfHostName(name).value_or(name));
     data.attributes = attributes;
     data.size = S_ISDIR(st.st_mode) ? 0
                 : st.st_size > static_cast<off_t>(UINT32_MAX)

@@ -18,10 +18,23 @@ std::string_view AsciiZ(std::string_view dosPath);
 
 using ::UpperAscii;
 bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Host names are UTF-8; the DOS side sees them in code page 437. The DOS form
+// of a host name, or nothing when the name is not UTF-8 or holds a character
+// that code page 437 lacks: such a name is invisible rather than wrong.
+// Slashes pass through, so a host path below a drive's root converts whole.
+std::optional<std::string> DosFormOfHostName(std::string_view hostName);
+// The host name (UTF-8) for a DOS name.
+std::string HostFormOfDosName(std::string_view dosName);
+// Letter case as DOS has it in code page 437: a-z and the accented letters
+// with an upper-case form in the code page (é and É, ü and Ü, ...).
+std::string UpperDos(std::string_view dosName);
+bool EqualNoCaseDos(std::string_view a, std::string_view b);
 std::string Join(const std::string& directory, std::string_view name);
 
-// Finds `name` in the host directory: the exact name when it exists, else the
-// first entry in directory order that differs only in letter case.
+// Finds the DOS name `name` in the host directory and gives the host name:
+// the exact name when it exists, else the first entry in directory order
+// whose DOS form differs only in letter case.
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name);
 
 // An absolute host path with "." and ".." applied and repeated slashes removed;

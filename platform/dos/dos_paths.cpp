@@ -45,7 +45,7 @@ std::string DosDirectory(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
     out += '\\';
-    out += host::UpperAscii(part);
+    out += host::UpperDos(part);
   }
   return out.empty() ? "\\" : out;
 }
@@ -80,8 +80,10 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     std::optional<std::string_view> below = Below(cwd, root);
     if (!below) below = Below(realCwd, realRoots_[letter]);
     if (!below) continue;
+    std::optional<std::string> seen = host::DosFormOfHostName(*below);
+    if (!seen) continue;  // no DOS form: the drive stays at its root
     std::string dir(1, '\\');
-    dir += host::UpperAscii(*below);
+    dir += host::UpperDos(*seen);
     for (char& c : dir) {
       if (c == '/') c = '\\';
     }
@@ -149,7 +151,7 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
     if (found) {
       path = host::Join(path, *found);
     } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
-      path = host::Join(path, name.parts[i]);
+      path = host::Join(path, host::HostFormOfDosName(name.parts[i]));
     } else {
       return std::nullopt;
     }
@@ -211,7 +213,11 @@ std::string Dos::dosPath(std::string_view hostPath) const {
     }
   }
   if (bestDrive == 0) return {};
-  std::string out = std::string(1, bestDrive) + ":\\" + host::UpperAscii(rest);
+  std::optional<std::string> seen = host::DosFormOfHostName(rest);
+  if (!seen) return {};  // a name that the DOS side cannot see
+  std::string out(1, bestDrive);
+  out += ":\\";
+  out += host::UpperDos(*seen);
   for (char& c : out) {
     if (c == '/') c = '\\';
   }

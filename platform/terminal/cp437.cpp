@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 namespace cp437 {
@@ -88,6 +89,54 @@ const Reverse& ReverseMap() {
   return map;
 }
 
+// ASCII look-alikes: accented letters as their base letter, lines as - | +,
+// shades and blocks as . : #, arrows as > < ^ v.
+constexpr char kLookAlikes[] =
+    " oo*****#oo**** ><|!PS-|^v><L-^v"   // 00
+    " !\"#$%&'()*+,-./0123456789:;<=>?"  // 20
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 40
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"   // 60
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 80
+    "aiounNao?--?\?!<>.:#|++++++|+++++"  // A0
+    "++++-++++++++=+++++++++++++#####"   // C0
+    "aBGpSsutOOOd8oen=+><()/~o..vn2# ";  // E0
+static_assert(sizeof kLookAlikes == 257);
+
+// The VT100 line drawing codes: q horizontal, x vertical, l k m j corners
+// (top left, top right, bottom left, bottom right), t u w v tees (pointing
+// right, left, down, up), n cross, a shade, 0 block, + , - . arrows. The set
+// has single lines only, so double lines are drawn single.
+struct LineGroup {
+  char code;
+  std::string_view bytes;
+};
+constexpr LineGroup kLineGroups[] = {
+    {'q', "\xC4\xCD"},
+    {'x', "\xB3\xBA"},
+    {'l', "\xDA\xC9\xD5\xD6"},
+    {'k', "\xBF\xBB\xB8\xB7"},
+    {'m', "\xC0\xC8\xD4\xD3"},
+    {'j', "\xD9\xBC\xBE\xBD"},
+    {'t', "\xC3\xCC\xC6\xC7"},
+    {'u', "\xB4\xB9\xB5\xB6"},
+    {'w', "\xC2\xCB\xD1\xD2"},
+    {'v', "\xC1\xCA\xCF\xD0"},
+    {'n', "\xC5\xCE\xD8\xD7"},
+    {'a', "\xB0\xB1\xB2"},
+    {'0', "\xDB\xDC\xDD\xDE\xDF"},
+    {'+', "\x10\x1A"},
+    {',', "\x11\x1B"},
+    {'-', "\x18\x1E"},
+    {'.', "\x19\x1F"},
+};
+constexpr std::array<char, 256> kLineCodes = [] {
+  std::array<char, 256> codes{};
+  for (const LineGroup& group : kLineGroups) {
+    for (char byte : group.bytes) codes[static_cast<std::uint8_t>(byte)] = group.code;
+  }
+  return codes;
+}();
+
 }  // namespace
 
 char32_t CodePoint(std::uint8_t byte) {
@@ -105,6 +154,14 @@ std::optional<std::uint8_t> FromCodePoint(char32_t cp) {
   auto it = std::lower_bound(map.begin(), map.end(), std::pair<char32_t, std::uint8_t>{cp, 0});
   if (it == map.end() || it->first != cp) return std::nullopt;
   return it->second;
+}
+
+char LineDrawingCode(std::uint8_t byte) {
+  return kLineCodes[byte];
+}
+
+char AsciiLookAlike(std::uint8_t byte) {
+  return kLookAlikes[byte];
 }
 
 }  // namespace cp437

@@ -16,4 +16,11 @@ std::string_view ToUtf8(std::uint8_t byte);
 // such glyph. Plain ASCII maps to itself; the blank maps to 0x20, never to 0.
 std::optional<std::uint8_t> FromCodePoint(char32_t cp);
 
+// For terminals that take only 7-bit bytes. The character of the VT100's line
+// drawing set (terminfo's acsc names them) that draws the byte's line, box
+// corner, shade, block or arrow; 0 for every other byte.
+char LineDrawingCode(std::uint8_t byte);
+// A printable ASCII character that looks like the byte's glyph (0x20-0x7E).
+char AsciiLookAlike(std::uint8_t byte);
+
 }  // namespace cp437

@@ -11,6 +11,7 @@
 #include "platform/machine.hpp"
 #include "platform/terminal/cleanup.hpp"
 #include "platform/terminal/terminal_console.hpp"
+#include "platform/terminal/usage.hpp"
 
 extern char** environ;
 
@@ -29,6 +30,15 @@ std::string OwnProgramPath(const char* argv0) {
   return argv0 != nullptr ? argv0 : "zelm";
 }
 
+// A value from the environment fit to show on a terminal.
+std::string Printable(const char* value) {
+  std::string out = value != nullptr ? value : "";
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  }
+  return out;
+}
+
 std::string WorkingDirectory() {
   char buf[PATH_MAX];
   if (getcwd(buf, sizeof buf) != nullptr) return buf;
@@ -39,6 +49,18 @@ std::string WorkingDirectory() {
 
 int RunOnHost(int argc, char** argv,
               const std::function<int(Machine&, const std::vector<std::string>&)>& program) {
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  switch (FindInformationOption(parameters)) {
+    case InformationOption::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case InformationOption::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case InformationOption::kNone:
+      break;
+  }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "zelm: standard input and output must be a terminal\n");
     return 2;
@@ -52,17 +74,22 @@ int RunOnHost(int argc, char** argv,
   }
   const char* noColor = std::getenv("NO_COLOR");
   bool noColour = noColor != nullptr && noColor[0] != '\0';
-  int driver = AdapterDriverNumber(settings, noColour, TerminalColourCount());
+  TerminalCapabilities caps = ReadTerminalCapabilities();
+  const char* term = std::getenv("TERM");
+  if (!CanDrawScreen(term, caps)) {
+    std::fprintf(stderr, "zelm: the terminal (TERM=%s) cannot address the cursor\n",
+                 Printable(term).c_str());
+    return 2;
+  }
+  int driver = AdapterDriverNumber(settings, noColour, caps.colours);
   bool mono = driver == 5 || driver == 7;
 
-  std::vector<std::string> parameters;
-  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
   std::string programFile = OwnProgramPath(argc > 0 ? argv[0] : nullptr);
   MenuHome home = ChooseMenuHome(programFile, parameters, env);
   if (!home.warning.empty()) std::fprintf(stderr, "zelm: %s\n", home.warning.c_str());
 
   cleanup::InstallSignalHandlers();
-  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, error);
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, caps, error);
   if (!console) {
     std::fprintf(stderr, "zelm: %s\n", error.c_str());
     return 2;

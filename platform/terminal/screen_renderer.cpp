@@ -16,14 +16,14 @@ void AppendNumber(std::string& out, int n) {
   out += std::to_string(n);
 }
 
-// The two terminal columns of a character in the 40-column modes. Lines and
-// blocks continue into the second column so that frames and bars stay whole.
-std::pair<std::string_view, std::string_view> DoubledGlyph(std::uint8_t ch) {
-  constexpr std::string_view kBlank = " ";
-  constexpr std::string_view kFull = "\u2588";
-  constexpr std::string_view kSingle = "\u2500";
-  constexpr std::string_view kDouble = "\u2550";
-  std::string_view glyph = cp437::ToUtf8(ch);
+// The two terminal columns of a character in the 40-column modes, as the
+// characters drawn in them. Lines and blocks continue into the second column
+// so that frames and bars stay whole.
+std::pair<std::uint8_t, std::uint8_t> DoubledGlyph(std::uint8_t ch) {
+  constexpr std::uint8_t kBlank = 0x20;
+  constexpr std::uint8_t kFull = 0xDB;
+  constexpr std::uint8_t kSingle = 0xC4;
+  constexpr std::uint8_t kDouble = 0xCD;
   switch (ch) {
     case 0xDD:
       return {kFull, kBlank};  // left half block
@@ -35,7 +35,7 @@ std::pair<std::string_view, std::string_view> DoubledGlyph(std::uint8_t ch) {
     case 0xDB:
     case 0xDC:
     case 0xDF:
-      return {glyph, glyph};
+      return {ch, ch};
     case 0xC0:
     case 0xC1:
     case 0xC2:
@@ -49,7 +49,7 @@ std::pair<std::string_view, std::string_view> DoubledGlyph(std::uint8_t ch) {
     case 0xD6:
     case 0xD7:
     case 0xDA:
-      return {glyph, kSingle};  // a single line leaves to the right
+      return {ch, kSingle};  // a single line leaves to the right
     case 0xC6:
     case 0xC8:
     case 0xC9:
@@ -63,9 +63,9 @@ std::pair<std::string_view, std::string_view> DoubledGlyph(std::uint8_t ch) {
     case 0xD4:
     case 0xD5:
     case 0xD8:
-      return {glyph, kDouble};  // a double line leaves to the right
+      return {ch, kDouble};  // a double line leaves to the right
     default:
-      return {glyph, kBlank};
+      return {ch, kBlank};
   }
 }
 
@@ -75,6 +75,23 @@ Look Plain(Look l) {
 }
 
 }  // namespace
+
+Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
+                         std::string_view enacs) {
+  Charset c;
+  c.utf8 = false;
+  if (smacs.empty() || rmacs.empty()) return c;
+  c.enable = std::string(enacs);
+  c.enterAlternate = std::string(smacs);
+  c.leaveAlternate = std::string(rmacs);
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    auto code = static_cast<unsigned char>(acsc[i]);
+    auto shown = static_cast<unsigned char>(acsc[i + 1]);
+    // Only 7-bit bytes go out; a pair that needs more is taken as missing.
+    if (code < 128 && shown >= 0x20 && shown < 0x7F) c.lines[code] = static_cast<char>(shown);
+  }
+  return c;
+}
 
 Look LookOf(std::uint8_t attr, bool monochrome) {
   Look l;
@@ -189,15 +206,39 @@ void ScreenRenderer::drawCell(int row, int col, Cell cell, int width, std::strin
     out.append(static_cast<std::size_t>(width), ' ');
   } else if (width == 2) {
     auto [left, right] = DoubledGlyph(cell.ch);
-    out += left;
-    out += right;
+    drawGlyph(left, out);
+    drawGlyph(right, out);
   } else {
-    out += cp437::ToUtf8(cell.ch);
+    drawGlyph(cell.ch, out);
   }
   front_[row][col] = cell;
   termCol_ += width;
   // At the right margin the terminal waits to wrap: the position is unsure.
   if (termCol_ >= kScreenCols) termRow_ = termCol_ = -1;
+}
+
+void ScreenRenderer::drawGlyph(std::uint8_t ch, std::string& out) {
+  if (charset_.utf8) {
+    out += cp437::ToUtf8(ch);
+    return;
+  }
+  char code = cp437::LineDrawingCode(ch);
+  char shown = code != 0 ? charset_.lines[static_cast<std::size_t>(code)] : 0;
+  if (shown != 0) {
+    if (!alternate_) out += charset_.enterAlternate;
+    alternate_ = true;
+    out += shown;
+    return;
+  }
+  char plain = cp437::AsciiLookAlike(ch);
+  // A blank is a blank in either set.
+  if (plain != ' ') leaveAlternate(out);
+  out += plain;
+}
+
+void ScreenRenderer::leaveAlternate(std::string& out) {
+  if (alternate_) out += charset_.leaveAlternate;
+  alternate_ = false;
 }
 
 void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
@@ -270,5 +311,8 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
     }
   }
   frontValid_ = true;
+  // Nothing else the terminal shows (a child, the shell after it) expects the
+  // alternate set.
+  leaveAlternate(out);
   placeCursor(video, width, out);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/console.hpp"
 
@@ -33,9 +35,24 @@ Look LookOf(std::uint8_t attr, bool monochrome);
 // an unknown look it starts with a reset. Empty when nothing changes.
 std::string SgrChange(const std::optional<Look>& from, const Look& to);
 
+// How characters reach the terminal: UTF-8, or (a locale that is not UTF-8)
+// no byte above 127, with the line, box, shade and block characters in the
+// terminal's alternate character set and the rest as ASCII look-alikes.
+struct Charset {
+  bool utf8 = true;
+  std::string enable;             // terminfo enacs: makes the alternate set selectable
+  std::string enterAlternate;     // terminfo smacs; empty: no alternate set
+  std::string leaveAlternate;     // rmacs
+  std::array<char, 128> lines{};  // VT100 line drawing code -> the terminal's byte, or 0
+};
+// The 7-bit character set from terminfo's acsc, smacs, rmacs and enacs.
+Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
+                         std::string_view enacs = {});
+
 class ScreenRenderer {
  public:
-  explicit ScreenRenderer(bool monochrome) : monochrome_(monochrome) {}
+  explicit ScreenRenderer(bool monochrome, Charset charset = {})
+      : monochrome_(monochrome), charset_(std::move(charset)) {}
 
   // The next render clears the terminal and draws every cell.
   void invalidate();
@@ -52,10 +69,14 @@ class ScreenRenderer {
   Cell shown(const VideoMemory& video, const MouseState& mouse, int row, int col) const;
   void moveTo(int row, int termCol, std::string& out);
   void drawCell(int row, int col, Cell cell, int width, std::string& out);
+  void drawGlyph(std::uint8_t ch, std::string& out);
+  void leaveAlternate(std::string& out);
   void renderNotice(TerminalSize size, std::string& out);
   void placeCursor(const VideoMemory& video, int width, std::string& out);
 
   bool monochrome_;
+  Charset charset_;
+  bool alternate_ = false;  // the alternate character set is selected
   std::array<std::array<Cell, kScreenCols>, kScreenRows> front_{};
   bool frontValid_ = false;
   int frontColumns_ = 0;  // the video mode's columns when front_ was drawn

@@ -59,9 +59,36 @@ bool IsXtermCompatible(std::string_view term) {
                      [term](std::string_view family) { return term.find(family) != term.npos; });
 }
 
-TerminalOptions TerminalOptionsFromEnvironment(bool monochrome) {
+bool CanDrawScreen(const char* term, const TerminalCapabilities& caps) {
+  if (term != nullptr && std::string_view(term) == "dumb") return false;
+  return !caps.known || caps.addressesCursor;
+}
+
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
+  std::string_view locale = "C";
+  for (const char* value : {lcAll, lcCtype, lang}) {
+    if (value != nullptr && *value != '\0') {
+      locale = value;
+      break;
+    }
+  }
+  std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view named = locale.substr(dot + 1);
+  named = named.substr(0, named.find('@'));  // a modifier follows the codeset
+  std::string codeset;
+  for (char c : named) {
+    if (c != '-') codeset += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return codeset == "utf8";
+}
+
+TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCapabilities& caps) {
   TerminalOptions options;
   options.monochrome = monochrome;
+  if (!LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
+    options.charset = AlternateCharset(caps.acsc, caps.smacs, caps.rmacs, caps.enacs);
+  }
   const char* term = std::getenv("TERM");
   options.xterm = term != nullptr && IsXtermCompatible(term);
   const char* delay = std::getenv("ESCDELAY");
@@ -90,7 +117,9 @@ TerminalModes ModesFor(const TerminalOptions& options) {
         "\x1B[>4m"      // modifyOtherKeys back to the terminal's own setting
         "\x1B[?1036r";  // metaSendsEscape as saved
   }
-  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l";  // colours and cursor as rendering left them
+  // Colours reset on both screens: the normal screen's saved cursor would
+  // otherwise bring back the colours in use when the alternate one was entered.
+  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l\x1B[0m";
   return m;
 }
 
@@ -99,7 +128,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, const TerminalOptions& opt
       outFd_(outFd),
       options_(options),
       saved_(std::make_unique<Saved>()),
-      renderer_(options.monochrome) {
+      renderer_(options.monochrome, options.charset) {
   video_.clear();
 }
 
@@ -123,6 +152,9 @@ bool TerminalConsole::start(std::string& error) {
 void TerminalConsole::stop() {
   if (!started_) return;
   if (!suspended_) {
+    // Leaving from the alternate screen puts the cursor back where it was
+    // before the shell took the screen, below what a child left.
+    takeScreenBack();
     if (keepScreen_) flush();
     leaveModes();
     if (keepScreen_) drawOnNormalScreen();
@@ -143,6 +175,7 @@ bool TerminalConsole::enterModes(std::string& error) {
   if (!childScreen_) writeAll(modes_.altScreen);
   writeAll(modes_.enter);
   writeAll(kSanitize);
+  writeAll(options_.charset.enable);
   mouse_.present = options_.xterm;
   mouse_.buttons = 0;
   renderer_.invalidate();
@@ -184,6 +217,14 @@ int ChangedCells(const VideoMemory& video,
 void TerminalConsole::takeScreenBack() {
   if (!childScreen_) return;
   childScreen_ = false;
+  // The terminal saves the cursor, colours included, as it enters the
+  // alternate screen and brings them back when the shell leaves. So the
+  // colours are reset first, and a prompt drawn over the child's output gets
+  // a line of its own below, where the user's next prompt will go.
+  std::string reset = "\x1B[0m";
+  if (drewOnChildScreen_) reset += "\r\n";
+  drewOnChildScreen_ = false;
+  writeAll(reset);
   writeAll(modes_.altScreen);
   renderer_.invalidate();
 }
@@ -210,6 +251,9 @@ void TerminalConsole::flush() {
   if (childScreen_ &&
       (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
     takeScreenBack();
+  }
+  if (childScreen_ && !drewOnChildScreen_) {
+    drewOnChildScreen_ = ChangedCells(video_, childBaseline_) > 0;
   }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
@@ -253,12 +297,19 @@ int TerminalConsole::escapeWaitMs() {
   return elapsed >= delay ? 0 : static_cast<int>(delay - elapsed);
 }
 
+bool TerminalConsole::tooSmall() const {
+  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+}
+
 void TerminalConsole::decode(bool timedOut) {
   InputEvent event;
   for (;;) {
     DecodeResult r = decoder_.next(event, timedOut);
     if (r == DecodeResult::kNeedMore) return;
     if (r != DecodeResult::kAccepted) continue;
+    // Only the size notice shows: the user cannot see what a key or a click
+    // would do, so it does nothing.
+    if (tooSmall()) continue;
     if (event.kind == InputEvent::Kind::kKey) {
       if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
     } else if (event.kind == InputEvent::Kind::kMouse) {
@@ -309,11 +360,16 @@ void TerminalConsole::pump(int timeout_ms) {
       resizePending_ = true;
       wait = 0;
     }
+    // Input is judged by the size the terminal has now, not at the last draw.
+    if (resizePending_) updateSize();
     pollfd p{inFd_, POLLIN, 0};
     timespec ts{wait / 1000, static_cast<long>(wait % 1000) * 1000000L};
     int n = ppoll(&p, 1, wait < 0 ? nullptr : &ts, &old);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (cleanup::TakeResize()) resizePending_ = true;
+    if (cleanup::TakeResize()) {
+      resizePending_ = true;
+      updateSize();
+    }
     if (n > 0 && (p.revents & POLLIN)) {
       readAvailable();
     } else if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -471,13 +527,15 @@ void TerminalConsole::bell() {
   writeAll("\a");
 }
 
-std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome, std::string& error) {
+std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
+                                                     const TerminalCapabilities& caps,
+                                                     std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and standard output must be a terminal";
     return nullptr;
   }
-  auto console = std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO,
-                                                   TerminalOptionsFromEnvironment(monochrome));
+  auto console = std::make_unique<TerminalConsole>(
+      STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
 }

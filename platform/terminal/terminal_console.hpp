@@ -17,12 +17,28 @@ struct TerminalOptions {
   bool monochrome = false;  // the MDA's renditions instead of colours
   bool xterm = false;       // mouse reports and xterm's keyboard modes
   int escapeDelayMs = 40;   // how long a lone ESC waits for the rest of a sequence
+  Charset charset;          // UTF-8, or 7-bit with the alternate character set
 };
+
+// What terminfo says about the terminal in TERM.
+struct TerminalCapabilities {
+  bool known = false;  // terminfo describes the terminal
+  int colours = 0;     // 0 when unknown or none
+  bool addressesCursor = true;
+  std::string acsc, smacs, rmacs, enacs;  // the alternate character set
+};
+TerminalCapabilities ReadTerminalCapabilities();
+// False for TERM=dumb and for terminals that terminfo knows to lack cursor
+// addressing: a full screen cannot be drawn on them.
+bool CanDrawScreen(const char* term, const TerminalCapabilities& caps);
 
 // True for terminal types that speak xterm's mouse and keyboard protocols.
 bool IsXtermCompatible(std::string_view term);
-// The options that TERM and ESCDELAY (milliseconds) ask for.
-TerminalOptions TerminalOptionsFromEnvironment(bool monochrome);
+// True when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty names it (none: "C").
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+// The options that TERM, ESCDELAY (milliseconds) and the locale ask for.
+TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCapabilities& caps);
 
 // What the console switches on, and the bytes that switch exactly that off
 // again in reverse order.
@@ -76,6 +92,7 @@ class TerminalConsole : public Console {
   void applyMouse(const MouseEvent& event);
   int escapeWaitMs();
   void updateSize();
+  bool tooSmall() const;
   void writeAll(std::string_view bytes);
 
   int inFd_;
@@ -91,6 +108,7 @@ class TerminalConsole : public Console {
   // screen back (a mode set, or a redraw of much of the screen).
   bool childScreen_ = false;
   std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  bool drewOnChildScreen_ = false;  // a prompt stands over the child's output
   void takeScreenBack();
   bool resizePending_ = true;
   bool inputClosed_ = false;
@@ -109,8 +127,6 @@ class TerminalConsole : public Console {
 
 // The console on standard input and output; fails with a message when they
 // are not a terminal.
-std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome, std::string& error);
-
-// The terminal's colour count from terminfo ("colors"); 0 when terminfo does
-// not know the terminal or it has no colours.
-int TerminalColourCount();
+std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
+                                                     const TerminalCapabilities& caps,
+                                                     std::string& error);

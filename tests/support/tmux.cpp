@@ -72,6 +72,9 @@ void TmuxSession::sendLiteral(const std::string& text) {
 std::string TmuxSession::screen() {
   return tmux("capture-pane -p");
 }
+std::string TmuxSession::screenWithColours() {
+  return tmux("capture-pane -p -e");
+}
 void TmuxSession::resize(int cols, int rows) {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

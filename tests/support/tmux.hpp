@@ -17,6 +17,8 @@ class TmuxSession {
   void sendKeys(const std::string& keys);  // tmux key names, blank separated
   void sendLiteral(const std::string& text);
   std::string screen();  // the visible pane, lines joined by '\n'
+  // The same with the SGR sequences that give each cell its colours.
+  std::string screenWithColours();
   // Waits until the screen holds `text`; false after the timeout.
   bool waitFor(const std::string& text, int timeoutMs = 5000);
   // Waits for the program to end; returns its exit status, or -1.

@@ -1,0 +1,40 @@
+#include "platform/terminal/usage.hpp"
+
+#ifndef ZELM_VERSION
+#define ZELM_VERSION "unknown"
+#endif
+
+InformationOption FindInformationOption(const std::vector<std::string>& parameters) {
+  for (const std::string& p : parameters) {
+    if (p == "/?" || p == "-h" || p == "--help") return InformationOption::kHelp;
+    if (p == "--version") return InformationOption::kVersion;
+  }
+  return InformationOption::kNone;
+}
+
+std::string VersionText() {
+  return "zelm (ZELMMENU) " ZELM_VERSION "\n";
+}
+
+std::string UsageText() {
+  return "Usage: zelm [/P=dir] [/L=file] [/D=dir | /D] [/X] [/E] [/N] [/2]\n"
+         "       zelm --help | -h | /?   this text;  zelm --version   the version\n"
+         "A keyboard-and-mouse menu shell for an 80 x 25 terminal.\n"
+         "Options (case ignored, later ones win, others ignored):\n"
+         "  /P=dir   home directory: the menu items (*.ZLM) and ZELMMENU.CFG\n"
+         "  /L=file  link file (ZELMLINK.DBF in the home directory)\n"
+         "  /D=dir   swap to a hidden file in dir      /D  the same in the home directory\n"
+         "  /X       swap to extended memory           /E  try expanded memory first\n"
+         "  /N       never swap: run programs through the command processor\n"
+         "  /2       start on the linked-item list\n"
+         "A directory is a host path (/home/ann/menus) or a DOS one (C:\\HOME\\ANN\\MENUS).\n"
+         "Menus are kept in $XDG_DATA_HOME/zelmmenu (by default ~/.local/share/zelmmenu),\n"
+         "or beside the program when its directory holds ZELMMENU.CFG or a *.ZLM file.\n"
+         "Machine settings (environment):\n"
+         "  ZELM_DRIVE_<letter>=<host dir>  a further drive (C: is /)\n"
+         "  ZELM_ADAPTER=<name>  display adapter: VGA, EGA/VGA MONO, MONO HERCULES, ...\n"
+         "  ZELM_HEAP_KB=<KB>    the shell's heap (512)\n"
+         "  ZELM_EMS_KB=<KB>, ZELM_XMS_KB=<KB>  emulated EMS, XMS; 0 = none (4096, 16384)\n"
+         "  NO_COLOR  monochrome;  ESCDELAY  ms a lone Esc waits (40);  COMSPEC (/bin/sh)\n"
+         "Exit status: 1 after Quit, 2 when the terminal or a setting cannot be used.\n";
+}
