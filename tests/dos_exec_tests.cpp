@@ -7,6 +7,7 @@
 namespace {
 
 using dos::Error;
+constexpr dos::LineMeaning kHost = dos::LineMeaning::kHost;
 
 class DosExec : public TempDrive {
  protected:
@@ -63,17 +64,17 @@ TEST_F(DosExec, AnExecutableWithoutAFormatRunsAsAShellScript) {
 TEST_F(DosExec, CommandProcessorLineKeepsTheDirectoryItEndsIn) {
   std::string comspec = dos->getEnv("COMSPEC");
   ASSERT_EQ(comspec, dos->dosPath("/bin/sh"));
-  dos::ExecResult r = dos->execute(comspec, "/C cd D:\\DATA && exit 3");
+  dos::ExecResult r = dos->execute(comspec, "/C cd D:\\DATA && exit 3", kHost);
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 3);
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");
   // Relative moves from there, a name with a blank, and redirection to a DOS name.
-  r = dos->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT");
+  r = dos->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT", kHost);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\SUB DIR");
   EXPECT_EQ(read("Data/NOTE.TXT"), "hi\n");
   // A line may end on another drive.
-  r = dos->execute(comspec, "/C cd /usr");
+  r = dos->execute(comspec, "/C cd /usr", kHost);
   EXPECT_EQ(dos->currentDirectory(), "C:\\USR");
   EXPECT_EQ(*dos->currentDirectory(3), "D:\\SUB DIR");
   EXPECT_EQ(events.size(), 6u);
@@ -83,11 +84,11 @@ TEST_F(DosExec, DosWildcardsInALineMatchHostNamesOfEitherCase) {
   write("Data/Other.TXT", "");
   write("Data/noext", "");
   std::string comspec = dos->getEnv("COMSPEC");
-  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n");
-  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), "File.txt\nOther.TXT\n");  // a bare word is the shell's own
-  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n" +
                               host("Data/noext") + "\n");
 }
@@ -98,17 +99,17 @@ TEST_F(DosExec, ADirectoryThatNoDriveMapsIsNotTaken) {
   EXPECT_EQ(comspec, "");  // /bin/sh has no DOS name here
   ASSERT_EQ(onlyD.changeDirectory("D:\\SUB DIR"), Error::kOk);
   write("sh", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd /").exitStatus, 0);
+  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd /", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\SUB DIR");
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd ..").exitStatus, 0);
+  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd ..", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\");
 }
 
 TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
   std::string comspec = dos->getEnv("COMSPEC");
-  EXPECT_EQ(dos->execute(comspec, "/C exit 9").exitStatus, 9);
-  EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null").exitStatus, 127);
-  EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true").exitStatus, 0);
+  EXPECT_EQ(dos->execute(comspec, "/C exit 9", kHost).exitStatus, 9);
+  EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null", kHost).exitStatus, 127);
+  EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true", kHost).exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\");  // exec left no note
 }
 
@@ -155,9 +156,9 @@ TEST_F(DosExec, InterruptsReachTheChildButNotTheShell) {
   ::sigaction(SIGINT, nullptr, &before);
   std::string comspec = dos->getEnv("COMSPEC");
   // The child's interrupt to its parent is ignored while the shell waits.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $PPID; exit 2").exitStatus, 2);
+  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $PPID; exit 2", kHost).exitStatus, 2);
   // The child itself has the default handling and dies of it.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $$; sleep 1").exitStatus, 128 + SIGINT);
+  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $$; sleep 1", kHost).exitStatus, 128 + SIGINT);
   struct sigaction after {};
   ::sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
