@@ -60,20 +60,45 @@ void GiveTerminal(int tty, pid_t group) {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
+// Turns the terminal's signal keys (Ctrl+C, Ctrl+\, Ctrl+Z) on or off. The
+// shell hands the terminal over with them off and the child turns them on
+// once it is the foreground; the shell turns them off again before it takes
+// the terminal back, so that they only ever reach the child's group.
+void SetSignalKeys(int tty, bool on) {
+  termios t{};
+  if (tty < 0 || ::tcgetattr(tty, &t) != 0) return;
+  if (((t.c_lflag & ISIG) != 0) == on) return;
+  if (on) {
+    t.c_lflag |= ISIG;
+  } else {
+    t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  }
+  // Also from outside the foreground group, without being stopped for it.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  ::tcsetattr(tty, TCSANOW, &t);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The job stopped: the shell takes the terminal and stops too, so that the
 // user's job-control shell sees the stop. A shell that nobody can continue
 // (an orphaned process group) is not stopped by the system, and the job then
 // simply goes on.
 void StopWithJob(int tty, pid_t job) {
+  SetSignalKeys(tty, false);
   GiveTerminal(tty, ::getpgrp());
   struct sigaction stop {
-  }, before{};
+  }, mine{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, &before);
+  ::sigaction(SIGTSTP, &stop, &mine);
   ::raise(SIGTSTP);
-  ::sigaction(SIGTSTP, &before, nullptr);
-  GiveTerminal(ForegroundTerminal(), job);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  int again = ForegroundTerminal();
+  GiveTerminal(again, job);
+  SetSignalKeys(again, true);
   ::kill(-job, SIGCONT);
 }
 
@@ -135,6 +160,7 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
     // program never reads the terminal before it is the foreground.
     ::setpgid(0, 0);
     if (tty >= 0) ::tcsetpgrp(tty, ::getpid());
+    SetSignalKeys(tty, true);
     // Ignored signals stay ignored across exec; the child gets them back.
     for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP,
                        SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH}) {
@@ -182,6 +208,7 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
   }
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
   cleanup::SetChild(0);
+  SetSignalKeys(tty, false);
   GiveTerminal(tty, ::getpgrp());
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
