@@ -317,6 +317,14 @@ class EndToEndRobustness : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all);
   }
 
+  // Types the command that starts the shell as a job of the job-control
+  // shell in `t`; its process id goes to the file as with launch().
+  void startAsAJob(TmuxSession& t, const std::string& options = "") {
+    t.sendLiteral("sh -c 'echo $$ > " + base.string() + "/pid; exec " + binary +
+                  " /P=" + home.string() + " " + options + "'");
+    t.sendKeys("Enter");
+  }
+
   fs::path base;
   fs::path home;
   std::string binary;
@@ -732,6 +740,10 @@ bool HasFlag(const std::string& sttyAll, const std::string& flag) {
   return false;
 }
 
+// An interactive shell with job control, and without line editing, so that
+// the terminal is cooked at its prompt.
+constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
+
 char ProcessState(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
   std::size_t close = stat.rfind(')');
@@ -839,13 +851,11 @@ TEST_F(EndToEndRobustness, SignalsDuringACommandProcessorRunLeaveNoOrphanAndNoFi
 // (settings, modes, the login shell's own screen); after `fg` the shell has
 // it back in its modes, draws its whole screen again and takes keys.
 TEST_F(EndToEndRobustness, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
-  std::string b = base.string();
-  TmuxSession t("PS1='$ ' bash --norc --noprofile --noediting -i", b);
+  TmuxSession t(kJobControlShell, base.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("$")) << t.screen();
   std::string cooked = SttySaved(t);
-  t.sendLiteral("sh -c 'echo $$ > " + b + "/pid; exec " + binary + " /P=" + home.string() + "'");
-  t.sendKeys("Enter");
+  startAsAJob(t);
   ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
@@ -890,5 +900,38 @@ TEST_F(EndToEndRobustness, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   t.sendLiteral("way");
   EXPECT_TRUE(t.waitFor("HALFWAY")) << t.screen();
   ::kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
+}
+
+// Ctrl+Z while a program runs, under a job-control shell: the program's job
+// stops and the shell with it, so that the user's shell has the terminal;
+// `fg` goes on with both, and the run ends as usual.
+TEST_F(EndToEndRobustness, TheStopKeyInARunningProgramStopsTheShellWithIt) {
+  putScript("napper", "echo $$ > " + (base / "child.pid").string() + "\nsleep 1\necho woke-up\n");
+  MenuItem item = ParseItem(ItemRecord("NAPPER", "NAPPER"));
+  item.PauseOnReturn.assign("Y");
+  WriteFile(home / "NAPPER.ZLM", std::string(reinterpret_cast<const char*>(&item), sizeof item));
+  TmuxSession t(kJobControlShell, base.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$")) << t.screen();
+  startAsAJob(t);
+  ASSERT_TRUE(t.waitFor("NAPPER")) << t.screen();
+  pid_t pid = shellPid();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+  pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+  t.sendKeys("C-z");
+  EXPECT_TRUE(
+      WaitUntil([&] { return ProcessState(pid) == 'T' && ProcessState(child) == 'T'; }, 3000));
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  t.sendLiteral("fg");
+  t.sendKeys("Enter");
+  EXPECT_TRUE(t.waitFor("woke-up")) << t.screen();
+  ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
+  t.sendKeys("Space");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
   EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
 }
