@@ -60,10 +60,16 @@ void GiveTerminal(int tty, pid_t group) {
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-// Turns the terminal's signal keys (Ctrl+C, Ctrl+\, Ctrl+Z) on or off. The
-// shell hands the terminal over with them off and the child turns them on
-// once it is the foreground; the shell turns them off again before it takes
-// the terminal back, so that they only ever reach the child's group.
+// Whether the terminal's signal keys (Ctrl+C, Ctrl+\, Ctrl+Z) are on.
+bool SignalKeysOn(int tty) {
+  termios t{};
+  return tty >= 0 && ::tcgetattr(tty, &t) == 0 && (t.c_lflag & ISIG) != 0;
+}
+
+// Turns the signal keys on or off. The console hands the terminal over with
+// them off and the child turns them on once it is the foreground; they are
+// set back as found before the shell takes the terminal back, so that they
+// only ever reach the child's group.
 void SetSignalKeys(int tty, bool on) {
   termios t{};
   if (tty < 0 || ::tcgetattr(tty, &t) != 0) return;
@@ -86,8 +92,8 @@ void SetSignalKeys(int tty, bool on) {
 // user's job-control shell sees the stop. A shell that nobody can continue
 // (an orphaned process group) is not stopped by the system, and the job then
 // simply goes on.
-void StopWithJob(int tty, pid_t job) {
-  SetSignalKeys(tty, false);
+void StopWithJob(int tty, pid_t job, bool keysAsFound) {
+  SetSignalKeys(tty, keysAsFound);
   GiveTerminal(tty, ::getpgrp());
   struct sigaction stop {
   }, mine{};
@@ -140,6 +146,7 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {Error::kTooManyOpenFiles, 0};
   IgnoreInterrupts ignore;
   int tty = ForegroundTerminal();
+  bool keysAsFound = SignalKeysOn(tty);
   // SIGTERM, SIGHUP and SIGTSTP, which the shell passes on to its child's
   // group, wait from the fork until the child is known to the cleanup, and
   // again from its end until it is forgotten: they never go to an id that is
@@ -204,11 +211,11 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
     if (event.si_code != CLD_STOPPED) break;
     siginfo_t taken{};
     ::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG);
-    StopWithJob(tty, pid);
+    StopWithJob(tty, pid, keysAsFound);
   }
   ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
   cleanup::SetChild(0);
-  SetSignalKeys(tty, false);
+  SetSignalKeys(tty, keysAsFound);
   GiveTerminal(tty, ::getpgrp());
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   int status = 0;
