@@ -785,34 +785,48 @@ TEST_F(EndToEndRobustness, InterruptAndQuitKeysReachTheRunningProgramOnly) {
   }
 }
 
-// Ctrl+\ and Ctrl+S typed without pause while an item starts, runs and ends,
-// again and again: no stage lets the quit key end the shell, and the screen
-// is never frozen by a stop of the terminal's output.
-TEST_F(EndToEndRobustness, QuitAndStopKeysAroundManyRunsLeaveTheShellWorking) {
-  putScript("quick", "exit 0\n");
-  WriteFile(home / "QUICK.ZLM", ItemRecord("QUICK", "QUICK"));
-  auto t = launch("");
-  ASSERT_TRUE(t->waitFor("QUICK")) << t->screen();
-  std::atomic<bool> running{true};
-  std::thread flood([&] {
-    while (running) {
-      t->sendKeys("-H 1c 1c 13 1c");
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+// Ctrl+\ or Ctrl+C, mixed with Ctrl+S, typed without pause while an item
+// starts, runs and ends, again and again: no stage lets them reach the shell
+// (or the sh that waits for it in the same process group), and the screen is
+// never frozen by a stop of the terminal's output. Ctrl+C is also a key of
+// the lists (it leaves one), so after that flood the shell may stand on any
+// of its screens; it is ended by SIGTERM and must give the terminal back.
+TEST_F(EndToEndRobustness, SignalKeysAroundManyRunsLeaveTheShellWorking) {
+  for (const char* keys : {"1c 1c 13 1c", "03 13 03 03"}) {
+    SCOPED_TRACE(keys);
+    resetHome();
+    putScript("quick", "exit 0\n");
+    WriteFile(home / "QUICK.ZLM", ItemRecord("QUICK", "QUICK"));
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("QUICK")) << t->screen();
+    std::atomic<bool> running{true};
+    std::thread flood([&] {
+      while (running) {
+        t->sendKeys(std::string("-H ") + keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
+    for (int i = 0; i < 60; ++i) {
+      t->sendKeys("Enter");
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
-  });
-  for (int i = 0; i < 60; ++i) {
-    t->sendKeys("Enter");
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    running = false;
+    flood.join();
+    EXPECT_EQ(t->waitExit(500), -1) << "the shell ended";
+    if (std::string(keys).find("1c") == 0) {
+      ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+      t->sendKeys("Escape");
+      ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+      t->sendKeys("q");
+      EXPECT_EQ(t->waitExit(10000), 1);
+      EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
+    } else {
+      // Whatever it shows, it is drawn: the desktop pattern is on the screen.
+      EXPECT_TRUE(t->waitFor("\u2591")) << t->screen();
+      signalShell(SIGTERM);
+      expectTerminalGivenBack(*t, SIGTERM);
+    }
   }
-  running = false;
-  flood.join();
-  EXPECT_EQ(t->waitExit(500), -1) << "the shell ended";
-  ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
-  t->sendKeys("Escape");
-  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
-  t->sendKeys("q");
-  EXPECT_EQ(t->waitExit(10000), 1);
-  EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
 }
 
 // SIGTERM and SIGHUP while a program runs through the command processor: the
