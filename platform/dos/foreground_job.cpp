@@ -95,8 +95,8 @@ void SetSignalKeys(int tty, bool on) {
 void StopWithJob(int tty, pid_t job, bool keysAsFound) {
   SetSignalKeys(tty, keysAsFound);
   GiveTerminal(tty, ::getpgrp());
-  struct sigaction stop {
-  }, mine{};
+  struct sigaction stop {};
+  struct sigaction mine {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, &mine);
