@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "support/temp_drive.hpp"
@@ -7,6 +11,7 @@
 namespace {
 
 using dos::Error;
+constexpr dos::LineMeaning kHost = dos::LineMeaning::kHost;
 
 class DosExec : public TempDrive {
  protected:
@@ -63,17 +68,17 @@ TEST_F(DosExec, AnExecutableWithoutAFormatRunsAsAShellScript) {
 TEST_F(DosExec, CommandProcessorLineKeepsTheDirectoryItEndsIn) {
   std::string comspec = dos->getEnv("COMSPEC");
   ASSERT_EQ(comspec, dos->dosPath("/bin/sh"));
-  dos::ExecResult r = dos->execute(comspec, "/C cd D:\\DATA && exit 3");
+  dos::ExecResult r = dos->execute(comspec, "/C cd D:\\DATA && exit 3", kHost);
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 3);
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");
   // Relative moves from there, a name with a blank, and redirection to a DOS name.
-  r = dos->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT");
+  r = dos->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT", kHost);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\SUB DIR");
   EXPECT_EQ(read("Data/NOTE.TXT"), "hi\n");
   // A line may end on another drive.
-  r = dos->execute(comspec, "/C cd /usr");
+  r = dos->execute(comspec, "/C cd /usr", kHost);
   EXPECT_EQ(dos->currentDirectory(), "C:\\USR");
   EXPECT_EQ(*dos->currentDirectory(3), "D:\\SUB DIR");
   EXPECT_EQ(events.size(), 6u);
@@ -83,11 +88,11 @@ TEST_F(DosExec, DosWildcardsInALineMatchHostNamesOfEitherCase) {
   write("Data/Other.TXT", "");
   write("Data/noext", "");
   std::string comspec = dos->getEnv("COMSPEC");
-  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n");
-  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), "File.txt\nOther.TXT\n");  // a bare word is the shell's own
-  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST").exitStatus, 0);
+  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n" +
                               host("Data/noext") + "\n");
 }
@@ -98,17 +103,17 @@ TEST_F(DosExec, ADirectoryThatNoDriveMapsIsNotTaken) {
   EXPECT_EQ(comspec, "");  // /bin/sh has no DOS name here
   ASSERT_EQ(onlyD.changeDirectory("D:\\SUB DIR"), Error::kOk);
   write("sh", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd /").exitStatus, 0);
+  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd /", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\SUB DIR");
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd ..").exitStatus, 0);
+  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd ..", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\");
 }
 
 TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
   std::string comspec = dos->getEnv("COMSPEC");
-  EXPECT_EQ(dos->execute(comspec, "/C exit 9").exitStatus, 9);
-  EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null").exitStatus, 127);
-  EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true").exitStatus, 0);
+  EXPECT_EQ(dos->execute(comspec, "/C exit 9", kHost).exitStatus, 9);
+  EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null", kHost).exitStatus, 127);
+  EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true", kHost).exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\");  // exec left no note
 }
 
@@ -155,12 +160,150 @@ TEST_F(DosExec, InterruptsReachTheChildButNotTheShell) {
   ::sigaction(SIGINT, nullptr, &before);
   std::string comspec = dos->getEnv("COMSPEC");
   // The child's interrupt to its parent is ignored while the shell waits.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $PPID; exit 2").exitStatus, 2);
+  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $PPID; exit 2", kHost).exitStatus, 2);
   // The child itself has the default handling and dies of it.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $$; sleep 1").exitStatus, 128 + SIGINT);
+  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $$; sleep 1", kHost).exitStatus, 128 + SIGINT);
   struct sigaction after {};
   ::sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// Standard input and output of the children: nothing to read, and their
+// output out of the test's way, for as long as this lives.
+class QuietChildren {
+ public:
+  QuietChildren() {
+    std::fflush(stdout);
+    in_ = ::dup(0);
+    out_ = ::dup(1);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietChildren() {
+    ::dup2(in_, 0);
+    ::dup2(out_, 1);
+    ::close(in_);
+    ::close(out_);
+  }
+  QuietChildren(const QuietChildren&) = delete;
+  QuietChildren& operator=(const QuietChildren&) = delete;
+
+ private:
+  int in_ = -1;
+  int out_ = -1;
+};
+
+// Every name under the drive's directory, relative to it.
+std::set<std::string> NamesUnder(const std::string& root) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    names.insert(std::filesystem::relative(entry.path(), root).string());
+  }
+  return names;
+}
+
+// A tail run directly and through the command processor: the program's
+// arguments and what it read, and the one file (if any) that the run makes
+// or changes. Only <, >, >> and | mean anything, and only to the command
+// processor; everything else reaches the program alike both ways.
+TEST_F(DosExec, ATailReachesTheProgramAlikeDirectlyAndThroughTheCommandProcessor) {
+  // Notes its arguments and what it read, then writes one line.
+  write("args",
+        "#!/bin/sh\ninput=$(cat)\nprintf '[%s]' \"$@\" >>\"$OUT\"\n"
+        "printf ' in:%s\\n' \"$input\" >>\"$OUT\"\necho stdout\n",
+        0755);
+  write("Data/In.txt", "from file");
+  const std::string r = root;
+  struct Case {
+    const char* tail;
+    std::string direct;
+    std::string throughShell;
+    std::string file = "";  // made or changed by the run through the command processor
+    std::string fileBytes = "";
+  };
+  const Case cases[] = {
+      {" a  b\tc", "[a][b][c] in:\n", "[a][b][c] in:\n"},
+      {" \"two  words\" \"\" x", "[two  words][][x] in:\n", "[two  words][][x] in:\n"},
+      {" A\\B /RD:\\DOCS\\X.TXT \\LONE", "[A\\B][/RD:\\DOCS\\X.TXT][\\LONE] in:\n",
+       "[A\\B][/RD:\\DOCS\\X.TXT][\\LONE] in:\n"},
+      {" d:\\data\\file.txt \"D:\\SUB DIR\" D:X",
+       "[" + r + "/Data/File.txt][" + r + "/Sub Dir][" + r + "/X] in:\n",
+       "[" + r + "/Data/File.txt][" + r + "/Sub Dir][" + r + "/X] in:\n"},
+      {" a;touch D:\\PWN1", "[a;touch][" + r + "/PWN1] in:\n", "[a;touch][" + r + "/PWN1] in:\n"},
+      {" $(touch PWN2) `touch PWN3` $HOME %PATH%",
+       "[$(touch][PWN2)][`touch][PWN3`][$HOME][%PATH%] in:\n",
+       "[$(touch][PWN2)][`touch][PWN3`][$HOME][%PATH%] in:\n"},
+      {" x && touch PWN4 & y", "[x][&&][touch][PWN4][&][y] in:\n",
+       "[x][&&][touch][PWN4][&][y] in:\n"},
+      {" 'single' *.* ? ~", "['single'][*.*][?][~] in:\n", "['single'][*.*][?][~] in:\n"},
+      {" x | ARGS.EXE y", "[x][|][ARGS.EXE][y] in:\n", "[x] in:\n[y] in:stdout\n"},
+      {" \"a|b\" x|ARGS.EXE", "[a|b][x|ARGS.EXE] in:\n", "[a|b][x] in:\n[] in:stdout\n"},
+      {" x >D:\\NEW.TXT", "[x][>D:\\NEW.TXT] in:\n", "[x] in:\n", "NEW.TXT", "stdout\n"},
+      {" x >> \"D:\\SUB DIR\\APP.TXT\"", "[x][>>][" + r + "/Sub Dir/App.txt] in:\n", "[x] in:\n",
+       "Sub Dir/App.txt", "old\nstdout\n"},
+      {" <D:\\DATA\\IN.TXT y", "[<D:\\DATA\\IN.TXT][y] in:\n", "[y] in:from file\n"},
+      {" x >NUL", "[x][>NUL] in:\n", "[x] in:\n"},
+  };
+  std::string comspec = dos->getEnv("COMSPEC");
+  QuietChildren quiet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    for (bool throughShell : {false, true}) {
+      SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
+      std::filesystem::remove(host("out.txt"));
+      std::filesystem::remove(host("NEW.TXT"));
+      write("Sub Dir/App.txt", "old\n");
+      std::set<std::string> before = NamesUnder(root);
+      dos::ExecResult run = throughShell
+                                ? dos->execute(comspec, std::string("/C D:\\ARGS.EXE") + c.tail)
+                                : dos->execute("D:\\ARGS.EXE", c.tail);
+      EXPECT_EQ(run.error, Error::kOk);
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(read("out.txt"), throughShell ? c.throughShell : c.direct);
+      std::set<std::string> expected = before;
+      expected.insert("out.txt");
+      if (throughShell && !c.file.empty()) {
+        expected.insert(c.file);
+        EXPECT_EQ(read(c.file), c.fileBytes);
+      } else {
+        EXPECT_EQ(read("Sub Dir/App.txt"), "old\n");
+      }
+      EXPECT_EQ(NamesUnder(root), expected);
+    }
+  }
+}
+
+// A line typed in the DOS window is the host shell's, quotes and all: its
+// DOS names are translated also inside quotes and stay inside them, a name
+// right inside quotes to where they close, one after a blank to the next.
+TEST_F(DosExec, AHostLineTranslatesDosNamesInsideQuotesAndKeepsThem) {
+  mkdir("It's $HOME");
+  struct Case {
+    const char* line;
+    std::string output;
+  };
+  const std::string r = root;
+  const Case cases[] = {
+      {"echo \"x D:\\DATA\" >D:\\O.TXT", "x " + r + "/Data\n"},
+      {"echo \"Backup of D:\\DATA\" > D:\\O.TXT", "Backup of " + r + "/Data\n"},
+      {"printf '%s|' 'y D:\\DATA' \"D:\\SUB DIR\" D:\\DATA >D:\\O.TXT",
+       "y " + r + "/Data|" + r + "/Sub Dir|" + r + "/Data|"},
+      {"ls \"D:\\DATA\" >D:\\O.TXT", "File.txt\n"},
+      {"echo 'D:\\SUB DIR\\NEW FILE' >D:\\O.TXT", r + "/Sub Dir/NEW FILE\n"},
+      {"printf '%s|' \"D:\\IT'S $HOME\\X\" >D:\\O.TXT", r + "/It's $HOME/X|"},
+      {"echo A\\\\B \"$((1+2))\" >D:\\O.TXT", "A\\B 3\n"},
+  };
+  std::string comspec = dos->getEnv("COMSPEC");
+  QuietChildren quiet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(host("O.TXT"));
+    dos::ExecResult run = dos->execute(comspec, std::string("/C ") + c.line, kHost);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(read("O.TXT"), c.output);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +315,14 @@ class EndToEndRobustness : public ::testing::Test {
     fs::path path = home / name;
     WriteFile(path, "#!/bin/sh\n" + body);
     fs::permissions(path, fs::perms::owner_all);
+  }
+
+  // Types the command that starts the shell as a job of the job-control
+  // shell in `t`; its process id goes to the file as with launch().
+  void startAsAJob(TmuxSession& t, const std::string& options = "") {
+    t.sendLiteral("sh -c 'echo $$ > " + base.string() + "/pid; exec " + binary +
+                  " /P=" + home.string() + " " + options + "'");
+    t.sendKeys("Enter");
   }
 
   fs::path base;
@@ -731,4 +741,240 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
     }
     EXPECT_EQ(holders, std::vector<fs::path>{});
   }
+}
+
+// --- The child job owns the terminal -----------------------------------------
+
+namespace {
+
+std::string PaneTty(TmuxSession& t) {
+  std::string tty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return tty;
+}
+
+// The pane's terminal settings as `stty -g` and `stty -a` give them.
+std::string SttySaved(TmuxSession& t) {
+  return Output("stty -g < " + PaneTty(t));
+}
+std::string SttyAll(TmuxSession& t) {
+  return Output("stty -a < " + PaneTty(t));
+}
+bool HasFlag(const std::string& sttyAll, const std::string& flag) {
+  std::istringstream words(sttyAll);
+  std::string word;
+  while (words >> word) {
+    if (word == flag) return true;
+  }
+  return false;
+}
+
+// An interactive shell with job control, and without line editing, so that
+// the terminal is cooked at its prompt.
+constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
+
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+}  // namespace
+
+// Ctrl+C and Ctrl+\ while a program runs, directly and through the command
+// processor: the program (a grandchild of the shell in the second case) gets
+// them and ends, the shell goes on with its list.
+TEST_F(EndToEndRobustness, InterruptAndQuitKeysReachTheRunningProgramOnly) {
+  struct Key {
+    const char* name;
+    const char* hex;
+  };
+  for (const char* options : {"", "/N"}) {
+    for (Key key : {Key{"Ctrl+C", "03"}, Key{"Ctrl+\\", "1c"}}) {
+      SCOPED_TRACE(std::string(key.name) + " with options '" + options + "'");
+      resetHome();
+      putScript("sleeper", "echo $$ > " + (base / "child.pid").string() + "\nexec sleep 30\n");
+      WriteFile(home / "SLEEPER.ZLM", ItemRecord("SLEEPER", "SLEEPER"));
+      auto t = launch(options);
+      ASSERT_TRUE(t->waitFor("SLEEPER")) << t->screen();
+      t->sendKeys("Enter");
+      ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+      pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+      t->sendKeys(std::string("-H ") + key.hex);
+      EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 3000));
+      if (!ProcessGone(child)) ::kill(child, SIGKILL);
+      ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+      EXPECT_EQ(t->waitExit(300), -1) << "the shell ended";
+      t->sendKeys("Escape");
+      ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+      t->sendKeys("q");
+      EXPECT_EQ(t->waitExit(10000), 1);
+      EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
+    }
+  }
+}
+
+// Ctrl+\ or Ctrl+C, mixed with Ctrl+S, typed without pause while an item
+// starts, runs and ends, again and again: no stage lets them reach the shell
+// (or the sh that waits for it in the same process group), and the screen is
+// never frozen by a stop of the terminal's output. Ctrl+C is also a key of
+// the lists (it leaves one), so after that flood the shell may stand on any
+// of its screens; it is ended by SIGTERM and must give the terminal back.
+TEST_F(EndToEndRobustness, SignalKeysAroundManyRunsLeaveTheShellWorking) {
+  for (const char* keys : {"1c 1c 13 1c", "03 13 03 03"}) {
+    SCOPED_TRACE(keys);
+    resetHome();
+    putScript("quick", "exit 0\n");
+    WriteFile(home / "QUICK.ZLM", ItemRecord("QUICK", "QUICK"));
+    auto t = launch("");
+    ASSERT_TRUE(t->waitFor("QUICK")) << t->screen();
+    std::atomic<bool> running{true};
+    std::thread flood([&] {
+      while (running) {
+        t->sendKeys(std::string("-H ") + keys);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
+    for (int i = 0; i < 60; ++i) {
+      t->sendKeys("Enter");
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    running = false;
+    flood.join();
+    EXPECT_EQ(t->waitExit(500), -1) << "the shell ended";
+    if (std::string(keys).find("1c") == 0) {
+      ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+      t->sendKeys("Escape");
+      ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+      t->sendKeys("q");
+      EXPECT_EQ(t->waitExit(10000), 1);
+      EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
+    } else {
+      // Whatever it shows, it is drawn: the desktop pattern is on the screen.
+      EXPECT_TRUE(t->waitFor("\u2591")) << t->screen();
+      signalShell(SIGTERM);
+      expectTerminalGivenBack(*t, SIGTERM);
+    }
+  }
+}
+
+// SIGTERM and SIGHUP while a program runs through the command processor: the
+// program ends with the shell instead of living on as an orphan on the
+// terminal, and the command processor's note file in TMPDIR goes too.
+TEST_F(EndToEndRobustness, SignalsDuringACommandProcessorRunLeaveNoOrphanAndNoFile) {
+  fs::path tmp = base / "tmp";
+  for (int sig : kEndingSignals) {
+    SCOPED_TRACE(strsignal(sig));
+    resetHome();
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    putScript("sleeper", "echo $$ > " + (base / "child.pid").string() + "\nexec sleep 30\n");
+    WriteFile(home / "SLEEPER.ZLM", ItemRecord("SLEEPER", "SLEEPER"));
+    auto t = launch("/N", "TMPDIR=" + tmp.string());
+    ASSERT_TRUE(t->waitFor("SLEEPER")) << t->screen();
+    t->sendKeys("Enter");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+    pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+    std::vector<std::string> notes;
+    for (const auto& entry : fs::directory_iterator(tmp)) {
+      notes.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind("zelmcwd-", 0), 0u) << notes[0];
+    signalShell(sig);
+    expectTerminalGivenBack(*t, sig);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 3000));
+    if (!ProcessGone(child)) ::kill(child, SIGKILL);
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
+}
+
+// A stop (SIGTSTP) under a job-control shell at the main menu and in the item
+// maker's form: while stopped the terminal is as it was before the shell
+// (settings, modes, the login shell's own screen); after `fg` the shell has
+// it back in its modes, draws its whole screen again and takes keys.
+TEST_F(EndToEndRobustness, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  TmuxSession t(kJobControlShell, base.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$")) << t.screen();
+  std::string cooked = SttySaved(t);
+  startAsAJob(t);
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  pid_t pid = shellPid();
+  ASSERT_GT(pid, 0);
+
+  auto stopAndContinue = [&](const std::string& stage) {
+    SCOPED_TRACE(stage);
+    std::string before = t.screen();
+    std::string shellModes = paneModes(t);
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; }, 3000));
+    ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+    EXPECT_EQ(paneModes(t), kFreshPaneModes);
+    EXPECT_EQ(SttySaved(t), cooked);
+    EXPECT_EQ(t.screen().find("\u2591"), std::string::npos) << t.screen();
+    t.sendLiteral("fg");
+    t.sendKeys("Enter");
+    std::string back;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          back = t.screen();
+          return back == before;
+        },
+        5000))
+        << "before:\n"
+        << before << "\nafter:\n"
+        << back;
+    EXPECT_EQ(paneModes(t), shellModes);
+    std::string all = SttyAll(t);
+    for (const char* flag : {"-icanon", "-echo", "-isig", "-ixon"}) {
+      EXPECT_TRUE(HasFlag(all, flag)) << flag << " in " << all;
+    }
+  };
+
+  stopAndContinue("at the main menu");
+  t.sendKeys("s");
+  ASSERT_TRUE(t.waitFor("ZELMMENU MENU MAKER")) << t.screen();
+  t.sendLiteral("half");
+  ASSERT_TRUE(t.waitFor("HALF")) << t.screen();
+  stopAndContinue("in the item maker");
+  t.sendLiteral("way");
+  EXPECT_TRUE(t.waitFor("HALFWAY")) << t.screen();
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
+}
+
+// Ctrl+Z while a program runs, under a job-control shell: the program's job
+// stops and the shell with it, so that the user's shell has the terminal;
+// `fg` goes on with both, and the run ends as usual.
+TEST_F(EndToEndRobustness, TheStopKeyInARunningProgramStopsTheShellWithIt) {
+  putScript("napper", "echo $$ > " + (base / "child.pid").string() + "\nsleep 1\necho woke-up\n");
+  MenuItem item = ParseItem(ItemRecord("NAPPER", "NAPPER"));
+  item.PauseOnReturn.assign("Y");
+  WriteFile(home / "NAPPER.ZLM", std::string(reinterpret_cast<const char*>(&item), sizeof item));
+  TmuxSession t(kJobControlShell, base.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$")) << t.screen();
+  startAsAJob(t);
+  ASSERT_TRUE(t.waitFor("NAPPER")) << t.screen();
+  pid_t pid = shellPid();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
+  pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
+  t.sendKeys("C-z");
+  EXPECT_TRUE(
+      WaitUntil([&] { return ProcessState(pid) == 'T' && ProcessState(child) == 'T'; }, 3000));
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  t.sendLiteral("fg");
+  t.sendKeys("Enter");
+  EXPECT_TRUE(t.waitFor("woke-up")) << t.screen();
+  ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
+  t.sendKeys("Space");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
 }

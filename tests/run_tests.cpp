@@ -220,14 +220,15 @@ TEST_F(RunLoopTest, ChildThatRemovesTheDirectoriesItCameFrom) {
 class LinkRunLoopTest : public RunLoopTest {
  protected:
   void putLink(const std::string& document, const std::string& directory,
-               const std::string& program, const std::string& parameters) {
+               const std::string& program, const std::string& parameters,
+               const std::string& space = "Y") {
     LinkItem link{};
     link.DocumentName.assign(document);
     link.DocumentDirectory.assign(directory);
     link.ProgramFileName.assign(program.substr(program.rfind('\\') + 1));
     link.ProgramFullName.assign(program);
     link.ProgramParameters.assign(parameters);
-    link.SpaceAfterParameter.assign("Y");
+    link.SpaceAfterParameter.assign(space);
     std::string bytes(sizeof(LinkItem), '\0');
     std::memcpy(bytes.data(), &link, sizeof(LinkItem));
     writeHostFile("ZELMLINK.DBF", bytes);
@@ -259,6 +260,39 @@ TEST_F(LinkRunLoopTest, LinkRunsThroughTheCommandProcessorCutTo80AndEndsAtHome) 
     EXPECT_EQ(runCalls(), "comspec[/C][" + full.substr(0, 80) + "]\n") << mode;
     EXPECT_EQ(shell->dos.currentDirectory(), "D:\\") << mode;
     EXPECT_FALSE(shell->RunLoopStop);
+  }
+}
+
+// The document's full name reaches the program as the link built it, through
+// the host's own command processor too: backslashes, a switch glued to the
+// name, and characters that a host shell would take as its own.
+TEST_F(LinkRunLoopTest, TheProgramGetsTheLinksWordsAsBuiltThroughTheHostShell) {
+  restartWith("");  // the command processor is /bin/sh
+  fs::create_directories(hostFile("WP"));
+  fs::create_directories(hostFile("DOCS"));
+  makeScript("WP/wp", "printf '[%s]' \"$@\" >'" + calls + "'");
+  struct Case {
+    const char* parameters;
+    const char* space;
+    const char* document;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"/R", "N", "LETTER.TXT", "[/RD:\\DOCS\\LETTER.TXT]"},
+      {"/R", "Y", "LETTER.TXT", "[/R][" + hostFile("DOCS") + "/LETTER.TXT]"},
+      {"$(true);", "N", "A&B`X`.TXT", "[$(true);D:\\DOCS\\A&B`X`.TXT]"},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"", "NOSWAP"}) {
+      SCOPED_TRACE(std::string(c.parameters) + c.space + " " + mode);
+      putLink(c.document, "D:\\DOCS", "D:\\WP\\WP.EXE", c.parameters, c.space);
+      fs::remove(hostFile("calls.txt"));
+      shell->SwapMode = mode;
+      console.pushKey(keys::kEnter);
+      shell->RunLoopStop = false;
+      LinkRunLoop(*shell);
+      EXPECT_EQ(runCalls(), c.arguments);
+    }
   }
 }
 

@@ -125,6 +125,24 @@ TEST_F(UtilitiesTest, DosWindowEndsInADeepHomeDirectory) {
   EXPECT_EQ(shell->dos.currentDirectory(), shell->HomeDirectory);
 }
 
+// The echo of a long command goes on at the start of the next row, as the
+// video memory does, instead of losing its end past column 80.
+TEST_F(UtilitiesTest, DosWindowEchoOfALongCommandWrapsOnToTheNextRow) {
+  std::string command = "true " + std::string(50, '7');  // 55 characters
+  std::string row1, row2;
+  console.pushText(command);
+  console.pushKey(keys::kEnter);
+  console.pushAction([&] {
+    row1 = console.text(1, 30, 51);
+    row2 = console.text(2, 1, 6);
+  });
+  console.pushKey(keys::Char('k'));
+  console.pushKey(keys::kEsc);
+  DosWindow(*shell);
+  EXPECT_EQ(row1, command.substr(0, 51));
+  EXPECT_EQ(row2, "7777  ");
+}
+
 TEST_F(UtilitiesTest, DosWindowFieldTakesAtMostFiftyFiveCharacters) {
   console.pushText(std::string(60, 'a'));
   console.pushAction([] {});

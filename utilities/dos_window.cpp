@@ -29,12 +29,18 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   }
   crt.fullScreen();
   crt.clearWindow();
-  crt.fastWrite(command, 1, 30, shell.colours.HighlightAttr);
+  // As in the video memory, what does not fit on the first row goes on at
+  // the start of the next.
+  constexpr std::size_t kEchoRoom = 80 - 30 + 1;
+  crt.fastWrite(std::string_view(command).substr(0, kEchoRoom), 1, 30, shell.colours.HighlightAttr);
+  if (command.size() > kEchoRoom) {
+    crt.fastWrite(std::string_view(command).substr(kEchoRoom), 2, 1, shell.colours.HighlightAttr);
+  }
   crt.gotoXY(1, 3);
   if (crt.mousePresent()) crt.mouseHide();
   DiscardFramedWindow(shell);
   crt.delay(200);
-  RunCommand(shell.dos, command, true);
+  RunCommand(shell.dos, command, true, dos::LineMeaning::kHost);
   ReadKeyPrompt(crt, " Press any Key to Return to the DOS Window ... ", 25, 20,
                 shell.colours.HighlightAttr, AllKeys());
   crt.setVideoMode(shell.StartupVideoMode);

@@ -77,6 +77,13 @@ enum class FaultOp : std::uint8_t {
   kSetAttributes
 };
 
+// What the line in a command processor's "/C line" means. A line that the
+// shell builds from menu fields has DOS meaning: its words reach the program
+// as in a direct run, and only <, >, >> and | are redirections and pipes. A
+// line that the user types for the host shell is a host command line, with
+// its DOS-path words in host form.
+enum class LineMeaning : std::uint8_t { kDos, kHost };
+
 struct ExecResult {
   Error error = Error::kOk;  // kOk: the child was started and has ended
   int exitStatus = 0;
@@ -157,10 +164,12 @@ class Dos {
 
   // --- Running programs ------------------------------------------------------
   // Loads and runs a program: DOS path and command tail (without count). The
-  // console is handed to the child around the run. A COMSPEC that names a POSIX
-  // shell, given "/C line", runs `sh -c` on the translated line and keeps the
+  // console is handed to the child around the run, which is the terminal's
+  // foreground job. A COMSPEC that names a POSIX shell, given "/C line", runs
+  // `sh -c` on the line in host form, with the meaning given, and keeps the
   // directory the line ends in.
-  ExecResult execute(std::string_view program, std::string_view tail);
+  ExecResult execute(std::string_view program, std::string_view tail,
+                     LineMeaning meaning = LineMeaning::kDos);
   // Called around every child's run (the console's suspend and resume).
   std::function<void()> beforeChild;
   std::function<void()> afterChild;

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/command_line.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/dos/foreground_job.hpp"
 #include "platform/terminal/cleanup.hpp"
 
 namespace dos {
@@ -25,14 +26,6 @@ namespace {
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool StartsWithDrive(std::string_view word) {
-  return word.size() >= 2 && IsDriveLetter(word[0]) && word[1] == ':';
 }
 
 std::string BaseName(const std::string& path) {
@@ -47,278 +40,6 @@ std::string RealPath(const std::string& path) {
 
 bool EndsWithBat(std::string_view name) {
   return name.size() >= 4 && host::EqualNoCase(name.substr(name.size() - 4), ".BAT");
-}
-
-std::string ShellQuote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-// The tail split at blanks; double quotes group and are removed.
-std::vector<std::string> SplitTail(std::string_view tail) {
-  std::vector<std::string> words;
-  std::size_t at = 0;
-  while (at < tail.size()) {
-    while (at < tail.size() && IsBlank(tail[at])) ++at;
-    if (at >= tail.size()) break;
-    std::string word;
-    bool quoted = false;
-    while (at < tail.size() && (quoted || !IsBlank(tail[at]))) {
-      if (tail[at] == '"') {
-        quoted = !quoted;
-      } else {
-        word += tail[at];
-      }
-      ++at;
-    }
-    words.push_back(std::move(word));
-  }
-  return words;
-}
-
-// Turns errno into the code that load-and-execute gives.
-Error ExecError(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return Error::kFileNotFound;
-    case ENOEXEC:
-      return Error::kBadFormat;
-    case ENOMEM:
-    case E2BIG:
-    case EAGAIN:
-      return Error::kNotEnoughMemory;
-    default:
-      return host::FromErrno(error, Error::kAccessDenied);
-  }
-}
-
-// Ignores the terminal's interrupt and quit keys in the shell while a child
-// runs, and gives the old handling back.
-class IgnoreInterrupts {
- public:
-  IgnoreInterrupts() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &oldInterrupt_);
-    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
-  }
-  ~IgnoreInterrupts() {
-    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
-  }
-  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
-  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
-
- private:
-  struct sigaction oldInterrupt_ {};
-  struct sigaction oldQuit_ {};
-};
-
-struct Spawned {
-  Error error = Error::kOk;
-  int status = 0;
-};
-
-// Runs a host program in `directory` and waits for it. An exec failure comes
-// back through a pipe that closes on exec.
-Spawned SpawnAndWait(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                     const std::string& directory) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  // A file without a "#!" line or a binary format is run by /bin/sh, as the
-  // host's shells do.
-  std::string shellPath = "/bin/sh";
-  std::vector<char*> shellArgs{shellPath.data()};
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) shellArgs.push_back(args[i]);
-  shellArgs.push_back(nullptr);
-
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {Error::kTooManyOpenFiles, 0};
-  IgnoreInterrupts ignore;
-  // SIGTERM and SIGHUP, which the shell passes on to its child, wait from the
-  // fork until the child is known to the cleanup, and again from its end
-  // until it is forgotten: they never go to an id that is not the child's.
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGHUP);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    ::close(errorPipe[0]);
-    ::close(errorPipe[1]);
-    return {Error::kNotEnoughMemory, 0};
-  }
-  if (pid == 0) {
-    // Ignored signals stay ignored across exec; the child gets them back.
-    for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP,
-                       SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH}) {
-      ::signal(signal, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int failure = 0;
-    if (::chdir(directory.c_str()) != 0) {
-      failure = errno;
-    } else {
-      ::execve(args[0], args.data(), envp.data());
-      failure = errno;
-      if (failure == ENOEXEC) {
-        ::execve(shellArgs[0], shellArgs.data(), envp.data());
-        failure = ENOEXEC;
-      }
-    }
-    [[maybe_unused]] ssize_t written = ::write(errorPipe[1], &failure, sizeof failure);
-    ::_exit(127);
-  }
-  cleanup::SetChild(pid);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::close(errorPipe[1]);
-  int failure = 0;
-  ssize_t got;
-  do {
-    got = ::read(errorPipe[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  ::close(errorPipe[0]);
-  // Waited for without reaping, so the id stays the child's until forgotten.
-  siginfo_t ended{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
-  ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-  cleanup::SetChild(0);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof failure)) return {ExecError(failure), 0};
-  if (WIFEXITED(status)) return {Error::kOk, WEXITSTATUS(status)};
-  if (WIFSIGNALED(status)) return {Error::kOk, 128 + WTERMSIG(status)};
-  return {Error::kOk, status};
-}
-
-bool IsLinePunctuation(char c) {
-  return c == ';' || c == '|' || c == '&' || c == '<' || c == '>' || c == '(' || c == ')';
-}
-
-// A DOS name for the host shell, quoted. Wildcards in the last name stay
-// open to the shell's pattern matching, with letters of either case.
-std::string HostWord(const Dos& dos, std::string_view word) {
-  std::size_t split = word.find_last_of("\\/:");
-  std::string_view last = word.substr(split + 1);
-  if (last.find_first_of("*?") == std::string_view::npos) {
-    std::optional<std::string> path = dos.hostPath(word);
-    return path ? ShellQuote(*path) : std::string(word);
-  }
-  std::optional<std::string> directory = dos.hostPath(word.substr(0, split + 1));
-  if (!directory || last.find_first_of("'\"[]$`") != std::string_view::npos) {
-    return std::string(word);
-  }
-  std::string pattern;
-  if (last == "*.*") last = "*";  // every name, with or without a dot, as in DOS
-  for (char c : last) {
-    char upper = UpperAscii(c);
-    char lower = LowerAscii(c);
-    if (upper != lower) {
-      pattern += std::string("[") + lower + upper + "]";
-    } else {
-      pattern += c;
-    }
-  }
-  return ShellQuote(host::Join(*directory, "")) + pattern;
-}
-
-bool HasDosProgramExtension(std::string_view name) {
-  if (name.size() < 4) return false;
-  std::string_view ext = name.substr(name.size() - 4);
-  return host::EqualNoCase(ext, ".EXE") || host::EqualNoCase(ext, ".COM") ||
-         host::EqualNoCase(ext, ".BAT");
-}
-
-// The command word as the DOS command processor reads it: the program name
-// ends at a switch character, and a name with a DOS path or a program
-// extension is looked for in the current directory and then along PATH. Other
-// words (host commands, shell built-ins) are left to the host shell.
-bool CommandWord(const Dos& dos, std::string_view word, const std::string& batchShell,
-                 std::string& replaced) {
-  if (word.empty() || word[0] == '/') return false;
-  std::size_t slash = word.find('/');
-  std::string_view program = word.substr(0, slash);
-  std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
-  bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
-  if (!hasPath && !HasDosProgramExtension(program)) return false;
-  std::vector<std::string> candidates{std::string(program)};
-  if (!hasPath) {
-    std::string path = dos.getEnv("PATH");
-    std::size_t start = 0;
-    while (start < path.size()) {
-      std::size_t end = path.find(';', start);
-      if (end == std::string::npos) end = path.size();
-      std::string entry = path.substr(start, end - start);
-      if (!entry.empty()) {
-        if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-        candidates.push_back(entry + std::string(program));
-      }
-      start = end + 1;
-    }
-  }
-  for (const std::string& candidate : candidates) {
-    std::optional<std::string> file = dos.hostProgramPath(candidate);
-    struct stat st {};
-    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    replaced =
-        EndsWithBat(program) ? ShellQuote(batchShell) + " " + ShellQuote(*file) : ShellQuote(*file);
-    if (!switches.empty()) {
-      replaced += ' ';
-      replaced += switches;
-    }
-    return true;
-  }
-  return false;
-}
-
-// A command line for the host shell: every word that starts with a drive
-// letter and a colon becomes its host path, quoted; a batch file in command
-// position is handed to the batch shell. Words in quotes stay as typed.
-std::string TranslateLine(const Dos& dos, std::string_view line, const std::string& batchShell) {
-  std::string out;
-  bool commandPosition = true;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    char c = line[at];
-    if (IsBlank(c) || IsLinePunctuation(c)) {
-      if (c == ';' || c == '|' || c == '&' || c == '(' || c == ')') commandPosition = true;
-      out += c;
-      ++at;
-      continue;
-    }
-    std::size_t start = at;
-    while (at < line.size() && !IsBlank(line[at]) && !IsLinePunctuation(line[at])) ++at;
-    std::string_view word = line.substr(start, at - start);
-    std::string replaced(word);
-    if (commandPosition && CommandWord(dos, word, batchShell, replaced)) {
-      // The command word became its host program.
-    } else if (StartsWithDrive(word)) {
-      replaced = HostWord(dos, word);
-    }
-    out += replaced;
-    commandPosition = false;
-  }
-  return out;
 }
 
 // Makes the directory that a command line ended in the current one, when a
@@ -339,7 +60,7 @@ void AdoptDirectory(Dos& dos, const std::string& noteFile) {
 
 }  // namespace
 
-ExecResult Dos::execute(std::string_view program, std::string_view tail) {
+ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
   if (program.empty()) return {Error::kFileNotFound, 0};
   std::optional<std::string> file = hostProgramPath(program);
   if (!file) return {Error::kFileNotFound, 0};
@@ -381,48 +102,54 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail) {
 
   std::vector<std::string> argv;
   std::string cwdFile;
+  int cwdFileSlot = -1;
   if (isShell && commandLine) {
     std::string tmpl = "/tmp/zelmcwd-XXXXXX";
     if (const char* tmpdir = ::getenv("TMPDIR"); tmpdir && *tmpdir == '/') {
       tmpl = std::string(tmpdir) + "/zelmcwd-XXXXXX";
     }
+    // Held while the file is made and registered, so a signal that ends
+    // the shell in between cannot leave it behind.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd >= 0) {
       ::close(fd);
       cwdFile = tmpl;
     }
+    cwdFileSlot = cleanup::AddFile(cwdFile);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // The directory is noted on every way out of the shell but exec.
     argv = {*file,
             "-c",
             "zelm_cwd_file=$2; trap 'pwd -P >\"$zelm_cwd_file\" 2>/dev/null' EXIT; eval \"$1\"",
             BaseName(*file),
-            TranslateLine(*this, line, batchShell),
+            meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
+                                          : DosLineForShell(*this, line, batchShell),
             cwdFile.empty() ? "/dev/null" : cwdFile};
   } else if (isComspec && commandLine) {
     argv = {*file, "/C", line};
   } else {
     argv = EndsWithBat(program) ? std::vector<std::string>{batchShell, *file}
                                 : std::vector<std::string>{*file};
-    for (std::string& word : SplitTail(tail)) {
-      if (StartsWithDrive(word)) {
-        if (std::optional<std::string> path = hostPath(word)) word = *path;
-      }
-      argv.push_back(std::move(word));
-    }
+    for (std::string& word : TailArguments(*this, tail)) argv.push_back(std::move(word));
   }
 
   std::optional<std::string> directory = hostPath(currentDirectory());
   std::string workingDirectory = directory ? *directory : drives_.at(currentDrive_);
 
   if (beforeChild) beforeChild();
-  Spawned run = SpawnAndWait(argv, hostEnvironment_, workingDirectory);
+  ExecResult run = RunForegroundJob(argv, hostEnvironment_, workingDirectory);
   if (afterChild) afterChild();
 
   if (!cwdFile.empty()) {
     AdoptDirectory(*this, cwdFile);
     ::unlink(cwdFile.c_str());
+    cleanup::RemoveFile(cwdFileSlot);
   }
-  return {run.error, run.status};
+  return run;
 }
 
 }  // namespace dos

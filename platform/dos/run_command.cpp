@@ -2,7 +2,8 @@
 
 #include <string>
 
-int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor) {
+int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor,
+               dos::LineMeaning meaning) {
   std::string program;
   std::string tail;
   if (useCommandProcessor) {
@@ -14,6 +15,6 @@ int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProce
     if (blank != std::string_view::npos) tail = std::string(commandLine.substr(blank));
   }
   if (program.empty()) return static_cast<int>(dos::Error::kFileNotFound);
-  dos::ExecResult r = dos.execute(program, tail);
+  dos::ExecResult r = dos.execute(program, tail, meaning);
   return static_cast<int>(r.error);
 }

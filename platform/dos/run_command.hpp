@@ -6,5 +6,7 @@
 
 #include "platform/dos/dos.hpp"
 
-// Returns 0 when the program ran, otherwise DOS's error code.
-int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor);
+// Returns 0 when the program ran, otherwise DOS's error code. A line that the
+// user typed for the host shell is given as dos::LineMeaning::kHost.
+int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor,
+               dos::LineMeaning meaning = dos::LineMeaning::kDos);

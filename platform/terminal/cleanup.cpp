@@ -29,6 +29,10 @@ struct Storage {
   volatile sig_atomic_t pathUsed[kFileSlots];
   char restore[kRestoreBytes];
   std::size_t restoreLength;
+  char reenter[kRestoreBytes];  // takes the terminal again after a stop
+  std::size_t reenterLength;
+  struct termios termiosRaw;
+  volatile sig_atomic_t haveReenter;
   int terminalFd;
   struct termios termiosSaved;
   volatile sig_atomic_t haveTermios;
@@ -36,7 +40,7 @@ struct Storage {
   volatile sig_atomic_t resized;
   volatile sig_atomic_t interruptsHeld;
   volatile sig_atomic_t installed;
-  volatile sig_atomic_t child;  // the program being waited for, or 0
+  volatile sig_atomic_t child;  // the program being waited for (its group's id), or 0
   pid_t owner;                  // a forked child that has not yet run its program must not clean up
 };
 Storage g_storage;
@@ -75,7 +79,8 @@ void EndChild(int sig) {
   pid_t child = g_storage.child;
   if (child <= 0 || (sig != SIGTERM && sig != SIGHUP)) return;
   g_storage.child = 0;
-  kill(child, sig);
+  // The whole job: through a command processor the program is a grandchild.
+  if (kill(-child, sig) != 0) kill(child, sig);
   for (int step = 0; step < kChildWaitSteps; ++step) {
     if (waitpid(child, nullptr, WNOHANG) != 0) return;  // ended, or not ours
     timespec tenMs{0, 10000000L};
@@ -101,6 +106,43 @@ void OnEndingSignal(int sig) {
   // Still blocked while the handler runs: it ends the process on return,
   // and a fault that is not raised again simply happens again.
   raise(sig);
+}
+
+// A stop gives the terminal back as at a child's run and stops the process;
+// continued, it takes the terminal again and has the next flush draw the
+// whole screen anew (noted as a resize: the size may have changed too). While
+// a child runs, the stop is the child job's, and the wait passes it on.
+void OnStop(int) {
+  int savedErrno = errno;
+  if (getpid() != g_storage.owner) return;
+  pid_t child = g_storage.child;
+  if (child > 0) {
+    if (kill(-child, SIGTSTP) != 0) kill(child, SIGTSTP);
+    errno = savedErrno;
+    return;
+  }
+  bool hadTerminal = g_storage.terminalArmed && g_storage.haveReenter;
+  RestoreTerminal();
+  struct sigaction dfl {
+  }, mine{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until SIGCONT
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  if (hadTerminal) {
+    tcsetattr(g_storage.terminalFd, TCSANOW, &g_storage.termiosRaw);
+    tcflow(g_storage.terminalFd, TCOON);
+    WriteAll(g_storage.terminalFd, g_storage.reenter, g_storage.reenterLength);
+    g_storage.terminalArmed = 1;
+    g_storage.resized = 1;
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -144,6 +186,12 @@ void InstallSignalHandlers() {
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(sig, &sa, nullptr);
   }
+  struct sigaction old {};
+  if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+    sa.sa_handler = OnStop;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
 }
 
 void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved) {
@@ -158,6 +206,15 @@ void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved
     g_storage.haveTermios = 1;
   }
   g_storage.terminalArmed = 1;
+}
+
+void SetTerminalReenter(std::string_view bytes, const void* termiosRaw) {
+  g_storage.haveReenter = 0;
+  std::size_t n = bytes.size() < kRestoreBytes ? bytes.size() : kRestoreBytes;
+  std::memcpy(g_storage.reenter, bytes.data(), n);
+  g_storage.reenterLength = n;
+  std::memcpy(&g_storage.termiosRaw, termiosRaw, sizeof(struct termios));
+  g_storage.haveReenter = 1;
 }
 
 void ClearTerminalRestore() {

@@ -28,16 +28,23 @@ class RemoveOnSignal {
   int slot_;
 };
 
-// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
-// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). Idempotent.
+// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT, the fatal
+// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) and the stop (SIGTSTP).
+// Idempotent.
 void InstallSignalHandlers();
 // The bytes written to the terminal's descriptor when the process dies while
 // the terminal is in the shell's modes; empty when nothing needs undoing.
 void SetTerminalRestore(int fd, std::string_view bytes, const void* termiosSaved);
 void ClearTerminalRestore();
+// The bytes and settings that take the terminal again after a stop
+// (SIGTSTP, then SIGCONT). A stop while the terminal is in the shell's modes
+// gives it back as the restore above does, and once continued, these take it
+// again and TakeResize() reports true, so that the whole screen is drawn.
+void SetTerminalReenter(std::string_view bytes, const void* termiosRaw);
 
-// The process id of the program that the shell runs and waits for, or 0. A
-// SIGTERM or SIGHUP that ends the shell meanwhile is passed on to it, and the
+// The process id of the program that the shell runs and waits for, or 0; it
+// leads a process group of its own. A SIGTERM or SIGHUP that ends the shell
+// meanwhile is passed on to that whole group, a SIGTSTP too, and the
 // shell waits a moment for it to end, so that it does not go on alone with
 // the terminal after the shell has gone.
 void SetChild(int pid);

@@ -167,11 +167,18 @@ bool TerminalConsole::enterModes(std::string& error) {
   modes_ = ModesFor(options_);
   // Armed before the first mode is set, so a signal at any point restores.
   cleanup::SetTerminalRestore(outFd_, modes_.leave, &saved_->cooked);
-  if (tcsetattr(inFd_, TCSADRAIN, &saved_->raw) != 0) {
+  // At once, not after the output has drained: a Ctrl+S typed while the
+  // terminal was cooked (around a child's run) may have stopped the output,
+  // and it would never drain.
+  if (tcsetattr(inFd_, TCSANOW, &saved_->raw) != 0) {
     cleanup::ClearTerminalRestore();
     error = std::string("cannot set the terminal's raw mode: ") + std::strerror(errno);
     return false;
   }
+  // Such a stop is undone: without flow control no Ctrl+Q could undo it.
+  tcflow(outFd_, TCOON);
+  cleanup::SetTerminalReenter(modes_.altScreen + modes_.enter + std::string(kSanitize),
+                              &saved_->raw);
   if (!childScreen_) writeAll(modes_.altScreen);
   writeAll(modes_.enter);
   writeAll(kSanitize);
@@ -276,6 +283,12 @@ void TerminalConsole::flush() {
 }
 
 void TerminalConsole::writeAll(std::string_view bytes) {
+  // A stop in the middle of a sequence would cut it; it waits until the
+  // bytes are out.
+  sigset_t stop, old;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &stop, &old);
   while (!bytes.empty()) {
     ssize_t n = write(outFd_, bytes.data(), bytes.size());
     if (n < 0) {
@@ -285,10 +298,11 @@ void TerminalConsole::writeAll(std::string_view bytes) {
         poll(&p, 1, 100);
         continue;
       }
-      return;  // the terminal is gone; input will tell
+      break;  // the terminal is gone; input will tell
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 int TerminalConsole::escapeWaitMs() {
@@ -350,11 +364,13 @@ void TerminalConsole::pump(int timeout_ms) {
   if (inputClosed_) {
     SleepMs(wait);
   } else {
-    // SIGWINCH is blocked from the check to the wait and let in only inside
+    // SIGWINCH (and SIGTSTP, whose continuation asks for a redraw the same
+    // way) is blocked from the check to the wait and let in only inside
     // ppoll, so a resize can never slip in between and go unnoticed.
     sigset_t winch, old;
     sigemptyset(&winch);
     sigaddset(&winch, SIGWINCH);
+    sigaddset(&winch, SIGTSTP);
     pthread_sigmask(SIG_BLOCK, &winch, &old);
     if (cleanup::TakeResize()) {
       resizePending_ = true;
@@ -489,12 +505,24 @@ LocalTime TerminalConsole::localTime() {
 
 void TerminalConsole::suspend() {
   if (!started_ || suspended_) return;
-  flush();
-  leaveModes();
-  // The child starts on the screen the shell left, as it did under DOS.
-  drawOnNormalScreen();
-  suspended_ = true;
+  // Held before the terminal's own keys come back, so that a Ctrl+C or
+  // Ctrl+\ typed while the child is being started is never the shell's.
   cleanup::SetInterruptsHeld(true);
+  flush();
+  // Everything is written while the terminal is still raw: once it is
+  // cooked, a Ctrl+S could stop its output with the shell in mid-write.
+  writeAll(modes_.leave);
+  // The child starts on the screen the shell left, as it did under DOS: the
+  // normal screen gets the video memory's cells, and the cursor where it was.
+  drawOnNormalScreen();
+  // Cooked, but the terminal's own keys stay off until the child has the
+  // terminal and turns them on (RunForegroundJob), so that they never reach
+  // the shell's process group, where a parent without job control may wait.
+  termios keysOff = saved_->cooked;
+  keysOff.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  tcsetattr(inFd_, TCSADRAIN, &keysOff);
+  cleanup::ClearTerminalRestore();
+  suspended_ = true;
 }
 
 void TerminalConsole::drawOnNormalScreen() {
@@ -508,7 +536,6 @@ void TerminalConsole::drawOnNormalScreen() {
 
 void TerminalConsole::resume() {
   if (!started_ || !suspended_) return;
-  cleanup::SetInterruptsHeld(false);
   // The child's output stays on the device until the shell draws a screen
   // of its own, so a prompt after the run stands over what the child wrote.
   childScreen_ = true;
@@ -521,6 +548,7 @@ void TerminalConsole::resume() {
   suspended_ = false;
   decoder_.clear();
   flush();
+  cleanup::SetInterruptsHeld(false);  // only once the terminal sends keys again
 }
 
 void TerminalConsole::bell() {

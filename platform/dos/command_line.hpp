@@ -1,0 +1,32 @@
+// Command tails and command lines in host form: one tail splitter for every
+// run, and the lines that a POSIX command processor is given.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.hpp"
+
+namespace dos {
+
+// A tail as a DOS program's run-time splits it: blanks separate words,
+// double quotes group and are removed, and a word that starts with a drive
+// letter and a colon becomes its host path. Every other byte is kept.
+std::vector<std::string> TailArguments(const Dos& dos, std::string_view tail);
+
+// A line with DOS meaning, for `sh -c`: every word as TailArguments gives it
+// and quoted, so that no byte of it is shell syntax; only <, >, >> and |
+// outside double quotes are redirections and pipes. The command word is
+// looked for as DOS looks for programs; a batch file goes to `batchShell`.
+std::string DosLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell);
+
+// A host command line as the user typed it, with its DOS-path words in host
+// form: quoted outside quotes, escaped for the quotes they stand in inside
+// them. The command word is found as in DosLineForShell.
+std::string HostLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell);
+
+// Quoted for sh with single quotes.
+std::string ShellQuote(std::string_view text);
+
+}  // namespace dos

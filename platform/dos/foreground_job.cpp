@@ -1,0 +1,230 @@
+#include "platform/dos/foreground_job.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos_host.hpp"
+#include "platform/terminal/cleanup.hpp"
+
+namespace dos {
+
+namespace {
+
+// Ignores the terminal's interrupt and quit keys in the shell while a child
+// runs, and gives the old handling back.
+class IgnoreInterrupts {
+ public:
+  IgnoreInterrupts() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInterrupt_);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit_);
+  }
+  ~IgnoreInterrupts() {
+    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  IgnoreInterrupts(const IgnoreInterrupts&) = delete;
+  IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
+
+ private:
+  struct sigaction oldInterrupt_ {};
+  struct sigaction oldQuit_ {};
+};
+
+// The terminal whose foreground group the shell is in, or -1: only then has
+// the shell a terminal to hand over (not when it runs without one, or as a
+// background job).
+int ForegroundTerminal() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp()) return fd;
+  }
+  return -1;
+}
+
+// Makes `group` the terminal's foreground group. SIGTTOU, which a process
+// outside the foreground group would get for this, is held meanwhile.
+void GiveTerminal(int tty, pid_t group) {
+  if (tty < 0) return;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  ::tcsetpgrp(tty, group);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Whether the terminal's signal keys (Ctrl+C, Ctrl+\, Ctrl+Z) are on.
+bool SignalKeysOn(int tty) {
+  termios t{};
+  return tty >= 0 && ::tcgetattr(tty, &t) == 0 && (t.c_lflag & ISIG) != 0;
+}
+
+// Turns the signal keys on or off. The console hands the terminal over with
+// them off and the child turns them on once it is the foreground; they are
+// set back as found before the shell takes the terminal back, so that they
+// only ever reach the child's group.
+void SetSignalKeys(int tty, bool on) {
+  termios t{};
+  if (tty < 0 || ::tcgetattr(tty, &t) != 0) return;
+  if (((t.c_lflag & ISIG) != 0) == on) return;
+  if (on) {
+    t.c_lflag |= ISIG;
+  } else {
+    t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  }
+  // Also from outside the foreground group, without being stopped for it.
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  ::tcsetattr(tty, TCSANOW, &t);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// The job stopped: the shell takes the terminal and stops too, so that the
+// user's job-control shell sees the stop. A shell that nobody can continue
+// (an orphaned process group) is not stopped by the system, and the job then
+// simply goes on.
+void StopWithJob(int tty, pid_t job, bool keysAsFound) {
+  SetSignalKeys(tty, keysAsFound);
+  GiveTerminal(tty, ::getpgrp());
+  struct sigaction stop {};
+  struct sigaction mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  int again = ForegroundTerminal();
+  GiveTerminal(again, job);
+  SetSignalKeys(again, true);
+  ::kill(-job, SIGCONT);
+}
+
+}  // namespace
+
+Error ExecError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Error::kFileNotFound;
+    case ENOEXEC:
+      return Error::kBadFormat;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return Error::kNotEnoughMemory;
+    default:
+      return host::FromErrno(error, Error::kAccessDenied);
+  }
+}
+
+ExecResult RunForegroundJob(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env, const std::string& directory) {
+  if (argv.empty()) return {Error::kFileNotFound, 0};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  // A file without a "#!" line or a binary format is run by /bin/sh, as the
+  // host's shells do.
+  std::string shellPath = "/bin/sh";
+  std::vector<char*> shellArgs{shellPath.data()};
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) shellArgs.push_back(args[i]);
+  shellArgs.push_back(nullptr);
+
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {Error::kTooManyOpenFiles, 0};
+  IgnoreInterrupts ignore;
+  int tty = ForegroundTerminal();
+  bool keysAsFound = SignalKeysOn(tty);
+  // SIGTERM, SIGHUP and SIGTSTP, which the shell passes on to its child's
+  // group, wait from the fork until the child is known to the cleanup, and
+  // again from its end until it is forgotten: they never go to an id that is
+  // not the child's. SIGTTOU stays held in the child until it has the terminal.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int signal : {SIGTERM, SIGHUP, SIGTSTP, SIGTTOU}) sigaddset(&held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ::close(errorPipe[0]);
+    ::close(errorPipe[1]);
+    return {Error::kNotEnoughMemory, 0};
+  }
+  if (pid == 0) {
+    // Both sides make the group and hand it the terminal, so that the
+    // program never reads the terminal before it is the foreground.
+    ::setpgid(0, 0);
+    if (tty >= 0) ::tcsetpgrp(tty, ::getpid());
+    SetSignalKeys(tty, true);
+    // Ignored signals stay ignored across exec; the child gets them back.
+    for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP,
+                       SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH}) {
+      ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int failure = 0;
+    if (::chdir(directory.c_str()) != 0) {
+      failure = errno;
+    } else {
+      ::execve(args[0], args.data(), envp.data());
+      failure = errno;
+      if (failure == ENOEXEC) {
+        ::execve(shellArgs[0], shellArgs.data(), envp.data());
+        failure = ENOEXEC;
+      }
+    }
+    [[maybe_unused]] ssize_t written = ::write(errorPipe[1], &failure, sizeof failure);
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  GiveTerminal(tty, pid);
+  cleanup::SetChild(pid);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(errorPipe[1]);
+  int failure = 0;
+  ssize_t got;
+  do {
+    got = ::read(errorPipe[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  ::close(errorPipe[0]);
+  // Waited for without reaping, so the id stays the child's until forgotten.
+  for (;;) {
+    siginfo_t event{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &event, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (event.si_code != CLD_STOPPED) break;
+    siginfo_t taken{};
+    ::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG);
+    StopWithJob(tty, pid, keysAsFound);
+  }
+  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+  cleanup::SetChild(0);
+  SetSignalKeys(tty, keysAsFound);
+  GiveTerminal(tty, ::getpgrp());
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof failure)) return {ExecError(failure), 0};
+  if (WIFEXITED(status)) return {Error::kOk, WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) return {Error::kOk, 128 + WTERMSIG(status)};
+  return {Error::kOk, status};
+}
+
+}  // namespace dos
