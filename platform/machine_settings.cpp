@@ -1,6 +1,7 @@
-// The machine settings: drives, display adapter, and memory sizes, read once
-// from the environment.
+// The machine settings: drives, display adapter, memory sizes and the DOS
+// emulator, read once from the environment.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
@@ -72,6 +73,24 @@ bool ReadMachineSettings(const std::vector<std::string>& environment, MachineSet
       }
       settings.adapterSet = true;
       settings.adapter = std::string(value);
+    } else if (name == "ZELM_DOS_EMULATOR") {
+      // A name along PATH or an absolute path; a relative path would name
+      // another program in every directory.
+      if (value.find('/') != std::string_view::npos && value[0] != '/') {
+        error = "ZELM_DOS_EMULATOR: not a program name or an absolute path: " + Quoted(value);
+        return false;
+      }
+      settings.dosEmulator.program = std::string(value);
+    } else if (name == "ZELM_DOS_CONFIG") {
+      struct stat st {};
+      std::string path(value);
+      if (!path.empty() && (path[0] != '/' || ::stat(path.c_str(), &st) != 0 ||
+                            !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)) {
+        error = "ZELM_DOS_CONFIG: not a readable host file: " + Quoted(value);
+        return false;
+      }
+      settings.dosEmulator.configSet = true;
+      settings.dosEmulator.config = path;
     } else if (name == "ZELM_HEAP_KB") {
       if (!ReadKilobytes(value, 16, 65536, settings.heapKb)) {
         error = "ZELM_HEAP_KB: not a number of kilobytes from 16 to 65536: " + Quoted(value);

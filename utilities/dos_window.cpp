@@ -1,6 +1,7 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/run_command.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "run/run_loops.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 #include "utilities/utilities.hpp"
@@ -35,6 +36,7 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   DiscardFramedWindow(shell);
   crt.delay(200);
   RunCommand(shell.dos, command, true);
+  ShowRunProblem(shell);
   ReadKeyPrompt(crt, " Press any Key to Return to the DOS Window ... ", 25, 20,
                 shell.colours.HighlightAttr, AllKeys());
   crt.setVideoMode(shell.StartupVideoMode);

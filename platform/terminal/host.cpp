@@ -62,6 +62,7 @@ int RunOnHost(int argc, char** argv,
   }
   dos::Dos services(settings.drives, OwnProgramPath(argc > 0 ? argv[0] : nullptr),
                     WorkingDirectory(), env);
+  services.emulator = settings.dosEmulator;
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);
