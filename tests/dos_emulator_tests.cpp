@@ -4,6 +4,7 @@
 // and the boxes when the emulator is missing, has no display or fails. The
 // emulator runs headless.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "items_support.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
+#include "platform/terminal/cleanup.hpp"
 #include "run/run_loops.hpp"
 #include "swap/swap_executor.hpp"
 
@@ -221,6 +223,25 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   dos->emulator.config = root + "/user.conf";
   EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
   EXPECT_EQ(ReadFile(root + "/args"), "-conf|" + root + "/user.conf|-conf|600\n1\n");
+  EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
+}
+
+TEST_F(DosEmulatorTest, ASignalThatEndsTheShellReachesTheEmulatorAndRemovesItsConfiguration) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  std::string fake = root + "/fake-emulator";
+  WriteFile(fake, "#!/bin/sh\ntrap 'echo passed-on >\"" + root +
+                      "/term\"; exit 0' TERM\nkill -TERM $PPID\n"
+                      "for i in $(seq 500); do sleep 0.01; done\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  makeDos(HeadlessEnvironment(root), fake);
+  EXPECT_EXIT(
+      {
+        cleanup::InstallSignalHandlers();
+        dos->execute("D:\\PROG\\TAILDIR.COM", "");
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(ReadFile(root + "/term"), "passed-on\n");
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
 }
 
