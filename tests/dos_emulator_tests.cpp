@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "items_support.hpp"
+#include "links/link_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/terminal/cleanup.hpp"
@@ -337,6 +339,49 @@ TEST_F(DosItemRunTest, NoEmulatorGivesItsBoxAndTheListBack) {
   EXPECT_FALSE(hostExists("RESULT.TXT"));
   EXPECT_FALSE(hostExists("$$$MENU.ZL$"));
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
+}
+
+TEST_F(DosItemRunTest, ALinkedItemsDosProgramOpensTheDocumentSwappedOrNot) {
+  fs::create_directories(root + "/DOCS");
+  LinkItem link{};
+  link.DocumentName.assign("LETTER.TXT");
+  link.DocumentDirectory.assign("D:\\DOCS");
+  link.ProgramFileName.assign("TAILDIR.COM");
+  link.ProgramFullName.assign("D:\\TAILDIR.COM");
+  link.ProgramParameters.assign("/R");
+  std::string bytes(sizeof(LinkItem), '\0');
+  std::memcpy(bytes.data(), &link, sizeof(LinkItem));
+  struct Case {
+    const char* mode;
+    const char* emulator;
+  } cases[] = {{"", "dosbox"}, {"NOSWAP", "dosbox"}, {"", "zelm-none"}, {"NOSWAP", "zelm-none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.emulator);
+    restart(c.emulator);
+    writeHostFile("ZELMLINK.DBF", bytes);
+    fs::remove(root + "/DOCS/RESULT.TXT");
+    shell->SwapMode = c.mode;
+    bool missing = std::string(c.emulator) == "zelm-none";
+    std::string box;
+    console.pushKey(keys::kEnter);
+    if (missing) {
+      snapshot(box);
+      console.pushKey(keys::kEnter);
+    }
+    shell->RunLoopStop = false;
+    LinkRunLoop(*shell);
+    EXPECT_TRUE(console.exhausted());
+    EXPECT_FALSE(shell->RunLoopStop);
+    EXPECT_EQ(shell->dos.currentDirectory(), "D:\\");
+    if (missing) {
+      EXPECT_TRUE(Has(box, "DOS program needs zelm-none: not found"));
+      EXPECT_FALSE(fs::exists(root + "/DOCS/RESULT.TXT"));
+    } else {
+      EXPECT_EQ(ReadFile(root + "/DOCS/RESULT.TXT"), " /RD:\\DOCS\\LETTER.TXT\r\nD:\\DOCS\r\n");
+    }
+    EXPECT_FALSE(hostExists("MENU$$$.ZL$"));
+    EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
+  }
 }
 
 }  // namespace
