@@ -22,6 +22,7 @@ struct MachineSettings {
   std::size_t heapKb = 512;                        // ZELM_HEAP_KB
   std::size_t emsKb = 4096;                        // ZELM_EMS_KB
   std::size_t xmsKb = 16384;                       // ZELM_XMS_KB
+  dos::DosEmulator dosEmulator;                    // ZELM_DOS_EMULATOR, ZELM_DOS_CONFIG
 };
 
 // Reads the ZELM_* settings from "NAME=value" strings. On a value that cannot

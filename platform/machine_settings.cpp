@@ -1,5 +1,5 @@
-// The machine settings: drives, display adapter, and memory sizes, read once
-// from the environment.
+// The machine settings: drives, display adapter, memory sizes and the DOS
+// emulator, read once from the environment.
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -69,6 +69,22 @@ bool ReadMachineSettings(const std::vector<std::string>& environment, MachineSet
       }
       settings.adapterSet = true;
       settings.adapter = std::string(value);
+    } else if (name == "ZELM_DOS_EMULATOR") {
+      // A name along PATH or an absolute path; a relative path would name
+      // another program in every directory.
+      if (value.find('/') != std::string_view::npos && value[0] != '/') {
+        error = "ZELM_DOS_EMULATOR: not a program name or an absolute path: " + Quoted(value);
+        return false;
+      }
+      settings.dosEmulator.program = std::string(value);
+    } else if (name == "ZELM_DOS_CONFIG") {
+      std::string path(value);
+      if (!path.empty() && !IsReadableHostFile(path)) {
+        error = "ZELM_DOS_CONFIG: not a readable host file: " + Quoted(value);
+        return false;
+      }
+      settings.dosEmulator.configSet = true;
+      settings.dosEmulator.config = path;
     } else if (name == "ZELM_HEAP_KB") {
       if (!ReadKilobytes(value, 16, 65536, settings.heapKb)) {
         error = "ZELM_HEAP_KB: not a number of kilobytes from 16 to 65536: " + Quoted(value);

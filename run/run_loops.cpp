@@ -53,7 +53,7 @@ void ClearScreen(Shell& shell) {
 void RunUnswapped(Shell& shell, std::string_view command, std::string_view returnDirectory,
                   char pause) {
   bool pauseAfter = pause == 'Y';
-  if (RunCommand(shell.dos, Cut(command, 255), true) != 0) {
+  if (RunCommand(shell.dos, Cut(command, 255), true) != 0 && !ShowRunProblem(shell)) {
     MessageBox(shell, " ERROR ", " I am unable to execute the program ");
   }
   shell.crt.setVideoMode(shell.StartupVideoMode);
@@ -87,6 +87,11 @@ void ItemRunLoop(Shell& shell) {
 
   std::int16_t result =
       RunSwapped(shell, command, item.Extension == "BAT", shell.SwapDirectory + kItemSwapFile);
+  if (result != 0 && ShowRunProblem(shell)) {
+    ReturnTo(shell, returnDirectory);
+    shell.crt.setVideoMode(shell.StartupVideoMode);
+    return;
+  }
   if (result != 0) {
     ShowCannotSwap(shell);
     RunUnswapped(shell, command, returnDirectory, pauseFlag);
@@ -126,6 +131,8 @@ void LinkRunLoop(Shell& shell) {
   std::int16_t result = RunSwapped(shell, command, true, shell.SwapDirectory + kLinkSwapFile);
   if (result == 0) {
     crt.setVideoMode(shell.StartupVideoMode);
+    ReturnTo(shell, shell.HomeDirectory);
+  } else if (ShowRunProblem(shell)) {
     ReturnTo(shell, shell.HomeDirectory);
   } else {
     ShowCannotSwap(shell);

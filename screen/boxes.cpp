@@ -129,3 +129,10 @@ void EraseFileReporting(Shell& shell, std::string_view fileName) {
     MessageBox(shell, " ERROR ", " Disk Write Error! The disk may be write-protected.");
   }
 }
+
+bool ShowRunProblem(Shell& shell) {
+  std::string problem = shell.dos.takeRunProblem();
+  if (problem.empty()) return false;
+  MessageBox(shell, " ERROR ", problem);
+  return true;
+}

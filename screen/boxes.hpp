@@ -9,6 +9,10 @@
 struct Shell;
 
 void MessageBox(Shell& shell, std::string_view header, std::string_view message);
+// When the last run could not start because the machine lacks something the
+// user can add (the DOS emulator, a display for it), says so in an " ERROR "
+// box and returns true; such a run is not tried again another way.
+bool ShowRunProblem(Shell& shell);
 // Returns the accepted key, letters in upper case.
 std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view message,
                         std::string_view prompt, const KeySet& accepted);

@@ -118,7 +118,9 @@ TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
 }
 
 TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {
-  write("Go.bat", "echo \"$1\" >\"$OUT\"\nexit 4\n", 0644);  // not executable
+  // A host script (its "#!" line), not executable: a batch file of DOS's
+  // own would go to the DOS emulator.
+  write("Go.bat", "#!/bin/sh\necho \"$1\" >\"$OUT\"\nexit 4\n", 0644);
   dos::ExecResult r = dos->execute("D:\\GO.BAT", "D:\\DATA");
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 4);
@@ -132,7 +134,7 @@ TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {
 TEST_F(DosExec, TheCommandWordIsFoundAsDosFindsIt) {
   mkdir("Bin");
   write("Bin/tool", "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" >\"$OUT\"\n", 0755);
-  write("Bin/Here.bat", "echo bat \"$1\" >\"$OUT\"\n", 0644);
+  write("Bin/Here.bat", "#!/bin/sh\necho bat \"$1\" >\"$OUT\"\n", 0644);
   makeDos("", {"PATH=" + host("Bin"), "OUT=" + host("out.txt")});
   std::string comspec = dos->getEnv("COMSPEC");
   // Along the DOS PATH, and a switch right after the name is an argument.

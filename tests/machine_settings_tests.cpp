@@ -62,6 +62,12 @@ TEST(MachineSettings, UnusableValuesAreReportedByName) {
       {"ZELM_DRIVE_DD=/tmp", "ZELM_DRIVE_DD: not a drive letter from A to Z"},
       {"ZELM_ADAPTER=SVGA", "ZELM_ADAPTER: not a display adapter name: 'SVGA'"},
       {"ZELM_ADAPTER=vga", "ZELM_ADAPTER: not a display adapter name: 'vga'"},
+      {"ZELM_DOS_EMULATOR=bin/dosbox",
+       "ZELM_DOS_EMULATOR: not a program name or an absolute path: 'bin/dosbox'"},
+      {"ZELM_DOS_CONFIG=/no/such.conf",
+       "ZELM_DOS_CONFIG: not a readable host file: '/no/such.conf'"},
+      {"ZELM_DOS_CONFIG=dosbox.conf", "ZELM_DOS_CONFIG: not a readable host file: 'dosbox.conf'"},
+      {"ZELM_DOS_CONFIG=/tmp", "ZELM_DOS_CONFIG: not a readable host file: '/tmp'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -70,6 +76,23 @@ TEST(MachineSettings, UnusableValuesAreReportedByName) {
     EXPECT_FALSE(ReadMachineSettings({"ZELM_HEAP_KB=64", c.entry}, s, error));
     EXPECT_EQ(error, c.message);
   }
+}
+
+TEST(MachineSettings, TheDosEmulatorAndItsUserConfiguration) {
+  MachineSettings s;
+  std::string error;
+  ASSERT_TRUE(ReadMachineSettings({}, s, error));
+  EXPECT_EQ(s.dosEmulator.program, "dosbox");
+  EXPECT_FALSE(s.dosEmulator.configSet);  // DOSBox's usual one
+  ASSERT_TRUE(ReadMachineSettings({"ZELM_DOS_EMULATOR=", "ZELM_DOS_CONFIG="}, s, error)) << error;
+  EXPECT_EQ(s.dosEmulator.program, "");  // none
+  EXPECT_TRUE(s.dosEmulator.configSet);
+  EXPECT_EQ(s.dosEmulator.config, "");  // none, not even the usual one
+  ASSERT_TRUE(ReadMachineSettings(
+      {"ZELM_DOS_EMULATOR=/opt/dosbox-x/bin/dosbox-x", "ZELM_DOS_CONFIG=/etc/passwd"}, s, error))
+      << error;
+  EXPECT_EQ(s.dosEmulator.program, "/opt/dosbox-x/bin/dosbox-x");
+  EXPECT_EQ(s.dosEmulator.config, "/etc/passwd");
 }
 
 TEST(MachineSettings, AdapterNumbersFollowTheTableOrDetection) {

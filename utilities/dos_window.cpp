@@ -1,6 +1,7 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/run_command.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 #include "utilities/utilities.hpp"
@@ -41,6 +42,7 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   DiscardFramedWindow(shell);
   crt.delay(200);
   RunCommand(shell.dos, command, true, dos::LineMeaning::kHost);
+  ShowRunProblem(shell);
   ReadKeyPrompt(crt, " Press any Key to Return to the DOS Window ... ", 25, 20,
                 shell.colours.HighlightAttr, AllKeys());
   crt.setVideoMode(shell.StartupVideoMode);

@@ -84,6 +84,14 @@ enum class FaultOp : std::uint8_t {
 // its DOS-path words in host form.
 enum class LineMeaning : std::uint8_t { kDos, kHost };
 
+// The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
+// that are no host programs): a machine setting.
+struct DosEmulator {
+  std::string program = "dosbox";  // a name on PATH or an absolute path; empty: none
+  bool configSet = false;          // a configuration of the user's was named
+  std::string config;              // its host path; empty: none, not even the usual one
+};
+
 struct ExecResult {
   Error error = Error::kOk;  // kOk: the child was started and has ended
   int exitStatus = 0;
@@ -173,6 +181,12 @@ class Dos {
   // Called around every child's run (the console's suspend and resume).
   std::function<void()> beforeChild;
   std::function<void()> afterChild;
+  // The emulator for DOS programs.
+  DosEmulator emulator;
+  // Why the last run could not start, in words for the user, when the machine
+  // lacks something the user can add (the DOS emulator, a display for it);
+  // empty otherwise. Taking it clears it.
+  std::string takeRunProblem();
 
   // --- Faults on purpose, for tests -------------------------------------------
   // When set, called before each operation of that kind; a result other than
@@ -190,6 +204,14 @@ class Dos {
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
   Error consult(FaultOp op) const;
+  // Runs a host program with the console handed over, in `directory`: the
+  // one step that starts every child, the emulator's included.
+  ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory);
+  // A DOS program file and its command tail, run in the DOS emulator.
+  ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
+  // The DOS program that a command processor line starts, with the rest of
+  // the line as its tail; false when the line starts no DOS program.
+  bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;
 
   std::map<char, std::string> drives_;
   std::map<char, std::string> realRoots_;  // drives_ with symbolic links resolved
@@ -200,6 +222,7 @@ class Dos {
   std::string programDosName_;                        // empty: the host file's own name
   std::map<std::string, std::string> shownPrograms_;  // full DOS name to host file
   std::vector<std::string> environment_;
+  std::string runProblem_;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are

@@ -16,6 +16,7 @@
 
 #include "platform/dos/command_line.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/dos_emulator.hpp"
 #include "platform/dos/dos_host.hpp"
 #include "platform/dos/foreground_job.hpp"
 #include "platform/terminal/cleanup.hpp"
@@ -61,12 +62,14 @@ void AdoptDirectory(Dos& dos, const std::string& noteFile) {
 }  // namespace
 
 ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
+  runProblem_.clear();
   if (program.empty()) return {Error::kFileNotFound, 0};
   std::optional<std::string> file = hostProgramPath(program);
   if (!file) return {Error::kFileNotFound, 0};
   struct stat st {};
   if (::stat(file->c_str(), &st) != 0) return {ExecError(errno), 0};
   if (!S_ISREG(st.st_mode)) return {Error::kAccessDenied, 0};
+  if (IsDosProgramFile(*file)) return runDosProgram(*file, tail);
   // A batch file is read by the shell and need not be executable.
   if (!EndsWithBat(program) && ::access(file->c_str(), X_OK) != 0) {
     return {Error::kAccessDenied, 0};
@@ -99,6 +102,12 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
   bool commandLine = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c') &&
                      (rest.size() == 2 || IsBlank(rest[2]));
   std::string line = commandLine ? std::string(rest.substr(rest.size() == 2 ? 2 : 3)) : "";
+
+  std::string dosProgram;
+  std::string dosTail;
+  if (isShell && commandLine && dosProgramOfLine(line, dosProgram, dosTail)) {
+    return runDosProgram(dosProgram, dosTail);
+  }
 
   std::vector<std::string> argv;
   std::string cwdFile;
@@ -149,6 +158,13 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
     ::unlink(cwdFile.c_str());
     cleanup::RemoveFile(cwdFileSlot);
   }
+  return run;
+}
+
+ExecResult Dos::runHostProgram(const std::vector<std::string>& argv, const std::string& directory) {
+  if (beforeChild) beforeChild();
+  ExecResult run = RunForegroundJob(argv, hostEnvironment_, directory);
+  if (afterChild) afterChild();
   return run;
 }
 

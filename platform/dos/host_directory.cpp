@@ -1,6 +1,7 @@
 #include "platform/dos/host_directory.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -14,4 +15,10 @@ bool ResolveHostDirectory(const std::string& path, std::string& resolved) {
   }
   resolved = buffer;
   return true;
+}
+
+bool IsReadableHostFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && path[0] == '/' && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), R_OK) == 0;
 }

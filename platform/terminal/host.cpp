@@ -96,6 +96,7 @@ int RunOnHost(int argc, char** argv,
   }
   dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
   ShowProgramFiles(services, home, programFile);
+  services.emulator = settings.dosEmulator;
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);

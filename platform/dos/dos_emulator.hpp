@@ -1,0 +1,50 @@
+// DOS programs on the host: which files are DOS executables, and the pieces
+// of a run in the DOS emulator (its configuration text and its command).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// A program file that the host cannot run but DOS can: a .EXE, .COM or .BAT
+// file that is an MZ (or ZM) executable, or, for .COM and .BAT, any file
+// without an ELF header or a "#!" line.
+bool IsDosProgramFile(const std::string& hostFile);
+
+namespace emulator {
+
+// What the emulator's own DOS does when it starts: every drive mounted under
+// its letter, each drive's current directory, the current drive, the program
+// with its tail (a batch file called, so that control comes back), and the
+// emulator's end.
+struct StartUp {
+  std::map<char, std::string> drives;       // letter to host directory
+  std::map<char, std::string> directories;  // letter to "\DIR" (no drive)
+  char currentDrive = 'C';
+  std::string program;  // full DOS name
+  std::string tail;     // as the item holds it
+};
+std::string ConfigurationText(const StartUp& startUp);
+
+// The emulator's host file: an absolute path as given, or a name found along
+// the host PATH; nothing when there is none.
+std::optional<std::string> FindProgram(const std::string& name, const std::string& hostPath);
+
+// The user's own configuration of the emulator, read before the shell's:
+// DOSBox's usual one in ~/.dosbox (the newest by name); empty when none.
+std::string UsualUserConfiguration(const std::string& home);
+
+// A host environment's value; empty when not set.
+std::string EnvValue(const std::vector<std::string>& environment, std::string_view name);
+
+// Whether the emulator has somewhere to draw its screen: an X or Wayland
+// display, or a video driver the user chose (for example "caca", which draws
+// in the terminal, or "dummy").
+bool HasDisplay(const std::vector<std::string>& environment);
+
+}  // namespace emulator
+}  // namespace dos
