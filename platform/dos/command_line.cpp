@@ -10,13 +10,8 @@ namespace dos {
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using host::IsBlank;
+using host::IsDriveLetter;
 
 bool StartsWithDrive(std::string_view word) {
   return word.size() >= 2 && IsDriveLetter(word[0]) && word[1] == ':';
@@ -81,21 +76,7 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
   if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates{std::string(program)};
-  if (!hasPath) {
-    std::string path = dos.getEnv("PATH");
-    std::size_t start = 0;
-    while (start < path.size()) {
-      std::size_t end = path.find(';', start);
-      if (end == std::string::npos) end = path.size();
-      std::string entry = path.substr(start, end - start);
-      if (!entry.empty()) {
-        if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-        candidates.push_back(entry + std::string(program));
-      }
-      start = end + 1;
-    }
-  }
+  std::vector<std::string> candidates = host::ProgramSearchPlaces(dos, program);
   for (const std::string& candidate : candidates) {
     std::optional<std::string> file = dos.hostProgramPath(candidate);
     struct stat st {};
