@@ -2,7 +2,6 @@
 
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
-#include "platform/terminal/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
-constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 
 // HomePrefix is never empty after start-up; the search is there for a shell
 // that has no home yet. `bareWhenMissing` gives the editor's fallback.
@@ -51,17 +49,6 @@ void FillDefaults(Shell& shell) {
   r.ColumnCount = 3;
   r.FrameMenuWindow.assign("Y");
 }
-
-// Gives a file back the attributes noted before it was opened.
-struct AttributeRestore {
-  Shell& shell;
-  std::string path;
-  std::uint8_t attributes;
-  bool active = true;
-  ~AttributeRestore() {
-    if (active) shell.dos.setAttributes(path, attributes);
-  }
-};
 
 void WriteColourTable(Shell& shell) {
   Crt& crt = shell.crt;
@@ -107,20 +94,14 @@ bool EditForm(Shell& shell) {
 // leaves the configuration that was there.
 bool SaveRecord(Shell& shell, const std::string& path) {
   dos::Dos& d = shell.dos;
-  std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
-  // A leftover of an earlier run is replaced, also a read-only one.
-  if (FileExists(shell, pending)) d.setAttributes(pending, dos::attr::kArchive);
-  dos::RecordFile file(d, kRecordSize);
-  // A signal meanwhile takes the pending file with it; the configuration stays.
-  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
-  if (!dos::Ok(file.createNew(pending))) return false;
-  bool written = dos::Ok(file.write(0, &shell.configRecord)) && dos::Ok(file.flush());
-  bool closed = dos::Ok(file.close());
-  if (!written || !closed || !dos::Ok(d.replace(pending, path))) {
-    d.erase(pending);
+  dos::Handle file = -1;
+  if (!dos::Ok(d.beginReplace(path, kPendingConfigFile, file))) return false;
+  std::uint32_t done = 0;
+  if (!dos::Ok(d.write(file, &shell.configRecord, kRecordSize, done)) || done != kRecordSize) {
+    d.abandonReplace(file);
     return false;
   }
-  return true;
+  return dos::Ok(d.commitReplace(file));
 }
 
 }  // namespace
@@ -134,10 +115,7 @@ void LoadConfiguration(Shell& shell) {
     if (!LocateProgram(shell, path, found)) return;
     path = found;
   }
-  std::uint8_t attributes = 0;
-  shell.dos.getAttributes(path, attributes);
-  shell.dos.setAttributes(path, dos::attr::kArchive);
-  AttributeRestore restore{shell, path, attributes};
+  dos::KeptAttributes attributes(shell.dos, path);
 
   dos::RecordFile file(shell.dos, kRecordSize);
   if (!dos::Ok(file.openExisting(path))) return;
@@ -154,10 +132,7 @@ void ConfigurationEditor(Shell& shell) {
   dos::Dos& d = shell.dos;
   PaintDesktop(shell);
   std::string path = ConfigPath(shell, true);
-  std::uint8_t attributes = 0;
-  if (!dos::Ok(d.getAttributes(path, attributes))) attributes = 0;
-  d.setAttributes(path, dos::attr::kArchive);
-  AttributeRestore restore{shell, path, attributes, FileExists(shell, path)};
+  dos::KeptAttributes attributes(d, path);
 
   std::uint32_t count = 0;
   {
@@ -168,7 +143,8 @@ void ConfigurationEditor(Shell& shell) {
         MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk ");
         return;
       }
-      restore.active = true;
+      // A file the editor made ends with no attributes set.
+      attributes.keepAs(d, path, 0);
     } else if (!dos::Ok(opened)) {
       MessageBox(shell, " ERROR ",
                  std::string(" Error Encountered Opening ") + kConfigFileName + " ");
@@ -207,8 +183,7 @@ void ConfigurationEditor(Shell& shell) {
     CloseFramedWindow(shell);
     return;
   }
-  restore.active = false;
-  d.setAttributes(path, attributes);
+  attributes.putBack();
   CloseFramedWindow(shell);
   crt.clearWindow();
   LoadConfiguration(shell);

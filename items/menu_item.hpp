@@ -14,3 +14,15 @@ struct MenuItem {
   PString<1> PauseOnReturn;
 };
 static_assert(sizeof(MenuItem) == 141);
+
+// Every length byte at most its field's capacity, before the record is written.
+inline void ClampLengths(MenuItem& item) {
+  item.Title.clampLength();
+  item.ProgramName.clampLength();
+  item.ProgramFile.clampLength();
+  item.Password.clampLength();
+  item.Extension.clampLength();
+  item.ProgramPath.clampLength();
+  item.Parameters.clampLength();
+  item.PauseOnReturn.clampLength();
+}

@@ -3,6 +3,7 @@
 // rewritten file is put in place of the link file in one step. At every moment
 // the link file's name holds either the whole old file or the whole new one.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "items/choosers.hpp"
@@ -11,7 +12,6 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/memory/heap.hpp"
-#include "platform/terminal/cleanup.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
@@ -23,6 +23,7 @@ constexpr std::size_t kDeleterPasswordMax = 15;
 // Records moved per read and write while copying; a big file is copied in a
 // few hundred calls instead of one pair per record.
 constexpr std::size_t kCopyBatch = 128;
+constexpr const char* kTempFileName = "MENUFILE.$$$";
 
 enum class CopyResult : std::uint8_t { kDone, kReadFailed, kWriteFailed };
 
@@ -87,14 +88,35 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
 
 // Ends a failed rewrite: the window goes, the message names what failed, the
 // temporary file is removed and the link file is left as it is.
-void AbandonRewrite(Shell& shell, dos::Handle& temp, const std::string& tempName,
-                    std::string_view message) {
+void AbandonRewrite(Shell& shell, dos::Handle& temp, std::string_view message) {
   CloseFramedWindow(shell);
   MessageBox(shell, " ERROR ", message);
-  if (temp >= 0) shell.dos.close(temp);
+  if (temp >= 0) shell.dos.abandonReplace(temp);
   temp = -1;
-  shell.dos.erase(tempName);
   shell.RunLoopStop = true;
+}
+
+bool SameRecord(const LinkItem& a, const LinkItem& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The number of the record the user confirmed: where it was read, unless
+// another shell sharing the link file has moved it meanwhile; 0 when it is
+// gone.
+int FindRecordAgain(Shell& shell, const std::string& path, int recordNumber,
+                    const LinkItem& confirmed) {
+  LinkItem found{};
+  if (ReadLinkRecord(shell, path, recordNumber, found) && SameRecord(found, confirmed)) {
+    return recordNumber;
+  }
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
+  for (std::uint32_t n = 0; n < records; ++n) {
+    if (!dos::Ok(file.read(n, &found))) return 0;
+    if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
+  }
+  return 0;
 }
 
 // Steps after the confirmation: blank the record, copy, put the copy in place.
@@ -107,13 +129,18 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   crt.textColor(14);
   crt.clearWindow();
 
-  LinkFileAttributes linkAttributes(shell, path);
-  // The temporary file goes also when a signal ends the shell meanwhile.
-  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(tempName).value_or(""));
-  // An older temporary file is replaced, also a read-only one.
-  if (FileExists(shell, tempName)) d.setAttributes(tempName, dos::attr::kArchive);
+  dos::KeptAttributes linkAttributes(d, path);
+  // The whole rewrite is one step for another shell sharing the link file.
+  dos::FileLock lock(d, path);
+  recordNumber = FindRecordAgain(shell, path, recordNumber, item);
+  if (recordNumber == 0) {
+    shell.RunLoopStop = true;
+    CloseFramedWindow(shell);
+    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
+    return;
+  }
   dos::Handle temp = -1;
-  if (!dos::Ok(d.create(tempName, 0, temp))) {
+  if (!dos::Ok(d.beginReplace(path, kTempFileName, temp))) {
     shell.RunLoopStop = true;
     CloseFramedWindow(shell);
     MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk!");
@@ -125,30 +152,29 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
 
   BlankLinkItem(item);
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
-    AbandonRewrite(shell, temp, tempName, " Error Writing to " + path);
+    AbandonRewrite(shell, temp, " Error Writing to " + path);
     return;
   }
 
   std::uint32_t copied = 0;
   CopyResult copy = CopyFilledRecords(shell, path, temp, copied);
   if (copy == CopyResult::kReadFailed) {
-    AbandonRewrite(shell, temp, tempName, " Error Reading from Disk! ");
+    AbandonRewrite(shell, temp, " Error Reading from Disk! ");
     return;
   }
   if (copy == CopyResult::kWriteFailed) {
-    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+    AbandonRewrite(shell, temp, " Error writing to " + path);
     return;
   }
-  // The copy must be whole on the disk before it takes the link file's name.
-  bool flushed = dos::Ok(d.flush(temp));
-  dos::Error closed = d.close(temp);
+  // The copy takes the link file's name only once it is whole on the disk.
+  dos::Error placed = d.commitReplace(temp);
   temp = -1;
-  if (!flushed || !dos::Ok(closed)) {
-    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+  if (placed == dos::Error::kWriteFault) {
+    AbandonRewrite(shell, temp, " Error writing to " + path);
     return;
   }
-  if (!dos::Ok(d.replace(tempName, path))) {
-    AbandonRewrite(shell, temp, tempName, " Cannot put " + tempName + " in place of " + path + " ");
+  if (!dos::Ok(placed)) {
+    AbandonRewrite(shell, temp, " Cannot put " + tempName + " in place of " + path + " ");
     return;
   }
   CloseFramedWindow(shell);
@@ -158,7 +184,7 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
 }  // namespace
 
 std::string LinkTempFileName(std::string_view linkFilePath) {
-  return WithBackslash(DirectoryOf(linkFilePath)) + "MENUFILE.$$$";
+  return WithBackslash(DirectoryOf(linkFilePath)) + kTempFileName;
 }
 
 void LinkDeleter(Shell& shell, int recordNumber) {

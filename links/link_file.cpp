@@ -6,19 +6,6 @@
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 
-LinkFileAttributes::LinkFileAttributes(Shell& shell, std::string_view path)
-    : shell_(shell), path_(path) {
-  if (!FileExists(shell, path)) return;
-  if (!dos::Ok(shell.dos.getAttributes(path, attributes_))) return;
-  if (attributes_ == dos::attr::kArchive) return;
-  shell.dos.setAttributes(path, dos::attr::kArchive);
-  changed_ = true;
-}
-
-LinkFileAttributes::~LinkFileAttributes() {
-  if (changed_) shell_.dos.setAttributes(path_, attributes_);
-}
-
 std::string ResolveLinkFilePath(Shell& shell, bool* found) {
   std::string path;
   if (shell.LinkFileName == kDefaultLinkFileName) {
@@ -34,7 +21,7 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
 
 LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
   LinkNameList list;
-  LinkFileAttributes attributes(shell, path);
+  dos::KeptAttributes attributes(shell.dos, path);
   dos::RecordFile file(shell.dos, kLinkRecordSize);
   if (!dos::Ok(file.openExisting(path))) return list;
   std::uint32_t records = 0;
@@ -61,7 +48,7 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
 
 bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item) {
   if (recordNumber < 1) return false;
-  LinkFileAttributes attributes(shell, path);
+  dos::KeptAttributes attributes(shell.dos, path);
   dos::RecordFile file(shell.dos, kLinkRecordSize);
   if (!dos::Ok(file.openExisting(path))) return false;
   std::uint32_t records = 0;
@@ -75,8 +62,11 @@ bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkI
 }
 
 LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumber,
-                            const LinkItem& item) {
-  LinkFileAttributes attributes(shell, path);
+                            const LinkItem& given) {
+  dos::KeptAttributes attributes(shell.dos, path);
+  dos::FileLock lock(shell.dos, path);
+  LinkItem item = given;
+  ClampLengths(item);
   dos::RecordFile file(shell.dos, kLinkRecordSize);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;
@@ -93,8 +83,12 @@ LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumbe
   return LinkWrite::kDone;
 }
 
-LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item) {
-  LinkFileAttributes attributes(shell, path);
+LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& given) {
+  dos::KeptAttributes attributes(shell.dos, path);
+  // Looking for the free slot and filling it is one step for other shells.
+  dos::FileLock lock(shell.dos, path);
+  LinkItem item = given;
+  ClampLengths(item);
   dos::RecordFile file(shell.dos, kLinkRecordSize);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;

@@ -50,21 +50,3 @@ bool CreateLinkFile(Shell& shell, std::string_view path);
 inline bool IsFreeLinkSlot(const LinkItem& item) {
   return item.DocumentName.empty() || item.ProgramFileName.empty();
 }
-
-// The shell's files are opened with their attributes set to archive only, so
-// that hidden and read-only files can be read and rewritten; the attributes
-// noted before are given back to the file of that name afterwards.
-class LinkFileAttributes {
- public:
-  LinkFileAttributes(Shell& shell, std::string_view path);
-  ~LinkFileAttributes();
-  LinkFileAttributes(const LinkFileAttributes&) = delete;
-  LinkFileAttributes& operator=(const LinkFileAttributes&) = delete;
-  std::uint8_t noted() const { return attributes_; }
-
- private:
-  Shell& shell_;
-  std::string path_;
-  std::uint8_t attributes_ = 0;
-  bool changed_ = false;
-};

@@ -15,4 +15,16 @@ struct LinkItem {
 };
 static_assert(sizeof(LinkItem) == 233);
 
+// Every length byte at most its field's capacity, before the record is written.
+inline void ClampLengths(LinkItem& item) {
+  item.DocumentName.clampLength();
+  item.ProgramFileName.clampLength();
+  item.DocumentDirectory.clampLength();
+  item.ProgramDirectory.clampLength();
+  item.ProgramParameters.clampLength();
+  item.LinkPassword.clampLength();
+  item.ProgramFullName.clampLength();
+  item.SpaceAfterParameter.clampLength();
+}
+
 inline constexpr const char* kDefaultLinkFileName = "ZELMLINK.DBF";

@@ -1,7 +1,11 @@
 #include "startup/startup.hpp"
 
 #include "config/configuration.hpp"
+#include "items/item_files.hpp"
+#include "links/link_file.hpp"
+#include "links/links.hpp"
 #include "mainmenu/main_screen.hpp"
+#include "platform/dos/dos.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
@@ -10,6 +14,17 @@
 #include "swap/swap_executor.hpp"
 
 namespace {
+
+// Files that a shell ended by SIGKILL in the middle of a save left behind;
+// one that another shell is writing right now stays.
+void ClearLeftovers(Shell& shell) {
+  for (const std::string& name :
+       {shell.HomePrefix + kPendingItemFile, shell.HomePrefix + kPendingConfigFile,
+        LinkTempFileName(ResolveLinkFilePath(shell))}) {
+    dos::Error ignored = shell.dos.clearLeftover(name);
+    (void)ignored;
+  }
+}
 
 void SetHome(Shell& shell, std::string home) {
   shell.HomeDirectory = std::move(home);
@@ -121,6 +136,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   }
 
   for (const std::string& parameter : parameters) ApplyParameter(shell, SplitParameter(parameter));
+  ClearLeftovers(shell);
   LoadConfiguration(shell);
   return true;
 }
