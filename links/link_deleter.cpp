@@ -3,7 +3,6 @@
 // rewritten file is put in place of the link file in one step. At every moment
 // the link file's name holds either the whole old file or the whole new one.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "items/choosers.hpp"
@@ -96,29 +95,6 @@ void AbandonRewrite(Shell& shell, dos::Handle& temp, std::string_view message) {
   shell.RunLoopStop = true;
 }
 
-bool SameRecord(const LinkItem& a, const LinkItem& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// The number of the record the user confirmed: where it was read, unless
-// another shell sharing the link file has moved it meanwhile; 0 when it is
-// gone.
-int FindRecordAgain(Shell& shell, const std::string& path, int recordNumber,
-                    const LinkItem& confirmed) {
-  LinkItem found{};
-  if (ReadLinkRecord(shell, path, recordNumber, found) && SameRecord(found, confirmed)) {
-    return recordNumber;
-  }
-  dos::RecordFile file(shell.dos, kLinkRecordSize);
-  std::uint32_t records = 0;
-  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
-  for (std::uint32_t n = 0; n < records; ++n) {
-    if (!dos::Ok(file.read(n, &found))) return 0;
-    if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
-  }
-  return 0;
-}
-
 // Steps after the confirmation: blank the record, copy, put the copy in place.
 void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, LinkItem item) {
   Crt& crt = shell.crt;
@@ -132,7 +108,7 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   dos::KeptAttributes linkAttributes(d, path);
   // The whole rewrite is one step for another shell sharing the link file.
   dos::FileLock lock(d, path);
-  recordNumber = FindRecordAgain(shell, path, recordNumber, item);
+  recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
   if (recordNumber == 0) {
     shell.RunLoopStop = true;
     CloseFramedWindow(shell);

@@ -1,6 +1,7 @@
 #include "links/link_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos/dos.hpp"
 #include "startup/directory.hpp"
@@ -112,4 +113,28 @@ bool CreateLinkFile(Shell& shell, std::string_view path) {
   dos::RecordFile file(shell.dos, kLinkRecordSize);
   if (!dos::Ok(file.createNew(path))) return false;
   return dos::Ok(file.close());
+}
+
+namespace {
+
+bool SameRecord(const LinkItem& a, const LinkItem& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
+                        const LinkItem& confirmed) {
+  LinkItem found{};
+  if (ReadLinkRecord(shell, path, recordNumber, found) && SameRecord(found, confirmed)) {
+    return recordNumber;
+  }
+  dos::RecordFile file(shell.dos, kLinkRecordSize);
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
+  for (std::uint32_t n = 0; n < records; ++n) {
+    if (!dos::Ok(file.read(n, &found))) return 0;
+    if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
+  }
+  return 0;
 }

@@ -43,6 +43,11 @@ LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumbe
 // Writes the item into the first free slot (an empty DocumentName or
 // ProgramFileName), or after the last whole record.
 LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item);
+// The number of a record read earlier: where it was read, unless another
+// shell sharing the link file has moved it meanwhile; 0 when it is gone. The
+// caller holds the file's lock, so that the number stays right.
+int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
+                        const LinkItem& record);
 // Creates the file empty, replacing any file of that name.
 bool CreateLinkFile(Shell& shell, std::string_view path);
 

@@ -260,6 +260,22 @@ TEST_F(SharedHomeTest, LeftoversOfAKilledShellGoAtTheNextStartOthersStay) {
 
 // --- Two shells ----------------------------------------------------------------------
 
+TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  // While the editor is open, another shell deletes A and compacts the file.
+  console.pushAction([&] { writeHostFile("ZELMLINK.DBF", Bytes({links[1], links[2]})); });
+  console.pushKey(keys::kF2);
+  LinkEditor(*shell, "EDIT", 2);
+  drainKeys();
+  std::string bytes = readHostFile("ZELMLINK.DBF");
+  ASSERT_EQ(bytes.size(), 2u * 233);
+  LinkItem first{};
+  std::memcpy(&first, bytes.data(), 233);
+  EXPECT_EQ(first.DocumentName.str(), "B.TXT");
+  EXPECT_EQ(bytes.substr(233), Bytes(links[2]));
+}
+
 class TwoShellsTest : public SharedHomeTest {
  protected:
   void SetUp() override {
