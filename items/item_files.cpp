@@ -59,6 +59,7 @@ ItemReadResult ReadItemFile(Shell& shell, std::string_view path, dos::KeptAttrib
 ItemWriteResult WriteItemFile(Shell& shell) {
   MenuItem& item = shell.CurrentItem;
   item.ProgramFile.assign(item.ProgramName.str() + "." + item.Extension.str());
+  ClampLengths(item);
   std::string title = item.Title.str();
   if (!TitleNamesAFile(title)) return ItemWriteResult::kCannotCreate;
   std::string name = ItemFileName(title);
@@ -69,7 +70,6 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   }
   shell.dos.setAttributes(name, dos::attr::kArchive);  // fails for a new item; that is fine
 
-  ClampLengths(item);
   // The record goes in place of the old file only once it is wholly on the
   // disk; the platform keeps a symbolic link, the file's permission bits and
   // other shells saving at the same time out of harm's way.
