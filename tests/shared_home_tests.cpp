@@ -2,6 +2,8 @@
 // fixed names, files kept behind symbolic links, a second shell on the same
 // swap directory and link file, titles that would name other files, and
 // records from damaged files saved back.
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,6 +258,67 @@ TEST_F(SharedHomeTest, LeftoversOfAKilledShellGoAtTheNextStartOthersStay) {
   EXPECT_TRUE(hostExists("ZLMITEM.$$$"));
   EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
   EXPECT_FALSE(hostExists("MENUFILE.$$$"));
+}
+
+// A home on a small file system of its own, filled up or made read-only.
+class SmallDiskTest : public SharedHomeTest {
+ protected:
+  void SetUp() override {
+    SharedHomeTest::SetUp();
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(root.c_str(), MNT_DETACH);
+    SharedHomeTest::TearDown();
+  }
+  void fill() {
+    int fd = ::open(hostFile("FILLER").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, AFullOrReadOnlyDiskKeepsEveryFileWhole) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string links = Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")});
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(15));
+  writeHostFile("ZELMLINK.DBF", links);
+  fill();
+  auto unchanged = [&] {
+    EXPECT_EQ(readHostFile("GAMES.ZLM"), item);
+    EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(15));
+    EXPECT_EQ(readHostFile("ZELMLINK.DBF").size(), links.size());
+    for (const char* pending : {"ZLMITEM.$$$", "ZELMMENU.$$$", "MENUFILE.$$$"}) {
+      EXPECT_FALSE(hostExists(pending)) << pending;
+    }
+  };
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  saveConfiguration();
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  deleteLink(1);
+  EXPECT_TRUE(shown(" Error writing to D:\\ZELMLINK.DBF"));
+  unchanged();
+
+  fs::remove(hostFile("FILLER"));
+  writeHostFile("ZELMLINK.DBF", links);
+  ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  saveConfiguration();
+  deleteLink(1);
+  EXPECT_FALSE(screens.empty());
+  unchanged();
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
 }
 
 // --- Two shells ----------------------------------------------------------------------
