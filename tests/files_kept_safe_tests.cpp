@@ -117,6 +117,7 @@ TEST_F(KeptFilesTest, ACreatedFileIsHeldForOneShellUntilItIsClosed) {
   EXPECT_EQ(other->clearLeftover("D:\\$$$MENU.ZL$"), Error::kAccessDenied);
   EXPECT_EQ(other->create("D:\\$$$MENU.ZL$", 0, theirs), Error::kAccessDenied);
   EXPECT_EQ(other->erase("D:\\$$$MENU.ZL$"), Error::kAccessDenied);
+  EXPECT_EQ(other->open("D:\\$$$MENU.ZL$", dos::OpenMode::kRead, theirs), Error::kAccessDenied);
   EXPECT_EQ(read("$$$MENU.ZL$"), "first image");
 
   dos->close(mine);
@@ -224,6 +225,10 @@ TEST_F(KeptFilesTest, ALockWaitsForTheOtherShellAndNestsInOne) {
   int inner = -1;
   ASSERT_EQ(dos->lockFile("D:\\ZELMLINK.DBF", outer), Error::kOk);
   ASSERT_EQ(dos->lockFile("D:\\ZELMLINK.DBF", inner), Error::kOk);  // no deadlock with itself
+  // A locked file stays open to other shells' reads; only writers wait.
+  dos::Handle reader = -1;
+  ASSERT_EQ(other->open("D:\\ZELMLINK.DBF", dos::OpenMode::kRead, reader), Error::kOk);
+  other->close(reader);
   std::atomic<bool> taken{false};
   std::thread waiter([&] {
     int token = -1;

@@ -277,6 +277,12 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   if (mode != OpenMode::kRead && IsReadOnly(st)) return Error::kAccessDenied;
   int fd = ::open(file->c_str(), flags);
   if (fd < 0) return PathError(errno);
+  // A file another shell holds for itself alone (its swap file, a file it is
+  // writing) is in use: DOS refuses to share it.
+  if (host::DeniedElsewhere(fd)) {
+    ::close(fd);
+    return Error::kAccessDenied;
+  }
   handle = fd;
   return Error::kOk;
 }

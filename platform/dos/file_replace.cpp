@@ -22,17 +22,6 @@ namespace {
 
 constexpr const char* kAttributeName = "user.DOSATTRIB";
 
-bool LockWait(int fd, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  int result;
-  do {
-    result = ::fcntl(fd, F_OFD_SETLKW, &lock);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 || errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
-}
-
 // The directory refuses a new file, where the file itself may still be writable.
 bool DirectoryRefuses(int error) {
   return error == EACCES || error == EPERM;
@@ -62,15 +51,15 @@ Error Dos::lockHostFile(const std::string& hostFile, int& token) {
       return Error::kOk;
     }
     int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    short type = F_WRLCK;
+    bool write = true;
     int fd = ::open(hostFile.c_str(), O_RDWR | flags);
     if (fd < 0) {
       // A file this shell cannot write is locked for reading: writers still wait.
       fd = ::open(hostFile.c_str(), O_RDONLY | flags);
-      type = F_RDLCK;
+      write = false;
     }
     if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
-    LockWait(fd, type);
+    host::Lock(fd, write, true, host::LockOn::kWhole);
     struct stat opened {};
     struct stat now {};
     if (::fstat(fd, &opened) == 0 && ::stat(hostFile.c_str(), &now) == 0 &&

@@ -12,20 +12,16 @@ namespace dos::host {
 
 namespace {
 
-// Open-file-description locks: they belong to the open file, not to the
-// process, so two shells and two handles of one shell exclude each other,
-// and closing any other handle of the file does not drop them.
-bool Lock(int fd, short type, bool wait) {
+constexpr off_t kSharingByte = off_t{1} << 62;
+
+bool Probe(int fd, off_t start, off_t length) {
   struct flock lock {};
-  lock.l_type = type;
+  lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  int result;
-  do {
-    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
-  } while (result != 0 && errno == EINTR);
-  // A file system without locks cannot be shared safely, but it is no reason
-  // to refuse the file.
-  return result == 0 || errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+  lock.l_start = start;
+  lock.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -48,8 +44,12 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
     ::close(fd);
     return Leftover::kHeld;  // it changed under us: look again
   }
-  if (!Lock(fd, F_RDLCK, false)) {
-    if (waitForHolder) Lock(fd, F_RDLCK, true);
+  // A read lock on every byte: refused while anyone holds any lock on it.
+  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
+    if (waitForHolder) {
+      Lock(fd, false, true, LockOn::kWhole);
+      Lock(fd, false, true, LockOn::kSharing);
+    }
     ::close(fd);
     return Leftover::kHeld;
   }
@@ -65,12 +65,27 @@ bool ClearLeftover(const std::string& path) {
   return RemoveLeftover(path, false) == Leftover::kGone;
 }
 
-bool HeldElsewhere(int fd) {
+bool Lock(int fd, bool write, bool wait, LockOn on) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = write ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
-  return lock.l_type != F_UNLCK;
+  lock.l_start = on == LockOn::kWhole ? 0 : kSharingByte;
+  lock.l_len = on == LockOn::kWhole ? kSharingByte : 1;
+  int result;
+  do {
+    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  // A file system without locks cannot be shared safely, but it is no reason
+  // to refuse the file.
+  return result == 0 || errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+}
+
+bool HeldElsewhere(int fd) {
+  return Probe(fd, 0, 0);
+}
+
+bool DeniedElsewhere(int fd) {
+  return Probe(fd, kSharingByte, 1);
 }
 
 int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
@@ -95,7 +110,7 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
     }
     // Until the lock is taken another shell may find the file unheld and clear
     // it as a leftover; the name must still be this file once it is held.
-    Lock(fd, F_WRLCK, true);
+    Lock(fd, true, true, LockOn::kSharing);
     struct stat mine {};
     struct stat named {};
     if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(mine, named)) {

@@ -23,8 +23,20 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error);
 // (what a shell ended by SIGKILL leaves); true when the name is free then.
 bool ClearLeftover(const std::string& path);
 
-// Whether another open file holds a lock on this one (a shell using it).
+// Locks are open-file-description locks: they belong to the open file, not
+// to the process, so two shells and two handles of one shell exclude each
+// other, and closing another handle of the file does not drop them. A
+// read-modify-write locks the file's bytes (kWhole: all of them up to
+// kSharingByte); a created file is held for its shell alone by a lock on
+// kSharingByte, far past the end of any of the shell's files.
+enum class LockOn : std::uint8_t { kWhole, kSharing };
+// Takes a read (shared) or write lock; waits for other holders when asked.
+// A file system without locks counts as locked.
+bool Lock(int fd, bool write, bool wait, LockOn on);
+// Whether another open file holds any lock on this one (a shell using it).
 bool HeldElsewhere(int fd);
+// Whether another open file holds this one for its shell alone.
+bool DeniedElsewhere(int fd);
 
 // The file a name finally stands for: symbolic links followed, relative ones
 // from the directory of the link. The last one need not exist.
