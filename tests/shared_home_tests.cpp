@@ -202,6 +202,42 @@ TEST_F(SharedHomeTest, FilesKeptBehindLinksAreChangedThereAndKeepTheirBits) {
   EXPECT_EQ(modeOf("GAMES.ZLM"), 0664u);
 }
 
+// Root writes to any directory; a home that takes no new file is tried by a
+// process of another user.
+TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string edited = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(15));
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  for (const char* name : {"GAMES.ZLM", "ZELMMENU.CFG", "ZELMLINK.DBF"}) {
+    ASSERT_EQ(::chown(hostFile(name).c_str(), kUser, kUser), 0);
+  }
+  ASSERT_EQ(::chown(root.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(10);
+    editItem("D:\\GAMES.ZLM");
+    saveConfiguration();
+    deleteLink(2);
+    ::_exit(shown(" Error") ? 11 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::chmod(root.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readHostFile("GAMES.ZLM"), edited);
+  EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(31));
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], links[2]}));
+  EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+}
+
 TEST_F(SharedHomeTest, TitlesThatNoDosNameCanHoldAreRefusedWithTheWritingBox) {
   for (std::string title : {"A.B", "A*", "A?", "A\"", "A<", "A>", "A|", "A+", "A=", "A;", "A,",
                             "A[", "A]", "A\\B", "A/B", "A:"}) {
