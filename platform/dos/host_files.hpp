@@ -31,7 +31,8 @@ bool ClearLeftover(const std::string& path);
 // kSharingByte, far past the end of any of the shell's files.
 enum class LockOn : std::uint8_t { kWhole, kSharing };
 // Takes a read (shared) or write lock; waits for other holders when asked.
-// A file system without locks counts as locked.
+// A file system without locks counts as taken (it cannot be shared safely,
+// but that is no reason to refuse its files).
 bool Lock(int fd, bool write, bool wait, LockOn on);
 // Whether another open file holds any lock on this one (a shell using it).
 bool HeldElsewhere(int fd);
