@@ -90,9 +90,10 @@ bool PrepareSwapStore(Shell& shell, std::string_view swapFileName) {
 bool CreateSwapFile(Shell& shell, std::string_view name) {
   SwapState& state = shell.swap.state;
   dos::Dos& dos = shell.dos;
-  // A file left by an earlier run may be read-only, hidden or system; when it
-  // stays so the create below fails and says so.
-  dos::BestEffort(dos.setAttributes(name, 0));
+  // A file left by an earlier run (read-only, hidden or system too) goes; one
+  // that another shell holds, a link or anything but a file of this user
+  // stays, and the creation below fails on it.
+  dos::BestEffort(dos.clearLeftover(name));
   std::uint8_t attributes = shell.swap.policy.HideSwapFile ? kHiddenSystem : 0;
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
@@ -114,8 +115,9 @@ void DeleteSwapFile(Shell& shell) {
   // as can, and a leftover is replaced by the next run.
   if (state.swapFileHandle >= 0) dos::BestEffort(shell.dos.close(state.swapFileHandle));
   state.swapFileHandle = -1;
-  dos::BestEffort(shell.dos.setAttributes(state.swapFilePath, 0));
-  dos::BestEffort(shell.dos.erase(state.swapFilePath));
+  // Only a file of this shell's that no other shell holds goes: the name may
+  // have been taken by another shell the moment the handle was closed.
+  dos::BestEffort(shell.dos.clearLeftover(state.swapFilePath));
   if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
   state.cleanupSlot = -1;
 }
