@@ -162,8 +162,8 @@ void ConfigurationEditor(Shell& shell) {
   }
 
   WriteColourTable(shell);
-  OpenFramedWindow(shell, 12, 11, 71, 23, " ZELMMENU CONFIGURATION ", shell.colours.HighlightAttr,
-                   7, 1);
+  FramedWindowScope window(shell, 12, 11, 71, 23, " ZELMMENU CONFIGURATION ",
+                           shell.colours.HighlightAttr, 7, 1);
   crt.textColor(14);
   crt.clearWindow();
   crt.writeLine();
@@ -177,17 +177,16 @@ void ConfigurationEditor(Shell& shell) {
 
   bool finished = EditForm(shell);
   if (!finished) {
-    CloseFramedWindow(shell);
+    window.close();
     crt.clearWindow();
     return;
   }
   if (!SaveRecord(shell, path)) {
     MessageBox(shell, " Error ", " Error Encountered Writing to Disk! ");
-    CloseFramedWindow(shell);
     return;
   }
   attributes.putBack();
-  CloseFramedWindow(shell);
+  window.close();
   crt.clearWindow();
   LoadConfiguration(shell);
 }

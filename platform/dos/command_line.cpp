@@ -194,12 +194,10 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
       continue;
     }
     if (c == '<' || c == '>') {
-      std::string op(1, c);
       ++at;
-      if (c == '>' && at < line.size() && line[at] == '>') {
-        op = ">>";
-        ++at;
-      }
+      bool append = c == '>' && at < line.size() && line[at] == '>';
+      if (append) ++at;
+      std::string_view op = append ? ">>" : (c == '<' ? "<" : ">");
       SkipBlanks(line, at);
       std::string target;
       if (at < line.size() && kOperators.find(line[at]) == std::string_view::npos) {
@@ -207,7 +205,10 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
       }
       // A redirection without a file name is quoted empty: the host shell
       // refuses it as DOS did.
-      add(op + " " + ShellQuote(RedirectionTarget(dos, target)));
+      std::string redirection(op);
+      redirection += ' ';
+      redirection += ShellQuote(RedirectionTarget(dos, target));
+      add(redirection);
       continue;
     }
     std::string word = ReadWord(line, at, kOperators);
@@ -259,9 +260,13 @@ std::string HostLineForShell(const Dos& dos, std::string_view line, const std::s
       if (found) {
         // The command word became its host program.
         for (std::size_t i = 0; i < found->words.size(); ++i) {
-          out += (i > 0 ? " " : "") + ShellQuote(found->words[i]);
+          if (i > 0) out += ' ';
+          out += ShellQuote(found->words[i]);
         }
-        if (!found->switches.empty()) out += " " + found->switches;
+        if (!found->switches.empty()) {
+          out += ' ';
+          out += found->switches;
+        }
       } else if (wordStart && StartsWithDrive(word)) {
         out += HostWord(dos, word);
       } else {
