@@ -64,7 +64,11 @@ Error Dos::lockHostFile(const std::string& hostFile, int& token) {
     struct stat now {};
     if (::fstat(fd, &opened) == 0 && ::stat(hostFile.c_str(), &now) == 0 &&
         opened.st_dev == now.st_dev && opened.st_ino == now.st_ino) {
-      locks_[key] = HeldLock{fd, 1};
+      // Kept under the file that is locked, which is not the one first asked
+      // about when another shell renamed its rewrite over the name between
+      // the two: a nested lock must find it, or it would wait on itself.
+      locks_[std::make_pair(static_cast<std::uint64_t>(opened.st_dev),
+                            static_cast<std::uint64_t>(opened.st_ino))] = HeldLock{fd, 1};
       token = fd;
       return Error::kOk;
     }

@@ -1,5 +1,6 @@
 #include "platform/terminal/host.hpp"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -49,6 +50,10 @@ std::string WorkingDirectory() {
 
 int RunOnHost(int argc, char** argv,
               const std::function<int(Machine&, const std::vector<std::string>&)>& program) {
+  // Item and link files hold passwords in the clear, and so does the heap
+  // while an item runs: no core file may keep a copy, and no other process
+  // of the user's may read the shell's memory.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
   switch (FindInformationOption(parameters)) {
