@@ -85,8 +85,8 @@ void ItemRunLoop(Shell& shell) {
     return;
   }
 
-  std::int16_t result =
-      RunSwapped(shell, command, item.Extension == "BAT", shell.SwapDirectory + kItemSwapFile);
+  std::int16_t result = RunSwapped(shell.machine, shell.swap, command, item.Extension == "BAT",
+                                   shell.SwapDirectory + kItemSwapFile);
   if (result != 0 && ShowRunProblem(shell)) {
     ReturnTo(shell, returnDirectory);
     shell.crt.setVideoMode(shell.StartupVideoMode);
@@ -128,7 +128,8 @@ void LinkRunLoop(Shell& shell) {
     return;
   }
 
-  std::int16_t result = RunSwapped(shell, command, true, shell.SwapDirectory + kLinkSwapFile);
+  std::int16_t result =
+      RunSwapped(shell.machine, shell.swap, command, true, shell.SwapDirectory + kLinkSwapFile);
   if (result == 0) {
     crt.setVideoMode(shell.StartupVideoMode);
     ReturnTo(shell, shell.HomeDirectory);
