@@ -21,7 +21,7 @@ std::string ConfigPath(Shell& shell, bool bareWhenMissing) {
       shell.HomePrefix.empty() ? std::string(kConfigFileName) : shell.HomePrefix + kConfigFileName;
   if (shell.HomePrefix.empty()) {
     std::string found;
-    if (LocateProgram(shell, kConfigFileName, found) || bareWhenMissing) path = found;
+    if (LocateProgram(shell.dos, kConfigFileName, found) || bareWhenMissing) path = found;
   }
   return path;
 }
@@ -111,7 +111,7 @@ bool SaveRecord(Shell& shell, const std::string& path) {
   std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
   // A leftover of an earlier run is replaced, also a read-only one.
   // When it stays read-only the create below fails and says so.
-  if (FileExists(shell, pending)) dos::BestEffort(d.setAttributes(pending, dos::attr::kArchive));
+  if (FileExists(d, pending)) dos::BestEffort(d.setAttributes(pending, dos::attr::kArchive));
   dos::TypedRecordFile<ConfigRecord> file(d);
   // A signal meanwhile takes the pending file with it; the configuration stays.
   cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
@@ -131,9 +131,9 @@ void LoadConfiguration(Shell& shell) {
   std::uint8_t h = shell.colours.HighlightAttr;
   shell.colours.LinkListColours = {7, 15, h, h, 7, 112};
   std::string path = ConfigPath(shell, false);
-  if (!FileExists(shell, path)) {
+  if (!FileExists(shell.dos, path)) {
     std::string found;
-    if (!LocateProgram(shell, path, found)) return;
+    if (!LocateProgram(shell.dos, path, found)) return;
     path = found;
   }
   std::uint8_t attributes = 0;
@@ -161,7 +161,7 @@ void ConfigurationEditor(Shell& shell) {
   std::uint8_t attributes = 0;
   if (!dos::Ok(d.getAttributes(path, attributes))) attributes = 0;
   dos::BestEffort(d.setAttributes(path, dos::attr::kArchive));  // the open below reports
-  AttributeRestore restore{shell, path, attributes, FileExists(shell, path)};
+  AttributeRestore restore{shell, path, attributes, FileExists(shell.dos, path)};
 
   std::uint32_t count = 0;
   {

@@ -113,7 +113,7 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   cleanup::RemoveOnSignal removeOnSignal(d.hostPath(tempName).value_or(""));
   // An older temporary file is replaced, also a read-only one.
   // When it stays read-only the create below fails and says so.
-  if (FileExists(shell, tempName)) dos::BestEffort(d.setAttributes(tempName, dos::attr::kArchive));
+  if (FileExists(d, tempName)) dos::BestEffort(d.setAttributes(tempName, dos::attr::kArchive));
   dos::Handle temp = -1;
   if (!dos::Ok(d.create(tempName, 0, temp))) {
     shell.RunLoopStop = true;

@@ -77,7 +77,7 @@ bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recor
 std::string ProgramFullName(Shell& shell, const LinkItem& item) {
   std::string file = item.ProgramFileName.str();
   std::string found;
-  if (LocateProgram(shell, file, found)) return Cut(found, kFullNameMax);
+  if (LocateProgram(shell.dos, file, found)) return Cut(found, kFullNameMax);
   return Cut(JoinProgramPath(item.ProgramDirectory.str(), file), kFullNameMax);
 }
 

@@ -9,7 +9,7 @@
 
 LinkFileAttributes::LinkFileAttributes(Shell& shell, std::string_view path)
     : shell_(shell), path_(path) {
-  if (!FileExists(shell, path)) return;
+  if (!FileExists(shell.dos, path)) return;
   if (!dos::Ok(shell.dos.getAttributes(path, attributes_))) return;
   if (attributes_ == dos::attr::kArchive) return;
   dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));  // the open reports
@@ -29,7 +29,7 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
     path = TrimBlanks(shell.LinkFileName);
   }
   std::string located;
-  bool isThere = LocateProgram(shell, path, located);
+  bool isThere = LocateProgram(shell.dos, path, located);
   if (found != nullptr) *found = isThere;
   return isThere ? located : path;
 }

@@ -21,7 +21,7 @@ constexpr std::size_t kTailMax = 80;
 // empty, a drive root without its backslash, a lone backslash as nothing.
 std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
   std::string directory = item.DocumentDirectory.str();
-  if (directory.empty()) directory = CurrentDirectory(shell);
+  if (directory.empty()) directory = CurrentDirectory(shell.dos);
   if (IsDriveRoot(directory)) {
     directory.resize(2);
   } else if (directory == "\\") {
@@ -55,7 +55,7 @@ std::string LinkRunner(Shell& shell) {
   PaintDesktop(shell);
   std::string path = Cut(ResolveLinkFilePath(shell), kLinkPathMax);
   crt.textColor(14);
-  crt.fastWrite(CurrentDirectory(shell), 24, 2, 7);
+  crt.fastWrite(CurrentDirectory(shell.dos), 24, 2, 7);
 
   LinkNameList names = LoadLinkNames(shell, path);
   if (names.empty()) {
@@ -105,7 +105,7 @@ std::string LinkRunner(Shell& shell) {
 
   std::string tail = LinkCommandTail(shell, item);
   std::string program;
-  if (!LocateProgram(shell, item.ProgramFullName.str(), program)) {
+  if (!LocateProgram(shell.dos, item.ProgramFullName.str(), program)) {
     MessageBox(
         shell, " ERROR ",
         " Can't find " + FileNamePart(item.ProgramFullName.str()) + "! Check your program PATH.");
@@ -118,7 +118,7 @@ std::string LinkRunner(Shell& shell) {
 
   // The document's directory becomes current as stored; "X:" alone only
   // selects the drive, and the platform's change of directory does that.
-  std::string remembered = CurrentDirectory(shell);
+  std::string remembered = CurrentDirectory(shell.dos);
   std::string directory = item.DocumentDirectory.str();
   if (!directory.empty() && !dos::Ok(shell.dos.changeDirectory(directory))) {
     crt.clearWindow();

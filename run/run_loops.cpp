@@ -65,7 +65,7 @@ void RunUnswapped(Shell& shell, std::string_view command, std::string_view retur
 // runs without swapping do not use up the heap pass by pass.
 void ItemRunLoop(Shell& shell) {
   HeapMarkScope pass(shell.heap);
-  std::string returnDirectory = CurrentDirectory(shell);
+  std::string returnDirectory = CurrentDirectory(shell.dos);
   std::string command = Cut(RunChooser(shell), kItemCommandLength);
   if (command == "QUIT") {
     shell.RunLoopStop = true;
