@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
+constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
 
 // HomePrefix is never empty after start-up; the search is there for a shell
 // that has no home yet. `bareWhenMissing` gives the editor's fallback.
@@ -51,18 +52,6 @@ void FillDefaults(Shell& shell) {
   r.ColumnCount = 3;
   r.FrameMenuWindow.assign("Y");
 }
-
-// Gives a file back the attributes noted before it was opened.
-struct AttributeRestore {
-  Shell& shell;
-  std::string path;
-  std::uint8_t attributes;
-  bool active = true;
-  ~AttributeRestore() {
-    // Putting the attributes back cannot undo what was read or written.
-    if (active) dos::BestEffort(shell.dos.setAttributes(path, attributes));
-  }
-};
 
 void WriteColourTable(Shell& shell) {
   Crt& crt = shell.crt;
@@ -108,21 +97,14 @@ bool EditForm(Shell& shell) {
 // leaves the configuration that was there.
 bool SaveRecord(Shell& shell, const std::string& path) {
   dos::Dos& d = shell.dos;
-  std::string pending = WithBackslash(DirectoryOf(path)) + kPendingConfigFile;
-  // A leftover of an earlier run is replaced, also a read-only one.
-  // When it stays read-only the create below fails and says so.
-  if (FileExists(d, pending)) dos::BestEffort(d.setAttributes(pending, dos::attr::kArchive));
-  dos::TypedRecordFile<ConfigRecord> file(d);
-  // A signal meanwhile takes the pending file with it; the configuration stays.
-  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(pending).value_or(""));
-  if (!dos::Ok(file.createNew(pending))) return false;
-  bool written = dos::Ok(file.write(0, &shell.configRecord)) && dos::Ok(file.flush());
-  bool closed = dos::Ok(file.close());
-  if (!written || !closed || !dos::Ok(d.replace(pending, path))) {
-    dos::BestEffort(d.erase(pending));  // already failed; a leftover is replaced next time
+  dos::Handle file = -1;
+  if (!dos::Ok(d.beginReplace(path, kPendingConfigFile, file))) return false;
+  std::uint32_t done = 0;
+  if (!dos::Ok(d.write(file, &shell.configRecord, kRecordSize, done)) || done != kRecordSize) {
+    d.abandonReplace(file);
     return false;
   }
-  return true;
+  return dos::Ok(d.commitReplace(file));
 }
 
 }  // namespace
@@ -136,12 +118,7 @@ void LoadConfiguration(Shell& shell) {
     if (!LocateProgram(shell.dos, path, found)) return;
     path = found;
   }
-  std::uint8_t attributes = 0;
-  // A file that cannot be asked is put back as a plain file; one that cannot
-  // be changed fails to open below and the defaults stay.
-  dos::BestEffort(shell.dos.getAttributes(path, attributes));
-  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));
-  AttributeRestore restore{shell, path, attributes};
+  dos::KeptAttributes attributes(shell.dos, path);
 
   dos::TypedRecordFile<ConfigRecord> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return;
@@ -158,10 +135,7 @@ void ConfigurationEditor(Shell& shell) {
   dos::Dos& d = shell.dos;
   PaintDesktop(shell);
   std::string path = ConfigPath(shell, true);
-  std::uint8_t attributes = 0;
-  if (!dos::Ok(d.getAttributes(path, attributes))) attributes = 0;
-  dos::BestEffort(d.setAttributes(path, dos::attr::kArchive));  // the open below reports
-  AttributeRestore restore{shell, path, attributes, FileExists(shell.dos, path)};
+  dos::KeptAttributes attributes(d, path);
 
   std::uint32_t count = 0;
   {
@@ -172,7 +146,8 @@ void ConfigurationEditor(Shell& shell) {
         MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk ");
         return;
       }
-      restore.active = true;
+      // A file the editor made ends with no attributes set.
+      attributes.keepAs(d, path, 0);
     } else if (!dos::Ok(opened)) {
       MessageBox(shell, " ERROR ",
                  std::string(" Error Encountered Opening ") + kConfigFileName + " ");
@@ -187,8 +162,8 @@ void ConfigurationEditor(Shell& shell) {
   }
 
   WriteColourTable(shell);
-  OpenFramedWindow(shell, 12, 11, 71, 23, " ZELMMENU CONFIGURATION ", shell.colours.HighlightAttr,
-                   7, 1);
+  FramedWindowScope window(shell, 12, 11, 71, 23, " ZELMMENU CONFIGURATION ",
+                           shell.colours.HighlightAttr, 7, 1);
   crt.textColor(14);
   crt.clearWindow();
   crt.writeLine();
@@ -202,18 +177,16 @@ void ConfigurationEditor(Shell& shell) {
 
   bool finished = EditForm(shell);
   if (!finished) {
-    CloseFramedWindow(shell);
+    window.close();
     crt.clearWindow();
     return;
   }
   if (!SaveRecord(shell, path)) {
     MessageBox(shell, " Error ", " Error Encountered Writing to Disk! ");
-    CloseFramedWindow(shell);
     return;
   }
-  restore.active = false;
-  dos::BestEffort(d.setAttributes(path, attributes));  // the record is saved either way
-  CloseFramedWindow(shell);
+  attributes.putBack();
+  window.close();
   crt.clearWindow();
   LoadConfiguration(shell);
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.write(kSource, bytes);
   dos::BestEffort(shell.dos.setAttributes(kSource, attributes | dos::attr::kArchive));
 
-  std::uint8_t before = 0xFF;
+  dos::KeptAttributes before;
   ItemReadResult read = ReadItemFile(shell, "D:\\FUZZ.ZLM", before);
   Check(fs.read(kSource) == bytes);
   if (bytes.size() < sizeof(MenuItem)) {
@@ -50,10 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(read == ItemReadResult::kRead);
   Check(fuzz::BytesOf(shell.CurrentItem) == bytes.substr(0, sizeof(MenuItem)));
-  Check(before == (attributes | dos::attr::kArchive));
+  Check(before.noted() == (attributes | dos::attr::kArchive));
+  before.forget();
 
   MenuItem expected = shell.CurrentItem;
   expected.ProgramFile.assign(expected.ProgramName.str() + "." + expected.Extension.str());
+  ClampLengths(expected);
   std::string title = expected.Title.str();
   std::string name = ItemFileName(title);
   std::vector<std::string> namesBefore = fs.names();

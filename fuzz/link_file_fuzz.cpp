@@ -99,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     Check(AddLinkRecord(shell, kDosName, given) == LinkWrite::kDone);
-    file = WithRecord(file, slot, given);
+    LinkItem stored = given;  // written with lengths its fields can hold
+    ClampLengths(stored);
+    file = WithRecord(file, slot, stored);
     unchanged();
   }
 
@@ -111,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool there = number >= 1 && static_cast<std::size_t>(number) <= records;
     LinkWrite result = ReplaceLinkRecord(shell, kDosName, number, other);
     Check(result == (there ? LinkWrite::kDone : LinkWrite::kWriteFailed));
+    ClampLengths(other);
     if (there) file = WithRecord(file, static_cast<std::size_t>(number - 1), other);
     unchanged();
   }

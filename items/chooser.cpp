@@ -54,12 +54,6 @@ void ShowReadFailure(Shell& shell, std::string_view path) {
   MessageBox(shell, " ERROR! ", " Error Encountered Reading " + FileNamePart(path));
 }
 
-void PutAttributesBack(Shell& shell, std::string_view path, ItemReadResult read,
-                       std::uint8_t attributes) {
-  // The item is read or not either way; only its attributes may stay changed.
-  if (read != ItemReadResult::kNotFound) dos::BestEffort(shell.dos.setAttributes(path, attributes));
-}
-
 // The program's file name from the item's directory and file, joined the way
 // the item was meant: a root such as C:\ or \ takes the file directly.
 std::string ProgramName(const std::string& path, const MenuItem& item) {
@@ -205,14 +199,14 @@ std::string RunChooser(Shell& shell) {
   }
 
   RepaintDesktop(shell);
-  std::uint8_t attributes = 0;
+  dos::KeptAttributes attributes;
   ItemReadResult read = ReadItemFile(shell, pick.path, attributes);
   if (read != ItemReadResult::kRead) {
     ShowReadFailure(shell, pick.path);
-    PutAttributesBack(shell, pick.path, read, attributes);
+    attributes.putBack();
     return "EXTRA";
   }
-  PutAttributesBack(shell, pick.path, read, attributes);
+  attributes.putBack();
 
   const MenuItem& item = shell.CurrentItem;
   if (!item.Password.empty()) {
@@ -291,11 +285,11 @@ bool ChooseItemToAccess(Shell& shell, std::string_view header, PickResult otherK
 // until the caller puts `attributes` back. A refusal repaints the desktop
 // first when `repaintOnRefusal`.
 bool AccessItem(Shell& shell, const std::string& path, bool repaintOnRefusal,
-                std::uint8_t& attributes, ItemReadResult& read) {
-  read = ReadItemFile(shell, path, attributes);
+                dos::KeptAttributes& attributes) {
+  ItemReadResult read = ReadItemFile(shell, path, attributes);
   if (read != ItemReadResult::kRead) {
     ShowReadFailure(shell, path);
-    PutAttributesBack(shell, path, read, attributes);
+    attributes.putBack();
     shell.RunLoopStop = true;
     return false;
   }
@@ -306,7 +300,7 @@ bool AccessItem(Shell& shell, const std::string& path, bool repaintOnRefusal,
     if (repaintOnRefusal) RepaintDesktop(shell);
     MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
   }
-  PutAttributesBack(shell, path, read, attributes);
+  attributes.putBack();
   if (gate == GateResult::kRefused) shell.crt.normalCursor();
   return false;
 }
@@ -321,11 +315,10 @@ void EditItem(Shell& shell, std::string_view pathGiven) {
   }
 
   RepaintDesktop(shell);
-  std::uint8_t attributes = 0;
-  ItemReadResult read = ItemReadResult::kRead;
-  if (!AccessItem(shell, path, false, attributes, read)) return;
+  dos::KeptAttributes attributes;
+  if (!AccessItem(shell, path, false, attributes)) return;
   ItemEditor(shell, path);
-  PutAttributesBack(shell, path, read, attributes);
+  attributes.putBack();
   shell.crt.mouse.pickListMouse = false;
 }
 
@@ -336,8 +329,7 @@ void DeleteItem(Shell& shell, std::string_view pathGiven) {
     return;
   }
 
-  std::uint8_t attributes = 0;
-  ItemReadResult read = ItemReadResult::kRead;
-  if (!AccessItem(shell, path, true, attributes, read)) return;
+  dos::KeptAttributes attributes;
+  if (!AccessItem(shell, path, true, attributes)) return;
   ConfirmItemDeletion(shell, path, attributes);
 }

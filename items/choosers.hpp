@@ -7,6 +7,10 @@
 
 #include "platform/toolkit/widgets.hpp"
 
+namespace dos {
+class KeptAttributes;
+}
+
 struct Shell;
 
 // How one pick list of item files ended. Callers test kNoItems and the three
@@ -41,8 +45,8 @@ EntryExit ItemEntryScreen(Shell& shell);
 
 // The last stage of a deletion: asks, then erases the item file or puts its
 // attributes back. The file's attributes are archive only on entry.
-void ConfirmItemDeletion(Shell& shell, std::string_view path, std::uint8_t attributesBefore);
-// The characters of a file name before its first ".".
+void ConfirmItemDeletion(Shell& shell, std::string_view path, dos::KeptAttributes& attributes);
+// The file name without its last extension: the title of an item file.
 std::string TitleOfFileName(std::string_view name);
 // The desktop pattern over rows 2 to 24, the whole screen active afterwards.
 void RepaintDesktop(Shell& shell);

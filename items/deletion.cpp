@@ -1,14 +1,16 @@
 // The last stage of deleting a menu item: the question and the erase.
 #include "items/choosers.hpp"
+#include "platform/dos/dos.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
 
 std::string TitleOfFileName(std::string_view name) {
-  return std::string(name.substr(0, name.find('.')));
+  // The whole title as the list shows it, also when a damaged one holds a ".".
+  return std::string(name.substr(0, name.rfind('.')));
 }
 
-void ConfirmItemDeletion(Shell& shell, std::string_view path, std::uint8_t attributesBefore) {
+void ConfirmItemDeletion(Shell& shell, std::string_view path, dos::KeptAttributes& attributes) {
   std::string title = TitleOfFileName(FileNamePart(path));
   RepaintDesktop(shell);
   std::uint8_t answer =
@@ -17,9 +19,11 @@ void ConfirmItemDeletion(Shell& shell, std::string_view path, std::uint8_t attri
   if (answer == 'Y') {
     // A file that went away since the listing is passed over without a word.
     EraseFileReporting(shell, path);
-  } else {
-    dos::BestEffort(shell.dos.setAttributes(path, attributesBefore));  // the item stays as it is
+    // An erased symbolic link leaves its target, which gets its attributes
+    // back; a file that stays (the erase failed) stays archive only.
+    if (FileExists(shell.dos, path)) attributes.forget();
   }
+  attributes.putBack();
   RepaintDesktop(shell);
   shell.crt.mouse.lineEditKeyOrButton = false;
   shell.crt.mouse.pickListMouse = false;

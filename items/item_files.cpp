@@ -9,10 +9,6 @@
 
 namespace {
 
-// The record goes to this name first and takes the item file's place only when
-// it is wholly on the disk, so a full disk never destroys the earlier item.
-constexpr const char* kPendingItemFile = "ZLMITEM.$$$";
-
 bool IsDirectoryOrLabel(std::uint8_t attributes) {
   return (attributes & (dos::attr::kDirectory | dos::attr::kVolume)) != 0;
 }
@@ -24,8 +20,15 @@ std::string ItemFileName(std::string_view title) {
 }
 
 bool TitleNamesAFile(std::string_view title) {
-  if (title.empty() || title == "." || title == "..") return false;
-  return title.find_first_of("\\/:") == std::string_view::npos;
+  if (title.empty()) return false;
+  // A DOS file name holds none of these; a title with one would name some
+  // other file than its own item file (or a path).
+  constexpr std::string_view kNotInNames = ".*?\"<>|+=;,[]\\/:";
+  for (char c : title) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (kNotInNames.find(c) != std::string_view::npos) return false;
+  }
+  return true;
 }
 
 ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item) {
@@ -44,22 +47,21 @@ ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& ite
   return ItemReadResult::kRead;
 }
 
-ItemReadResult ReadItemFile(Shell& shell, std::string_view path, std::uint8_t& attributesBefore) {
-  attributesBefore = 0;
+ItemReadResult ReadItemFile(Shell& shell, std::string_view path, dos::KeptAttributes& kept) {
+  kept.forget();
   std::uint8_t attributes = 0;
   if (!dos::Ok(shell.dos.getAttributes(path, attributes)) || IsDirectoryOrLabel(attributes)) {
     return ItemReadResult::kNotFound;
   }
-  attributesBefore = attributes;
-  // Archive only, so that read-only and hidden files open for writing too;
-  // when that fails the open reports it.
-  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));
+  // Archive only, so that read-only and hidden files open for writing too.
+  if (!kept.keep(shell.dos, path)) return ItemReadResult::kNotFound;
   return ReadItemRecord(shell, path, shell.CurrentItem);
 }
 
 ItemWriteResult WriteItemFile(Shell& shell) {
   MenuItem& item = shell.CurrentItem;
   item.ProgramFile.assign(item.ProgramName.str() + "." + item.Extension.str());
+  ClampLengths(item);
   std::string title = item.Title.str();
   if (!TitleNamesAFile(title)) return ItemWriteResult::kCannotCreate;
   std::string name = ItemFileName(title);
@@ -71,16 +73,19 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   // Fails for a new item; that is fine.
   dos::BestEffort(shell.dos.setAttributes(name, dos::attr::kArchive));
 
-  dos::TypedRecordFile<MenuItem> file(shell.dos);
-  // It holds the password: it goes also when a signal ends the shell meanwhile.
-  cleanup::RemoveOnSignal removeOnSignal(shell.dos.hostPath(kPendingItemFile).value_or(""));
-  if (!dos::Ok(file.createNew(kPendingItemFile))) return ItemWriteResult::kCannotCreate;
-  bool written = dos::Ok(file.write(0, &item)) && dos::Ok(file.flush());
-  bool closed = dos::Ok(file.close());
-  if (!written || !closed || !dos::Ok(shell.dos.replace(kPendingItemFile, name))) {
-    dos::BestEffort(shell.dos.erase(kPendingItemFile));  // already failed; replaced next time
+  // The record goes in place of the old file only once it is wholly on the
+  // disk; the platform keeps a symbolic link, the file's permission bits and
+  // other shells saving at the same time out of harm's way.
+  dos::Handle file = -1;
+  if (!dos::Ok(shell.dos.beginReplace(name, kPendingItemFile, file))) {
     return ItemWriteResult::kCannotCreate;
   }
+  std::uint32_t done = 0;
+  if (!dos::Ok(shell.dos.write(file, &item, sizeof item, done)) || done != sizeof item) {
+    shell.dos.abandonReplace(file);
+    return ItemWriteResult::kCannotCreate;
+  }
+  if (!dos::Ok(shell.dos.commitReplace(file))) return ItemWriteResult::kCannotCreate;
   dos::BestEffort(shell.dos.setAttributes(name, dos::attr::kHidden));  // the item is saved
   return ItemWriteResult::kWritten;
 }

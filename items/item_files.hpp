@@ -7,12 +7,20 @@
 
 struct MenuItem;
 struct Shell;
+namespace dos {
+class KeptAttributes;
+}
+
+// The record goes to this name first and takes the item file's place only when
+// it is wholly on the disk, so a full disk never destroys the earlier item.
+inline constexpr const char* kPendingItemFile = "ZLMITEM.$$$";
 
 enum class ItemReadResult { kRead, kNotFound, kCannotOpen, kCannotRead };
 enum class ItemWriteResult { kWritten, kCannotCreate };
 
-// attributesBefore gets the file's attributes as they were, for the caller to put back.
-ItemReadResult ReadItemFile(Shell& shell, std::string_view path, std::uint8_t& attributesBefore);
+// `kept` notes the file's attributes as they were, for the caller to put back
+// (they go back at the end of its life at the latest).
+ItemReadResult ReadItemFile(Shell& shell, std::string_view path, dos::KeptAttributes& kept);
 // Reads the one record of an item file without touching its attributes; the
 // item is changed only when the whole record was read.
 ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item);

@@ -27,3 +27,15 @@ static_assert(offsetof(MenuItem, Extension) == 53);
 static_assert(offsetof(MenuItem, ProgramPath) == 57);
 static_assert(offsetof(MenuItem, Parameters) == 98);
 static_assert(offsetof(MenuItem, PauseOnReturn) == 139);
+
+// Every length byte at most its field's capacity, before the record is written.
+inline void ClampLengths(MenuItem& item) {
+  item.Title.clampLength();
+  item.ProgramName.clampLength();
+  item.ProgramFile.clampLength();
+  item.Password.clampLength();
+  item.Extension.clampLength();
+  item.ProgramPath.clampLength();
+  item.Parameters.clampLength();
+  item.PauseOnReturn.clampLength();
+}

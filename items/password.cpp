@@ -17,10 +17,7 @@ std::string PasswordPrompt(Shell& shell) {
   std::uint8_t frameAttr = mono ? 0x70 : 0x4C;
   std::uint8_t background = mono ? 7 : 4;
 
-  OpenFramedWindow(shell, 22, 11, 63, 15, "", 0, 0, 1);
-  crt.setTextAttr(0);
-  crt.clearWindow();
-  OpenFramedWindow(shell, 20, 10, 61, 14, " Enter Password ", headerAttr, frameAttr, 1);
+  ShadowedWindowScope box(shell, 20, 10, 61, 14, " Enter Password ", headerAttr, frameAttr);
   crt.textBackground(background);
   crt.textColor(15);
   crt.clearWindow();
@@ -29,12 +26,8 @@ std::string PasswordPrompt(Shell& shell) {
   attrs.prompt = 0x0F;
   attrs.field = 0x0F;
   std::string typed;
-  if (crt.mousePresent()) crt.mouseShow();
+  box.showMouse();
   bool escaped = ReadLine(crt, "", 12, 21, 39, attrs, true, typed);
-  if (crt.mousePresent()) crt.mouseHide();
-
-  CloseFramedWindow(shell);
-  CloseFramedWindow(shell);
   return escaped ? std::string() : typed;
 }
 

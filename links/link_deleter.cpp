@@ -11,7 +11,6 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/memory/heap.hpp"
-#include "platform/terminal/cleanup.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
@@ -23,6 +22,7 @@ constexpr std::size_t kDeleterPasswordMax = 15;
 // Records moved per read and write while copying; a big file is copied in a
 // few hundred calls instead of one pair per record.
 constexpr std::size_t kCopyBatch = 128;
+constexpr const char* kTempFileName = "MENUFILE.$$$";
 
 enum class CopyResult : std::uint8_t { kDone, kReadFailed, kWriteFailed };
 
@@ -87,14 +87,11 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
 
 // Ends a failed rewrite: the window goes, the message names what failed, the
 // temporary file is removed and the link file is left as it is.
-void AbandonRewrite(Shell& shell, dos::Handle& temp, const std::string& tempName,
-                    std::string_view message) {
+void AbandonRewrite(Shell& shell, dos::Handle& temp, std::string_view message) {
   CloseFramedWindow(shell);
   MessageBox(shell, " ERROR ", message);
-  // The rewrite has failed already; a leftover is replaced next time.
-  if (temp >= 0) dos::BestEffort(shell.dos.close(temp));
+  if (temp >= 0) shell.dos.abandonReplace(temp);
   temp = -1;
-  dos::BestEffort(shell.dos.erase(tempName));
   shell.RunLoopStop = true;
 }
 
@@ -108,14 +105,18 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
   crt.textColor(14);
   crt.clearWindow();
 
-  LinkFileAttributes linkAttributes(shell, path);
-  // The temporary file goes also when a signal ends the shell meanwhile.
-  cleanup::RemoveOnSignal removeOnSignal(d.hostPath(tempName).value_or(""));
-  // An older temporary file is replaced, also a read-only one.
-  // When it stays read-only the create below fails and says so.
-  if (FileExists(d, tempName)) dos::BestEffort(d.setAttributes(tempName, dos::attr::kArchive));
+  dos::KeptAttributes linkAttributes(d, path);
+  // The whole rewrite is one step for another shell sharing the link file.
+  dos::FileLock lock(d, path);
+  recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
+  if (recordNumber == 0) {
+    shell.RunLoopStop = true;
+    CloseFramedWindow(shell);
+    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
+    return;
+  }
   dos::Handle temp = -1;
-  if (!dos::Ok(d.create(tempName, 0, temp))) {
+  if (!dos::Ok(d.beginReplace(path, kTempFileName, temp))) {
     shell.RunLoopStop = true;
     CloseFramedWindow(shell);
     MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk!");
@@ -129,34 +130,33 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
 
   BlankLinkItem(item);
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
-    AbandonRewrite(shell, temp, tempName, " Error Writing to " + path);
+    AbandonRewrite(shell, temp, " Error Writing to " + path);
     return;
   }
 
   std::uint32_t copied = 0;
   CopyResult copy = CopyFilledRecords(shell, path, temp, copied);
   if (copy == CopyResult::kReadFailed) {
-    AbandonRewrite(shell, temp, tempName, " Error Reading from Disk! ");
+    AbandonRewrite(shell, temp, " Error Reading from Disk! ");
     return;
   }
   if (copy == CopyResult::kWriteFailed) {
-    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+    AbandonRewrite(shell, temp, " Error writing to " + path);
     return;
   }
-  // The copy must be whole on the disk before it takes the link file's name.
-  bool flushed = dos::Ok(d.flush(temp));
-  dos::Error closed = d.close(temp);
+  // The copy takes the link file's name only once it is whole on the disk.
+  dos::Error placed = d.commitReplace(temp);
   temp = -1;
-  if (!flushed || !dos::Ok(closed)) {
-    AbandonRewrite(shell, temp, tempName, " Error writing to " + path);
+  if (placed == dos::Error::kWriteFault) {
+    AbandonRewrite(shell, temp, " Error writing to " + path);
     return;
   }
-  if (!dos::Ok(d.replace(tempName, path))) {
+  if (!dos::Ok(placed)) {
     // File names only: the two lie in one directory, and a message box
     // shows no more than 67 characters.
     AbandonRewrite(
-        shell, temp, tempName,
-        " Cannot put " + FileNamePart(tempName) + " in place of " + FileNamePart(path) + " ");
+        shell, temp,
+        " Cannot put " + std::string(kTempFileName) + " in place of " + FileNamePart(path) + " ");
     return;
   }
   CloseFramedWindow(shell);
@@ -166,7 +166,7 @@ void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, Lin
 }  // namespace
 
 std::string LinkTempFileName(std::string_view linkFilePath) {
-  return WithBackslash(DirectoryOf(linkFilePath)) + "MENUFILE.$$$";
+  return WithBackslash(DirectoryOf(linkFilePath)) + kTempFileName;
 }
 
 void LinkDeleter(Shell& shell, int recordNumber) {

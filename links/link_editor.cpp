@@ -6,6 +6,7 @@
 #include "links/link_file.hpp"
 #include "links/links.hpp"
 #include "mainmenu/framed_window.hpp"
+#include "platform/dos/dos.hpp"
 #include "platform/memory/heap.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
@@ -52,9 +53,17 @@ EntryExit EditUntilLeft(EntryScreen& screen) {
 
 // Saves the finished work record; false when a message was shown.
 bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recordNumber,
-                  const LinkItem& work) {
-  LinkWrite result = editing ? ReplaceLinkRecord(shell, path, recordNumber, work)
-                             : AddLinkRecord(shell, path, work);
+                  const LinkItem& read, const LinkItem& work) {
+  LinkWrite result = LinkWrite::kReadFailed;
+  if (editing) {
+    // The record goes where it is now: another shell may have moved it.
+    dos::KeptAttributes attributes(shell.dos, path);
+    dos::FileLock lock(shell.dos, path);
+    recordNumber = FindLinkRecordAgain(shell, path, recordNumber, read);
+    if (recordNumber > 0) result = ReplaceLinkRecord(shell, path, recordNumber, work);
+  } else {
+    result = AddLinkRecord(shell, path, work);
+  }
   switch (result) {
     case LinkWrite::kDone:
       return true;
@@ -104,7 +113,9 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
   crt.textColor(14);
   bool found = false;
   std::string path = Cut(ResolveLinkFilePath(shell, &found), kEditorPathMax);
-  if (!found && !CreateLinkFile(shell, path)) {
+  // Another shell on this home may have made it since it was looked for: its
+  // records stay.
+  if (!found && !FileExists(shell.dos, path) && !CreateLinkFile(shell, path)) {
     shell.RunLoopStop = true;
     PaintDesktop(shell);
     MessageBox(shell, " ERROR! ", " I am unable to create " + shell.LinkFileName + "!");
@@ -170,6 +181,7 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
   }
   // Only the maker sets yellow; an edit keeps the desktop's colour.
   if (!editing) crt.textColor(14);
+  const LinkItem read = work;
   crt.clearWindow();
 
   crt.gotoXY(1, 2);
@@ -200,7 +212,7 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
   work.LinkPassword.assign(TrimBlanks(work.LinkPassword.str()));
   work.ProgramFullName.assign(ProgramFullName(shell, work));
 
-  if (!SaveLinkItem(shell, path, editing, recordNumber, work)) {
+  if (!SaveLinkItem(shell, path, editing, recordNumber, read, work)) {
     KeyReaderBack(shell);
     CloseFramedWindow(shell);
     return;

@@ -1,25 +1,12 @@
 #include "links/link_file.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
 #include "startup/directory.hpp"
 #include "startup/shell.hpp"
-
-LinkFileAttributes::LinkFileAttributes(Shell& shell, std::string_view path)
-    : shell_(shell), path_(path) {
-  if (!FileExists(shell.dos, path)) return;
-  if (!dos::Ok(shell.dos.getAttributes(path, attributes_))) return;
-  if (attributes_ == dos::attr::kArchive) return;
-  dos::BestEffort(shell.dos.setAttributes(path, dos::attr::kArchive));  // the open reports
-  changed_ = true;
-}
-
-LinkFileAttributes::~LinkFileAttributes() {
-  // Putting the attributes back cannot undo what was read or written.
-  if (changed_) dos::BestEffort(shell_.dos.setAttributes(path_, attributes_));
-}
 
 std::string ResolveLinkFilePath(Shell& shell, bool* found) {
   std::string path;
@@ -36,7 +23,7 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
 
 LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
   LinkNameList list;
-  LinkFileAttributes attributes(shell, path);
+  dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return list;
   std::uint32_t records = 0;
@@ -65,7 +52,7 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
 
 bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item) {
   if (recordNumber < 1) return false;
-  LinkFileAttributes attributes(shell, path);
+  dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return false;
   std::uint32_t records = 0;
@@ -79,8 +66,11 @@ bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkI
 }
 
 LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumber,
-                            const LinkItem& item) {
-  LinkFileAttributes attributes(shell, path);
+                            const LinkItem& given) {
+  dos::KeptAttributes attributes(shell.dos, path);
+  dos::FileLock lock(shell.dos, path);
+  LinkItem item = given;
+  ClampLengths(item);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;
@@ -97,8 +87,12 @@ LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumbe
   return LinkWrite::kDone;
 }
 
-LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item) {
-  LinkFileAttributes attributes(shell, path);
+LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& given) {
+  dos::KeptAttributes attributes(shell.dos, path);
+  // Looking for the free slot and filling it is one step for other shells.
+  dos::FileLock lock(shell.dos, path);
+  LinkItem item = given;
+  ClampLengths(item);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.openExisting(path))) return LinkWrite::kOpenFailed;
   std::uint32_t records = 0;
@@ -122,4 +116,28 @@ bool CreateLinkFile(Shell& shell, std::string_view path) {
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   if (!dos::Ok(file.createNew(path))) return false;
   return dos::Ok(file.close());
+}
+
+namespace {
+
+bool SameRecord(const LinkItem& a, const LinkItem& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
+                        const LinkItem& confirmed) {
+  LinkItem found{};
+  if (ReadLinkRecord(shell, path, recordNumber, found) && SameRecord(found, confirmed)) {
+    return recordNumber;
+  }
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
+  for (std::uint32_t n = 0; n < records; ++n) {
+    if (!dos::Ok(file.read(n, &found))) return 0;
+    if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
+  }
+  return 0;
 }

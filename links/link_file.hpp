@@ -43,6 +43,11 @@ LinkWrite ReplaceLinkRecord(Shell& shell, std::string_view path, int recordNumbe
 // Writes the item into the first free slot (an empty DocumentName or
 // ProgramFileName), or after the last whole record.
 LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& item);
+// The number of a record read earlier: where it was read, unless another
+// shell sharing the link file has moved it meanwhile; 0 when it is gone. The
+// caller holds the file's lock, so that the number stays right.
+int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
+                        const LinkItem& record);
 // Creates the file empty, replacing any file of that name.
 bool CreateLinkFile(Shell& shell, std::string_view path);
 
@@ -50,21 +55,3 @@ bool CreateLinkFile(Shell& shell, std::string_view path);
 inline bool IsFreeLinkSlot(const LinkItem& item) {
   return item.DocumentName.empty() || item.ProgramFileName.empty();
 }
-
-// The shell's files are opened with their attributes set to archive only, so
-// that hidden and read-only files can be read and rewritten; the attributes
-// noted before are given back to the file of that name afterwards.
-class LinkFileAttributes {
- public:
-  LinkFileAttributes(Shell& shell, std::string_view path);
-  ~LinkFileAttributes();
-  LinkFileAttributes(const LinkFileAttributes&) = delete;
-  LinkFileAttributes& operator=(const LinkFileAttributes&) = delete;
-  std::uint8_t noted() const { return attributes_; }
-
- private:
-  Shell& shell_;
-  std::string path_;
-  std::uint8_t attributes_ = 0;
-  bool changed_ = false;
-};

@@ -28,4 +28,16 @@ static_assert(offsetof(LinkItem, LinkPassword) == 134);
 static_assert(offsetof(LinkItem, ProgramFullName) == 150);
 static_assert(offsetof(LinkItem, SpaceAfterParameter) == 231);
 
+// Every length byte at most its field's capacity, before the record is written.
+inline void ClampLengths(LinkItem& item) {
+  item.DocumentName.clampLength();
+  item.ProgramFileName.clampLength();
+  item.DocumentDirectory.clampLength();
+  item.ProgramDirectory.clampLength();
+  item.ProgramParameters.clampLength();
+  item.LinkPassword.clampLength();
+  item.ProgramFullName.clampLength();
+  item.SpaceAfterParameter.clampLength();
+}
+
 inline constexpr const char* kDefaultLinkFileName = "ZELMLINK.DBF";

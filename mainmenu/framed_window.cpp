@@ -31,6 +31,7 @@ void OpenFramedWindow(Shell& shell, int left, int top, int right, int bottom,
   crt.fastWrite(shown, top, start, titleAttr);
 
   crt.setWindow(left + 1, top + 1, right - 1, bottom - 1);
+  w.id = ++shell.windows.opened;
   shell.windows.windows.push_back(std::move(w));
   // A vector that moved its storage would leave SavedCells pointing at freed memory.
   FramedWindow& pushed = shell.windows.windows.back();
@@ -61,3 +62,50 @@ void PaintDesktop(Shell& shell) {
   shell.crt.textColor(7);
   shell.crt.clearWindowWith(0xB0);
 }
+
+FramedWindowScope::FramedWindowScope(Shell& shell, int left, int top, int right, int bottom,
+                                     std::string_view title, std::uint8_t titleAttr,
+                                     std::uint8_t frameAttr, int style)
+    : shell_(shell) {
+  OpenFramedWindow(shell, left, top, right, bottom, title, titleAttr, frameAttr, style);
+  id_ = shell.windows.windows.back().id;
+}
+
+void FramedWindowScope::showMouse() {
+  if (mouseShown_) return;
+  mouseShown_ = true;
+  if (shell_.crt.mousePresent()) shell_.crt.mouseShow();
+}
+
+void FramedWindowScope::switchOffOnClose(const MouseSwitches& which) {
+  switchOff_.pickListMouse |= which.pickListMouse;
+  switchOff_.pickListKeyOrButton |= which.pickListKeyOrButton;
+  switchOff_.entryKeyOrButton |= which.entryKeyOrButton;
+  switchOff_.lineEditKeyOrButton |= which.lineEditKeyOrButton;
+}
+
+void FramedWindowScope::close() {
+  if (!open_) return;
+  open_ = false;
+  const auto& stack = shell_.windows.windows;
+  if (!stack.empty() && stack.back().id == id_) CloseFramedWindow(shell_);
+  Crt& crt = shell_.crt;
+  if (mouseShown_ && crt.mousePresent()) crt.mouseHide();
+  MouseSwitches& m = crt.mouse;
+  if (switchOff_.pickListMouse) m.pickListMouse = false;
+  if (switchOff_.pickListKeyOrButton) m.pickListKeyOrButton = false;
+  if (switchOff_.entryKeyOrButton) m.entryKeyOrButton = false;
+  if (switchOff_.lineEditKeyOrButton) m.lineEditKeyOrButton = false;
+}
+
+ShadowedWindowScope::Shadow::Shadow(Shell& shell, int left, int top, int right, int bottom)
+    : window(shell, left, top, right, bottom, "", 0, 0, 1) {
+  shell.crt.setTextAttr(0);
+  shell.crt.clearWindow();
+}
+
+ShadowedWindowScope::ShadowedWindowScope(Shell& shell, int left, int top, int right, int bottom,
+                                         std::string_view title, std::uint8_t titleAttr,
+                                         std::uint8_t frameAttr)
+    : shadow_(shell, left + 2, top + 1, right + 2, bottom + 1),
+      window_(shell, left, top, right, bottom, title, titleAttr, frameAttr, 1) {}

@@ -12,29 +12,69 @@
 #include "startup/shell.hpp"
 #include "utilities/utilities.hpp"
 
-const std::vector<std::string>& MenuDefinition() {
-  static const std::vector<std::string> definition = {
-      "\\  Zelmmenu Main Menu  ",
-      "  Run    [Menu Item]       ",
-      "  Setup  [New Menu]        ",
-      "  Edit   [Menu Item]       ",
-      "  Delete [Menu Item]       ",
-      "  Blank  [The Screen]      ",
-      "  Help   [Load ZAVIVOZ]    ",
-      "  Quit   [Return to DOS]   ",
-      "\\Special Functions",
-      "Run     [a LINKED File]   ",
-      "Setup   [a LINK]          ",
-      "Edit    [a LINKED Item]   ",
-      "Delete  [a LINKED Item]   ",
-      "Window  [For DOS Command] ",
-      "Filer   [File Manager]    ",
-      "Change  [Configuration]   ",
-      "Help    [Load ZAVIVOZ]    ",
-      "Quit    [Return to DOS]   ",
-      "\\\\",
+namespace {
+
+struct MenuLine {
+  const char* label;
+  MenuFunction function;
+};
+
+struct DropDown {
+  const char* title;
+  std::vector<MenuLine> lines;
+};
+
+// The main menu: each line's label with what it does.
+const std::vector<DropDown>& MainMenuTable() {
+  using enum MenuFunction;
+  static const std::vector<DropDown> table = {
+      {"  Zelmmenu Main Menu  ",
+       {
+           {"  Run    [Menu Item]       ", kRunItem},
+           {"  Setup  [New Menu]        ", kSetupItems},
+           {"  Edit   [Menu Item]       ", kEditItem},
+           {"  Delete [Menu Item]       ", kDeleteItem},
+           {"  Blank  [The Screen]      ", kBlankScreen},
+           {"  Help   [Load ZAVIVOZ]    ", kHelp},
+           {"  Quit   [Return to DOS]   ", kQuit},
+       }},
+      {"Special Functions",
+       {
+           {"Run     [a LINKED File]   ", kRunLink},
+           {"Setup   [a LINK]          ", kSetupLink},
+           {"Edit    [a LINKED Item]   ", kEditLink},
+           {"Delete  [a LINKED Item]   ", kDeleteLink},
+           {"Window  [For DOS Command] ", kDosWindow},
+           {"Filer   [File Manager]    ", kFiler},
+           {"Change  [Configuration]   ", kChangeConfiguration},
+           {"Help    [Load ZAVIVOZ]    ", kHelp},
+           {"Quit    [Return to DOS]   ", kQuit},
+       }},
   };
+  return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MenuDefinition() {
+  static const std::vector<std::string> definition = [] {
+    std::vector<std::string> lines;
+    for (const DropDown& d : MainMenuTable()) {
+      lines.push_back(std::string("\\") + d.title);
+      for (const MenuLine& l : d.lines) lines.emplace_back(l.label);
+    }
+    lines.emplace_back("\\\\");
+    return lines;
+  }();
   return definition;
+}
+
+MenuFunction MenuFunctionAt(int mainPick, int subPick) {
+  const auto& table = MainMenuTable();
+  if (mainPick < 1 || mainPick > static_cast<int>(table.size())) return MenuFunction::kNone;
+  const auto& lines = table[static_cast<std::size_t>(mainPick - 1)].lines;
+  if (subPick < 1 || subPick > static_cast<int>(lines.size())) return MenuFunction::kNone;
+  return lines[static_cast<std::size_t>(subPick - 1)].function;
 }
 
 namespace {
@@ -66,7 +106,7 @@ void RepeatUntilRunLoopStop(Shell& shell, void (*pass)(Shell&)) {
 
 }  // namespace
 
-int MainMenu(Shell& shell) {
+MenuFunction MainMenu(Shell& shell) {
   Crt& crt = shell.crt;
   crt.hiddenCursor();
   bool mono = IsMonochrome(shell);
@@ -86,11 +126,8 @@ int MainMenu(Shell& shell) {
   int mainPick = 1;
   int subPick = 1;
   PullDownMenu(crt, MenuDefinition(), s, mainPick, subPick);
-  int code = 0;
-  if (mainPick == 1) code = subPick + 1;
-  if (mainPick == 2) code = subPick + 9;
   crt.normalCursor();
-  return code;
+  return MenuFunctionAt(mainPick, subPick);
 }
 
 void QuitShell(Shell& shell) {
@@ -107,65 +144,72 @@ void QuitShell(Shell& shell) {
 void MainScreen(Shell& shell) {
   Crt& crt = shell.crt;
   DrawMainScreen(shell);
-  OpenFramedWindow(shell, 4, 3, 77, 5, "", shell.colours.HighlightAttr, 7, 1);
+  FramedWindowScope band(shell, 4, 3, 77, 5, "", shell.colours.HighlightAttr, 7, 1);
   crt.clearWindow();
   if (crt.mousePresent()) crt.mouseTextCursor(0x0000, 0x4F0A);
   crt.mouse.pickListMouse = true;
   crt.mouse.pickListKeyOrButton = true;
 
+  // Setup, Blank, Window and Change close the band themselves; Quit leaves it.
+  using enum MenuFunction;
   switch (MainMenu(shell)) {
-    case 2:
-      CloseFramedWindow(shell);
+    case kRunItem:
+      band.close();
       RepeatUntilRunLoopStop(shell, ItemRunLoop);
       break;
-    case 3:
+    case kSetupItems:
+      band.leaveOpen();
       SetupItems(shell, "");
       break;
-    case 4:
-      CloseFramedWindow(shell);
+    case kEditItem:
+      band.close();
       RepeatUntilRunLoopStop(shell, [](Shell& s) { EditItem(s, ""); });
       break;
-    case 5:
-      CloseFramedWindow(shell);
+    case kDeleteItem:
+      band.close();
       RepeatUntilRunLoopStop(shell, [](Shell& s) { DeleteItem(s, ""); });
       break;
-    case 6:
+    case kBlankScreen:
+      band.leaveOpen();
       ScreenBlanker(shell);
       break;
-    case 7:
-    case 17:
-      CloseFramedWindow(shell);
+    case kHelp:
+      band.close();
       HelpViewerLaunch(shell);
       break;
-    case 10:
-      CloseFramedWindow(shell);
+    case kRunLink:
+      band.close();
       RepeatUntilRunLoopStop(shell, LinkRunLoop);
       break;
-    case 11:
-      CloseFramedWindow(shell);
+    case kSetupLink:
+      band.close();
       SetupLinks(shell);
       break;
-    case 12:
-      CloseFramedWindow(shell);
+    case kEditLink:
+      band.close();
       EditLinks(shell);
       break;
-    case 13:
-      CloseFramedWindow(shell);
+    case kDeleteLink:
+      band.close();
       shell.DeleteLoopStop = false;
       while (!shell.DeleteLoopStop) LinkDeleter(shell, 0);
       break;
-    case 14:
+    case kDosWindow:
+      band.leaveOpen();
       DosWindow(shell);
       break;
-    case 15:
-      CloseFramedWindow(shell);
+    case kFiler:
+      band.close();
       FilerLaunch(shell);
       crt.mouse.pickListKeyOrButton = false;
       break;
-    case 16:
+    case kChangeConfiguration:
+      band.leaveOpen();
       ChangeConfiguration(shell);
       break;
-    default:  // 0 (Esc on the bar), 8 and 18 (Quit)
+    case kNone:
+    case kQuit:
+      band.leaveOpen();
       shell.QuitRequested = true;
       QuitShell(shell);
       break;

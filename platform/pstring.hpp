@@ -30,6 +30,9 @@ struct PString {
     length = static_cast<std::uint8_t>(n);
   }
   bool operator==(std::string_view text) const { return str() == text; }
+  // Brings a length byte above the capacity (from a damaged file) down to it,
+  // so that a record written back keeps its own format.
+  void clampLength() { length = static_cast<std::uint8_t>(size()); }
 };
 
 // A view of any PString's bytes, for editors that work on fields of any capacity.

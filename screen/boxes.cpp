@@ -22,14 +22,8 @@ BoxColours PickBoxColours(const Shell& shell) {
 constexpr int kMessageTop = 10, kMessageBottom = 17;
 constexpr int kConfirmTop = 10, kConfirmBottom = 16;
 
-// Opens the shadow and then the box over it, inside cleared in the box colours.
-void OpenBoxWithShadow(Shell& shell, const BoxColumns& cols, int top, int bottom,
-                       std::string_view header, const BoxColours& colours) {
-  OpenFramedWindow(shell, cols.left + 2, top + 1, cols.right + 2, bottom + 1, "", 0, 0, 1);
-  shell.crt.setTextAttr(0);
-  shell.crt.clearWindow();
-  OpenFramedWindow(shell, cols.left, top, cols.right, bottom, header, colours.header, colours.frame,
-                   1);
+// The box's inside is written in the box colours.
+void UseBoxText(Shell& shell, const BoxColours& colours) {
   shell.crt.textBackground(colours.background);
   shell.crt.textColor(colours.text);
 }
@@ -65,7 +59,9 @@ void MessageBox(Shell& shell, std::string_view header, std::string_view message)
   BoxColours colours = PickBoxColours(shell);
   BoxColumns cols = BoxGeometry(static_cast<int>(text.size()), shell.messageBoxLeft);
 
-  OpenBoxWithShadow(shell, cols, kMessageTop, kMessageBottom, header, colours);
+  ShadowedWindowScope box(shell, cols.left, kMessageTop, cols.right, kMessageBottom, header,
+                          colours.header, colours.frame);
+  UseBoxText(shell, colours);
   crt.hiddenCursor();
   crt.clearWindow();
   crt.newLine();
@@ -79,13 +75,10 @@ void MessageBox(Shell& shell, std::string_view header, std::string_view message)
   crt.fastWrite("\xBA OK \xBA", 15, c, ok);
   crt.fastWrite("\xD3\xC4\xC4\xC4\xC4\xBD", 16, c, ok);
 
-  if (crt.mousePresent()) crt.mouseShow();
+  box.showMouse();
   crt.readKeyOrButton();
-
-  CloseFramedWindow(shell);
-  CloseFramedWindow(shell);
+  box.close();
   crt.normalCursor();
-  if (crt.mousePresent()) crt.mouseHide();
 }
 
 std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view message,
@@ -97,7 +90,9 @@ std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view 
   BoxColours colours = PickBoxColours(shell);
   BoxColumns cols = BoxGeometry(length, shell.confirmBoxLeft);
 
-  OpenBoxWithShadow(shell, cols, kConfirmTop, kConfirmBottom, header, colours);
+  ShadowedWindowScope box(shell, cols.left, kConfirmTop, cols.right, kConfirmBottom, header,
+                          colours.header, colours.frame);
+  UseBoxText(shell, colours);
   int keyRow = 14;
   int keyCol = cols.left + static_cast<int>(prompt.size()) + 1;
   if (length > cols.width) {
@@ -111,14 +106,9 @@ std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view 
   crt.newLine();
   crt.write(prompt);
 
-  if (crt.mousePresent()) crt.mouseShow();
+  box.showMouse();
   std::uint8_t key = ReadKeyPrompt(crt, "", keyRow, keyCol, 0x0F, accepted);
-
-  CloseFramedWindow(shell);
-  CloseFramedWindow(shell);
-  key = UpperAscii(key);
-  if (crt.mousePresent()) crt.mouseHide();
-  return key;
+  return UpperAscii(key);
 }
 
 void EraseFileReporting(Shell& shell, std::string_view fileName) {

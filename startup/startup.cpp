@@ -1,8 +1,12 @@
 #include "startup/startup.hpp"
 
 #include "config/configuration.hpp"
+#include "items/item_files.hpp"
+#include "links/link_file.hpp"
+#include "links/links.hpp"
 #include "mainmenu/main_screen.hpp"
 #include "platform/ascii.hpp"
+#include "platform/dos/dos.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
@@ -11,6 +15,16 @@
 #include "swap/swap_executor.hpp"
 
 namespace {
+
+// Files that a shell ended by SIGKILL in the middle of a save left behind;
+// one that another shell is writing right now stays.
+void ClearLeftovers(Shell& shell) {
+  for (const std::string& name :
+       {shell.HomePrefix + kPendingItemFile, shell.HomePrefix + kPendingConfigFile,
+        LinkTempFileName(ResolveLinkFilePath(shell))}) {
+    dos::BestEffort(shell.dos.clearLeftover(name));
+  }
+}
 
 void SetHome(Shell& shell, std::string home) {
   shell.HomeDirectory = std::move(home);
@@ -124,6 +138,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   }
 
   for (const std::string& parameter : parameters) ApplyParameter(shell, SplitParameter(parameter));
+  ClearLeftovers(shell);
   LoadConfiguration(shell);
   return true;
 }

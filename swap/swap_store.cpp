@@ -88,9 +88,10 @@ bool PrepareSwapStore(Machine& machine, SwapExecutor& swap, std::string_view swa
 bool CreateSwapFile(Machine& machine, SwapExecutor& swap, std::string_view name) {
   SwapState& state = swap.state;
   dos::Dos& dos = machine.dos;
-  // A file left by an earlier run may be read-only, hidden or system; when it
-  // stays so the create below fails and says so.
-  dos::BestEffort(dos.setAttributes(name, 0));
+  // A file left by an earlier run (read-only, hidden or system too) goes; one
+  // that another shell holds, a link or anything but a file of this user
+  // stays, and the creation below fails on it.
+  dos::BestEffort(dos.clearLeftover(name));
   std::uint8_t attributes = swap.policy.HideSwapFile ? kHiddenSystem : 0;
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
@@ -112,8 +113,9 @@ void DeleteSwapFile(Machine& machine, SwapExecutor& swap) {
   // as can, and a leftover is replaced by the next run.
   if (state.swapFileHandle >= 0) dos::BestEffort(machine.dos.close(state.swapFileHandle));
   state.swapFileHandle = -1;
-  dos::BestEffort(machine.dos.setAttributes(state.swapFilePath, 0));
-  dos::BestEffort(machine.dos.erase(state.swapFilePath));
+  // Only a file of this shell's that no other shell holds goes: the name may
+  // have been taken by another shell the moment the handle was closed.
+  dos::BestEffort(machine.dos.clearLeftover(state.swapFilePath));
   if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
   state.cleanupSlot = -1;
 }

@@ -121,3 +121,83 @@ TEST_F(BoxTest, FramedWindowTitleIsCutAndCentred) {
   EXPECT_EQ(console.text(5, 10, 10), std::string(10, ' '));
   EXPECT_EQ(shell->crt.window().right, 80);
 }
+
+TEST_F(BoxTest, FramedWindowScopeUndoesWhatItsWindowAskedForWhenTheScopeEnds) {
+  console.setMousePresent(true);
+  Crt& crt = shell->crt;
+  crt.fastWrite("UNDER", 6, 12, 0x07);
+  crt.mouse = MouseSwitches{true, true, true, true};
+  {
+    FramedWindowScope window(*shell, 10, 5, 30, 9, " T ", 0x4F, 0x07, 1);
+    crt.clearWindow();
+    window.showMouse();
+    window.showMouse();  // once is enough: one hide follows
+    window.switchOffOnClose({.pickListKeyOrButton = true, .entryKeyOrButton = true});
+    EXPECT_EQ(console.mouse().showLevel, 0);
+    EXPECT_EQ(shell->windows.count(), 1);
+    EXPECT_NE(console.text(6, 12, 5), "UNDER");
+  }
+  EXPECT_EQ(shell->windows.count(), 0);
+  EXPECT_EQ(console.text(6, 12, 5), "UNDER");
+  EXPECT_EQ(crt.window().right, 80);
+  EXPECT_EQ(console.mouse().showLevel, -1);
+  EXPECT_TRUE(crt.mouse.pickListMouse);
+  EXPECT_FALSE(crt.mouse.pickListKeyOrButton);
+  EXPECT_FALSE(crt.mouse.entryKeyOrButton);
+  EXPECT_TRUE(crt.mouse.lineEditKeyOrButton);
+}
+
+TEST_F(BoxTest, FramedWindowScopeClosesOnlyItsOwnWindowAndOnlyOnce) {
+  console.setMousePresent(true);
+  Crt& crt = shell->crt;
+  crt.fastWrite("UNDER", 6, 12, 0x07);
+  {
+    // An explicit close restores the screen at once; the scope's end does nothing more.
+    FramedWindowScope window(*shell, 10, 5, 30, 9, "", 0, 0x07, 1);
+    window.showMouse();
+    window.close();
+    EXPECT_EQ(console.text(6, 12, 5), "UNDER");
+    EXPECT_EQ(console.mouse().showLevel, -1);
+    OpenFramedWindow(*shell, 1, 1, 40, 12, "", 0, 0x07, 2);
+  }
+  EXPECT_EQ(shell->windows.count(), 1);
+  CloseFramedWindow(*shell);
+  EXPECT_EQ(console.mouse().showLevel, -1);
+  {
+    // Another screen closes the window and opens its own in the same place on
+    // the stack: that one is not the scope's to close.
+    FramedWindowScope window(*shell, 10, 5, 30, 9, "", 0, 0x07, 1);
+    CloseFramedWindow(*shell);
+    OpenFramedWindow(*shell, 1, 1, 40, 12, "", 0, 0x07, 2);
+  }
+  EXPECT_EQ(shell->windows.count(), 1);
+  CloseFramedWindow(*shell);
+  {
+    // Left open: the window stays, and the pointer shown for it stays shown.
+    FramedWindowScope window(*shell, 10, 5, 30, 9, "", 0, 0x07, 1);
+    window.showMouse();
+    window.leaveOpen();
+  }
+  EXPECT_EQ(shell->windows.count(), 1);
+  EXPECT_EQ(console.mouse().showLevel, 0);
+  CloseFramedWindow(*shell);
+  EXPECT_EQ(console.text(6, 12, 5), "UNDER");
+}
+
+TEST_F(BoxTest, ShadowedWindowScopeOpensTheShadowFirstAndClosesItLast) {
+  Crt& crt = shell->crt;
+  crt.fillRect(WindowRect{1, 1, 80, 25}, Cell{'.', 0x07});
+  {
+    ShadowedWindowScope box(*shell, 20, 10, 61, 14, " Box ", 0x4E, 0x4C);
+    EXPECT_EQ(shell->windows.count(), 2);
+    // The shadow shows right of and below the box, in black.
+    EXPECT_EQ(console.video().at(15, 63).attr, 0);
+    EXPECT_EQ(console.video().at(11, 63).attr, 0);
+    EXPECT_EQ(console.video().at(10, 62).ch, '.');
+    EXPECT_EQ(console.video().at(10, 20).ch, 0xDA);
+    EXPECT_EQ(crt.window().left, 21);
+    EXPECT_EQ(crt.window().bottom, 13);
+  }
+  EXPECT_EQ(shell->windows.count(), 0);
+  for (int row = 9; row <= 16; ++row) EXPECT_EQ(console.text(row, 18, 48), std::string(48, '.'));
+}

@@ -4,7 +4,10 @@
 // its bytes from before or exactly the bytes it should have after, never
 // something in between; no temporary or swap file stays behind.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -392,6 +395,142 @@ TEST_F(LinkFaultWalkTest, ReplacingTouchesOnlyItsRecord) {
     noteReported(f, failed);
   });
   expectReported({dos::FaultOp::kOpen, dos::FaultOp::kRead, dos::FaultOp::kWrite});
+}
+
+// --- SIGKILL at every step ---------------------------------------------------------------
+// Each save runs in a child process that is killed outright just before its
+// k-th DOS call, for k = 1, 2, ... until a run ends by itself: before and
+// after each kill the file holds its whole old bytes or its whole new ones,
+// and what a kill leaves under a pending name goes with the next save.
+
+class KillWalkTest : public FaultWalkTest {
+ protected:
+  // `prepare` sets the files up, `save` is the save (keys included), `whole`
+  // says whether bytes are a whole old or new file; `saved` is what the save
+  // leaves when nothing stops it.
+  void killWalk(const std::function<void()>& prepare, const std::function<void()>& save,
+                const std::string& name, const std::function<bool(const std::string&)>& whole,
+                const std::string& saved, const std::vector<std::string>& pendingNames) {
+    int kills = 0;
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("killed before call " + std::to_string(k));
+      prepare();
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int calls = 0;
+        shell->dos.fault = [&calls, k](dos::FaultOp) {
+          if (++calls == k) ::kill(::getpid(), SIGKILL);
+          return dos::Error::kOk;
+        };
+        save();
+        ::_exit(0);
+      }
+      int status = -1;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+      EXPECT_TRUE(whole(state(name))) << state(name).size();
+      if (!killed) {
+        EXPECT_EQ(state(name), saved);
+        for (const std::string& pending : pendingNames) EXPECT_FALSE(hostExists(pending));
+        break;
+      }
+      ++kills;
+      // The next save, undisturbed, clears what the kill left.
+      prepare();
+      save();
+      drainKeys();
+      EXPECT_EQ(state(name), saved);
+      for (const std::string& pending : pendingNames) EXPECT_FALSE(hostExists(pending));
+      ASSERT_LT(k, 400);
+    }
+    RecordProperty("kills", kills);
+    EXPECT_GT(kills, 2);
+  }
+  static std::function<bool(const std::string&)> OneOf(std::vector<std::string> allowed) {
+    return [allowed](const std::string& bytes) {
+      return std::find(allowed.begin(), allowed.end(), bytes) != allowed.end();
+    };
+  }
+};
+
+TEST_F(KillWalkTest, MakingAndEditingAnItem) {
+  const std::string before = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "C:\\WP", "", "", ""}));
+  const std::string edited = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "C:\\WP", "", "", ""}));
+  const std::string made = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""}));
+  auto prepare = [&] { putItemFile("GAMES.ZLM", before, dos::attr::kHidden); };
+  killWalk(prepare,
+           [&] {
+             pushWatched(keys::kEnter);
+             pushWatchedText("vi");
+             pushWatched(keys::kF2);
+             pushWatched(keys::kEnter);
+             EditItem(*shell, "D:\\GAMES.ZLM");
+           },
+           "GAMES.ZLM", OneOf({before, edited}), edited, {"ZLMITEM.$$$"});
+  killWalk(prepare,
+           [&] {
+             pushWatchedText("games");
+             pushWatched(keys::kEnter);
+             pushWatchedText("vi");
+             pushWatched(keys::kEnter);
+             pushWatchedText("exe");
+             pushWatched(keys::kCtrlEnter);
+             pushWatched(keys::kEnter);
+             SetupItems(*shell, "NOWIN");
+           },
+           "GAMES.ZLM", OneOf({before, made}), made, {"ZLMITEM.$$$"});
+}
+
+TEST_F(KillWalkTest, SavingTheConfiguration) {
+  ConfigRecord r{};
+  r.FrameColour = 15;
+  r.TextColour = 7;
+  r.ScrollBarColour = 79;
+  r.LeftMargin = 23;
+  r.TopMargin = 3;
+  r.ColumnCount = 3;
+  r.FrameMenuWindow.assign("Y");
+  auto bytesOf = [](const ConfigRecord& c) {
+    return std::string(reinterpret_cast<const char*>(&c), sizeof c);
+  };
+  const std::string before = bytesOf(r);
+  r.FrameColour = 31;
+  const std::string saved = bytesOf(r);
+  killWalk(
+      [&] {
+        setState("ZELMMENU.CFG", before);
+        ASSERT_EQ(shell->dos.setAttributes("D:\\ZELMMENU.CFG", dos::attr::kReadOnly),
+                  dos::Error::kOk);
+      },
+      [&] {
+        pushWatchedText("31");
+        pushWatched(keys::kF2);
+        pushWatched(keys::kEnter);
+        ConfigurationEditor(*shell);
+      },
+      "ZELMMENU.CFG", OneOf({before, saved}), saved, {"ZELMMENU.$$$"});
+}
+
+TEST_F(KillWalkTest, AddingAndDeletingALink) {
+  machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
+  const std::vector<LinkItem> items = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  const std::string old = Bytes(items);
+  const std::string blanked = Bytes({items[0], Blanked(items[1]), items[2]});
+  const std::string rewritten = Bytes({items[0], items[2]});
+  killWalk([&] { setState("ZELMLINK.DBF", old); },
+           [&] {
+             shell->LinkExitCommand = "DEL";
+             pushWatchedText("Y");
+             pushWatched(keys::kEnter);
+             LinkDeleter(*shell, 2);
+           },
+           "ZELMLINK.DBF", OneOf({old, blanked, rewritten}), rewritten, {"MENUFILE.$$$"});
+  const std::string added = Bytes({items[0], items[1], items[2], NamedLink("D.TXT")});
+  killWalk([&] { setState("ZELMLINK.DBF", old); },
+           [&] { AddLinkRecord(*shell, "D:\\ZELMLINK.DBF", NamedLink("D.TXT")); }, "ZELMLINK.DBF",
+           OneOf({old, added}), added, {});
 }
 
 // --- The swap file --------------------------------------------------------------------

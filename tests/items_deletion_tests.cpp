@@ -100,7 +100,7 @@ TEST_F(ItemDeletionTest, AltDInTheRunListDeletesAndTheRunListComesBack) {
 TEST_F(ItemDeletionTest, TitleOfFileName) {
   EXPECT_EQ(TitleOfFileName("GAMES.ZLM"), "GAMES");
   EXPECT_EQ(TitleOfFileName("NODOT"), "NODOT");
-  EXPECT_EQ(TitleOfFileName("A.B.C"), "A");
+  EXPECT_EQ(TitleOfFileName("A.B.ZLM"), "A.B");  // a damaged title, shown whole
 }
 
 }  // namespace

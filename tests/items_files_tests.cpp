@@ -40,7 +40,7 @@ TEST_F(ItemFilesTest, BytesPastAFieldsLengthAreWrittenAndReadAsHeld) {
   EXPECT_EQ(bytes, RecordBytes(item));
 
   shell->CurrentItem = MenuItem{};
-  std::uint8_t before = 0;
+  dos::KeptAttributes before;
   ASSERT_EQ(ReadItemFile(*shell, "D:\\AB.ZLM", before), ItemReadResult::kRead);
   EXPECT_EQ(shell->CurrentItem.Title.str(), "AB");
   EXPECT_EQ(shell->CurrentItem.ProgramPath.str(), "C:\\");
@@ -66,7 +66,7 @@ TEST_F(ItemFilesTest, FilesOfEveryLengthAndContent) {
     putItemFile("X.ZLM", c.bytes);
     MenuItem sentinel = MakeItem({"SENTINEL", "S", "COM", "", "", "", ""});
     shell->CurrentItem = sentinel;
-    std::uint8_t before = 0;
+    dos::KeptAttributes before;
     EXPECT_EQ(ReadItemFile(*shell, "D:\\X.ZLM", before), c.expected) << c.bytes.size();
     std::string held = RecordBytes(shell->CurrentItem);
     if (c.expected == ItemReadResult::kRead) {
@@ -83,7 +83,7 @@ TEST_F(ItemFilesTest, LengthBytesAboveTheCapacityReadAsTheCapacity) {
   bytes[0] = static_cast<char>(200);   // Title, capacity 8
   bytes[53] = static_cast<char>(255);  // Extension, capacity 3
   putItemFile("BIG.ZLM", bytes);
-  std::uint8_t before = 0;
+  dos::KeptAttributes before;
   ASSERT_EQ(ReadItemFile(*shell, "D:\\BIG.ZLM", before), ItemReadResult::kRead);
   EXPECT_EQ(shell->CurrentItem.Title.str(), "TITLE123");
   EXPECT_EQ(shell->CurrentItem.Extension.str(), "EXE");
@@ -95,21 +95,19 @@ TEST_F(ItemFilesTest, ReadOnlyHiddenFileIsReadAndRewritten) {
   // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
   dos::BestEffort(
       shell->dos.setAttributes("D:\\LOCKED.ZLM", dos::attr::kReadOnly | dos::attr::kHidden));
-  std::uint8_t before = 0;
+  dos::KeptAttributes before;
   ASSERT_EQ(ReadItemFile(*shell, "D:\\LOCKED.ZLM", before), ItemReadResult::kRead);
-  EXPECT_EQ(before & dos::attr::kReadOnly, dos::attr::kReadOnly);
+  EXPECT_EQ(before.noted() & dos::attr::kReadOnly, dos::attr::kReadOnly);
   EXPECT_EQ(attributesOf("LOCKED.ZLM"), dos::attr::kArchive);
 
   shell->CurrentItem.ProgramName.assign("VI");
-  // Hidden needs extended attributes; the checks that rely on it ask attributesKept().
-  dos::BestEffort(
-      shell->dos.setAttributes("D:\\LOCKED.ZLM", before));  // put back, as the callers do
+  before.putBack();  // as the callers do
   ASSERT_EQ(WriteItemFile(*shell), ItemWriteResult::kWritten);
   EXPECT_EQ(readHostFile("LOCKED.ZLM").substr(18, 7), "\x06VI.EXE");
 }
 
 TEST_F(ItemFilesTest, MissingFileAndDirectoryNamedLikeAnItem) {
-  std::uint8_t before = 0;
+  dos::KeptAttributes before;
   EXPECT_EQ(ReadItemFile(*shell, "D:\\NONE.ZLM", before), ItemReadResult::kNotFound);
   EXPECT_EQ(ReadItemRecord(*shell, "D:\\NONE.ZLM", shell->CurrentItem), ItemReadResult::kNotFound);
 

@@ -8,22 +8,6 @@
 #include "links/links.hpp"
 #include "support/link_records.hpp"
 
-namespace {
-
-LinkItem Blanked(LinkItem item) {
-  item.DocumentName.length = 0;
-  item.ProgramFileName.length = 0;
-  item.DocumentDirectory.length = 0;
-  item.ProgramDirectory.length = 0;
-  item.ProgramParameters.length = 0;
-  item.LinkPassword.length = 0;
-  item.ProgramFullName.length = 0;
-  item.SpaceAfterParameter.length = 0;
-  return item;
-}
-
-}  // namespace
-
 class LinkDeleterTest : public LinkFixture {
  protected:
   void SetUp() override {

@@ -108,3 +108,39 @@ TEST_F(MainScreenTest, EveryPassClosesTheBandItOpenedAndGivesBackItsHeap) {
   EXPECT_EQ(secondFree, firstFree);
   EXPECT_EQ(thirdFree, firstFree);
 }
+
+TEST_F(MainScreenTest, EveryLineOfTheMenuNamesItsOwnFunction) {
+  using enum MenuFunction;
+  using namespace keys;
+  struct Case {
+    std::vector<BiosKey> keys;
+    MenuFunction function;
+  };
+  // Hot letters pick in the open drop-down; Right opens Special Functions.
+  const Case cases[] = {
+      {{kEsc, kEsc}, kNone},
+      {{Char('r')}, kRunItem},
+      {{Char('s')}, kSetupItems},
+      {{Char('e')}, kEditItem},
+      {{Char('d')}, kDeleteItem},
+      {{Char('b')}, kBlankScreen},
+      {{Char('h')}, kHelp},
+      {{Char('q')}, kQuit},
+      {{kRight, Char('r')}, kRunLink},
+      {{kRight, Char('s')}, kSetupLink},
+      {{kRight, Char('e')}, kEditLink},
+      {{kRight, Char('d')}, kDeleteLink},
+      {{kRight, Char('w')}, kDosWindow},
+      {{kRight, Char('f')}, kFiler},
+      {{kRight, Char('c')}, kChangeConfiguration},
+      {{kRight, Char('h')}, kHelp},
+      {{kRight, Char('q')}, kQuit},
+  };
+  for (const Case& c : cases) {
+    for (BiosKey k : c.keys) console.pushKey(k);
+    EXPECT_EQ(MainMenu(*shell), c.function) << "case ending " << int(c.keys.back().ch);
+    EXPECT_TRUE(console.exhausted());
+  }
+  EXPECT_EQ(MenuFunctionAt(3, 1), kNone);
+  EXPECT_EQ(MenuFunctionAt(1, 8), kNone);
+}

@@ -14,8 +14,8 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   HeapMarkScope mark(shell.heap);
   crt.fastWrite(CurrentDirectory(shell.dos) + ">", 15, 7, shell.colours.PromptAttr);
   std::string command;
-  OpenFramedWindow(shell, 6, 10, 75, 14, " Enter A DOS Command or Press \"ESC\" ",
-                   shell.colours.HighlightAttr, 11, 1);
+  FramedWindowScope window(shell, 6, 10, 75, 14, " Enter A DOS Command or Press \"ESC\" ",
+                           shell.colours.HighlightAttr, 11, 1);
   if (crt.mousePresent()) crt.mouseShow();
   crt.clearWindow();
   ReadLine(crt, " COMMAND:\\> ", 12, 7, 55, LineEditAttrs{11, 112, 79}, false, command);
@@ -24,7 +24,7 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
     crt.mouse.lineEditKeyOrButton = false;
     crt.mouse.pickListKeyOrButton = false;
     if (crt.mousePresent()) crt.mouseHide();
-    CloseFramedWindow(shell);
+    window.close();
     dos::BestEffort(shell.dos.changeDirectory(returnDirectory));  // where it was before
     return true;
   }

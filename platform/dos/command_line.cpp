@@ -10,13 +10,8 @@ namespace dos {
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using host::IsBlank;
+using host::IsDriveLetter;
 
 bool StartsWithDrive(std::string_view word) {
   return word.size() >= 2 && IsDriveLetter(word[0]) && word[1] == ':';
@@ -81,21 +76,7 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
   if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates{std::string(program)};
-  if (!hasPath) {
-    std::string path = dos.getEnv("PATH");
-    std::size_t start = 0;
-    while (start < path.size()) {
-      std::size_t end = path.find(';', start);
-      if (end == std::string::npos) end = path.size();
-      std::string entry = path.substr(start, end - start);
-      if (!entry.empty()) {
-        if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-        candidates.push_back(entry + std::string(program));
-      }
-      start = end + 1;
-    }
-  }
+  std::vector<std::string> candidates = host::ProgramSearchPlaces(dos, program);
   for (const std::string& candidate : candidates) {
     std::optional<std::string> file = dos.hostProgramPath(candidate);
     struct stat st {};
@@ -213,12 +194,10 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
       continue;
     }
     if (c == '<' || c == '>') {
-      std::string op(1, c);
       ++at;
-      if (c == '>' && at < line.size() && line[at] == '>') {
-        op = ">>";
-        ++at;
-      }
+      bool append = c == '>' && at < line.size() && line[at] == '>';
+      if (append) ++at;
+      std::string_view op = append ? ">>" : (c == '<' ? "<" : ">");
       SkipBlanks(line, at);
       std::string target;
       if (at < line.size() && kOperators.find(line[at]) == std::string_view::npos) {
@@ -226,7 +205,10 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
       }
       // A redirection without a file name is quoted empty: the host shell
       // refuses it as DOS did.
-      add(op + " " + ShellQuote(RedirectionTarget(dos, target)));
+      std::string redirection(op);
+      redirection += ' ';
+      redirection += ShellQuote(RedirectionTarget(dos, target));
+      add(redirection);
       continue;
     }
     std::string word = ReadWord(line, at, kOperators);
@@ -278,9 +260,13 @@ std::string HostLineForShell(const Dos& dos, std::string_view line, const std::s
       if (found) {
         // The command word became its host program.
         for (std::size_t i = 0; i < found->words.size(); ++i) {
-          out += (i > 0 ? " " : "") + ShellQuote(found->words[i]);
+          if (i > 0) out += ' ';
+          out += ShellQuote(found->words[i]);
         }
-        if (!found->switches.empty()) out += " " + found->switches;
+        if (!found->switches.empty()) {
+          out += ' ';
+          out += found->switches;
+        }
       } else if (wordStart && StartsWithDrive(word)) {
         out += HostWord(dos, word);
       } else {

@@ -92,6 +92,16 @@ struct DosEmulator {
   std::string config;              // its host path; empty: none, not even the usual one
 };
 
+// A file's attributes as noted before the shell changed them: also the host
+// file they belong to (the target of a symbolic link) and its exact
+// permission bits, so that they can be put back exactly.
+struct AttributeNote {
+  bool found = false;
+  std::uint8_t attributes = 0;
+  std::string hostFile;
+  std::uint32_t permissions = 0;
+};
+
 struct ExecResult {
   Error error = Error::kOk;  // kOk: the child was started and has ended
   int exitStatus = 0;
@@ -137,6 +147,38 @@ class Dos {
   Error rename(std::string_view from, std::string_view to);
   // Puts `from` in place of `to` in one step (host rename over an existing file).
   Error replace(std::string_view from, std::string_view to);
+  // Notes the attributes of an existing file; restoreAttributes puts them
+  // back on the same host file (through a symbolic link, its target), the
+  // permission bits exactly as they were.
+  Error noteAttributes(std::string_view path, AttributeNote& note) const;
+  Error restoreAttributes(const AttributeNote& note);
+
+  // --- Replacing a file the user keeps --------------------------------------
+  // Starts rewriting the whole file that `path` names: the handle writes a
+  // new file `pendingName` beside it (beside the target of a symbolic link),
+  // created as a fixed-name file is; where that directory refuses new files
+  // but the file is writable, the handle writes the file itself from its
+  // start. The file is locked against other shells until the end. A pending
+  // file is removed also when a signal ends the shell.
+  Error beginReplace(std::string_view path, std::string_view pendingName, Handle& handle);
+  // Puts the written bytes in place of the file in one step, with the file's
+  // permission bits (owner-only for a new one), and makes the directory reach
+  // the medium. On failure the old file is there as it was: kWriteFault when
+  // the new bytes did not reach the medium, another code when they could not
+  // be put in place.
+  Error commitReplace(Handle handle);
+  // Gives up: the pending file goes, the file keeps its old bytes.
+  void abandonReplace(Handle handle);
+  // Removes a pending or temporary file that a shell ended by SIGKILL left:
+  // a regular file of this user that no shell holds. Anything else stays.
+  Error clearLeftover(std::string_view path);
+
+  // --- Locks for read-modify-write ------------------------------------------
+  // Holds an advisory lock on the file `path` names (through a symbolic link,
+  // its target), waiting while another shell holds it; nested locks of this
+  // shell on one file are counted. `token` is for unlockFile.
+  Error lockFile(std::string_view path, int& token);
+  void unlockFile(int token);
 
   // --- Files by handle -------------------------------------------------------
   // Opened and created files are not inherited by children. New files are
@@ -218,6 +260,27 @@ class Dos {
   // The DOS program that a command processor line starts, with the rest of
   // the line as its tail; false when the line starts no DOS program.
   bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;
+  Error lockHostFile(const std::string& hostFile, int& token);
+
+  // Replacements under way, by handle.
+  struct Replacement {
+    std::string target;   // host file being replaced
+    std::string pending;  // host file written, empty when rewriting in place
+    std::uint32_t permissions = 0600;
+    bool hadTarget = false;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    int lockToken = -1;
+    int cleanupSlot = -1;
+  };
+  std::map<Handle, Replacement> replacements_;
+  // Locks held: the host file's device and inode to the lock's descriptor
+  // and how many holders it has.
+  struct HeldLock {
+    int fd = -1;
+    int holders = 0;
+  };
+  std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock> locks_;
 
   std::map<char, std::string> drives_;
   std::map<char, std::string> realRoots_;  // drives_ with symbolic links resolved
@@ -254,6 +317,52 @@ class RecordFile {
   Dos& dos_;
   std::uint32_t recordSize_;
   Handle handle_ = -1;
+};
+
+// A lock on a file for the length of a scope; nothing when there is no file.
+class FileLock {
+ public:
+  FileLock(Dos& dos, std::string_view path) : dos_(dos) {
+    if (!Ok(dos.lockFile(path, token_))) token_ = -1;
+  }
+  ~FileLock() {
+    if (token_ >= 0) dos_.unlockFile(token_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  Dos& dos_;
+  int token_ = -1;
+};
+
+// The shell's files are opened with their attributes set to archive only, so
+// that hidden and read-only files can be read and rewritten; this notes the
+// attributes before and puts them back afterwards: when told, or at the end
+// of its scope. A file without attributes to change is left alone.
+class KeptAttributes {
+ public:
+  KeptAttributes() = default;
+  KeptAttributes(Dos& dos, std::string_view path) { keep(dos, path); }
+  ~KeptAttributes() { putBack(); }
+  KeptAttributes(const KeptAttributes&) = delete;
+  KeptAttributes& operator=(const KeptAttributes&) = delete;
+
+  // Notes the attributes of `path` and sets them to archive only; false when
+  // no file has that name.
+  bool keep(Dos& dos, std::string_view path);
+  // Notes `attributes` as the ones to give `path` back (a file just created).
+  bool keepAs(Dos& dos, std::string_view path, std::uint8_t attributes);
+  // Puts the noted attributes back (once).
+  void putBack();
+  // The file stays as it is now.
+  void forget() { dos_ = nullptr; }
+  bool kept() const { return note_.found; }
+  std::uint8_t noted() const { return note_.attributes; }
+
+ private:
+  Dos* dos_ = nullptr;
+  AttributeNote note_;
 };
 
 }  // namespace dos

@@ -195,21 +195,7 @@ bool Dos::dosProgramOfLine(std::string_view line, std::string& hostFile, std::st
 
   // Where DOS looks: the name as given, then, for a bare name, along PATH;
   // a name without an extension is tried as .COM, .EXE and .BAT.
-  std::vector<std::string> places{std::string(word)};
-  if (!hasPath) {
-    std::string path = getEnv("PATH");
-    std::size_t start = 0;
-    while (start < path.size()) {
-      std::size_t end = path.find(';', start);
-      if (end == std::string::npos) end = path.size();
-      std::string entry = path.substr(start, end - start);
-      if (!entry.empty()) {
-        if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-        places.push_back(entry + std::string(word));
-      }
-      start = end + 1;
-    }
-  }
+  std::vector<std::string> places = host::ProgramSearchPlaces(*this, word);
   std::vector<std::string> names;
   for (const std::string& place : places) {
     if (hasProgramExtension) {

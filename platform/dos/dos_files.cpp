@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/dos/host_files.hpp"
 
 namespace dos {
 
@@ -195,6 +196,16 @@ Error Dos::erase(std::string_view path) {
   if (::lstat(file->c_str(), &st) != 0) return PathError(errno);
   if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Error::kAccessDenied;
+  if (S_ISREG(st.st_mode)) {
+    // A file another shell holds (its swap file, a file it is replacing) is
+    // in use: DOS refuses to erase it.
+    int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+      bool held = host::HeldElsewhere(fd);
+      ::close(fd);
+      if (held) return Error::kAccessDenied;
+    }
+  }
   if (::unlink(file->c_str()) != 0) return PathError(errno);
   return Error::kOk;
 }
@@ -266,6 +277,12 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   if (mode != OpenMode::kRead && IsReadOnly(st)) return Error::kAccessDenied;
   int fd = ::open(file->c_str(), flags);
   if (fd < 0) return PathError(errno);
+  // A file another shell holds for itself alone (its swap file, a file it is
+  // writing) is in use: DOS refuses to share it.
+  if (host::DeniedElsewhere(fd)) {
+    ::close(fd);
+    return Error::kAccessDenied;
+  }
   handle = fd;
   return Error::kOk;
 }
@@ -277,19 +294,86 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
   if (!file) return Error::kPathNotFound;
   if (attributes & (attr::kVolume | attr::kDirectory)) return Error::kAccessDenied;
   struct stat st {};
-  if (::stat(file->c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Error::kAccessDenied;
+  if (::lstat(file->c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st))) {
+      return Error::kAccessDenied;
+    }
   }
-  int fd = ::open(file->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
-  if (::fstat(fd, &st) == 0) {
-    // DOS gives a created file the attributes asked for, with archive. The
-    // handle stays writable also when read-only was asked for. Attribute
-    // failures do not undo the creation.
-    BestEffort(ApplyAttributes(*file, st, static_cast<std::uint8_t>(attributes | attr::kArchive)));
+  // Every file the shell creates has a name fixed by the shell or typed by
+  // the user: it is made new, never through a symbolic link, and held for
+  // this shell alone while it is open.
+  Error error = Error::kOk;
+  int fd = host::CreateExclusive(*file, false, error);
+  if (fd < 0) return error;
+  // DOS gives a created file the attributes asked for, with archive. The
+  // handle stays writable also when read-only was asked for. Attribute
+  // failures do not undo the creation.
+  std::uint8_t word = (attributes | attr::kArchive) & kKeptInXattr;
+  if (word != attr::kArchive) {
+    char text[8];
+    int length = std::snprintf(text, sizeof text, "0x%x", word);
+    // Where extended attributes are refused, the file stays as made.
+    (void)::fsetxattr(fd, kAttributeName, text, static_cast<std::size_t>(length), 0);
   }
+  if (attributes & attr::kReadOnly) ::fchmod(fd, 0400);
   handle = fd;
   return Error::kOk;
+}
+
+Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
+  note = AttributeNote{};
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  std::string target = host::FinalTarget(*file);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return PathError(errno);
+  note.found = true;
+  note.attributes = host::ReadAttributes(target);
+  note.hostFile = target;
+  note.permissions = st.st_mode & 07777;
+  return Error::kOk;
+}
+
+Error Dos::restoreAttributes(const AttributeNote& note) {
+  if (!note.found) return Error::kFileNotFound;
+  if (Error e = consult(FaultOp::kSetAttributes); !Ok(e)) return e;
+  struct stat st {};
+  if (::stat(note.hostFile.c_str(), &st) != 0) return PathError(errno);
+  if (!S_ISREG(st.st_mode)) return Error::kAccessDenied;
+  Error result = ApplyAttributes(note.hostFile, st, note.attributes);
+  // ApplyAttributes turns only the owner-write bit; the rest comes back as noted.
+  mode_t noted = static_cast<mode_t>(note.permissions);
+  if (::stat(note.hostFile.c_str(), &st) == 0 && (st.st_mode & 07777) != noted &&
+      ::chmod(note.hostFile.c_str(), noted) != 0) {
+    return host::FromErrno(errno, Error::kAccessDenied);
+  }
+  return result;
+}
+
+bool KeptAttributes::keep(Dos& dos, std::string_view path) {
+  putBack();
+  if (!Ok(dos.noteAttributes(path, note_))) return false;
+  if (note_.attributes != attr::kArchive) {
+    // Archive only, so the file opens for writing; when that fails the open says so.
+    BestEffort(dos.setAttributes(path, attr::kArchive));
+    dos_ = &dos;
+  }
+  return true;
+}
+
+bool KeptAttributes::keepAs(Dos& dos, std::string_view path, std::uint8_t attributes) {
+  putBack();
+  if (!Ok(dos.noteAttributes(path, note_))) return false;
+  note_.attributes = attributes;
+  dos_ = &dos;
+  return true;
+}
+
+void KeptAttributes::putBack() {
+  if (dos_ == nullptr) return;
+  // Putting the attributes back cannot undo what was read or written.
+  BestEffort(dos_->restoreAttributes(note_));
+  dos_ = nullptr;
 }
 
 Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {

@@ -107,6 +107,25 @@ bool EqualNoCaseDos(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name) {
+  std::vector<std::string> places{std::string(name)};
+  if (name.find_first_of(":\\") != std::string_view::npos) return places;
+  std::string path = dos.getEnv("PATH");
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string entry = path.substr(start, end - start);
+    if (!entry.empty()) {
+      if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
+      entry += name;
+      places.push_back(std::move(entry));
+    }
+    start = end + 1;
+  }
+  return places;
+}
+
 std::string_view AsciiZ(std::string_view dosPath) {
   return dosPath.substr(0, dosPath.find('\0'));
 }

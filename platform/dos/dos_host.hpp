@@ -16,6 +16,17 @@ namespace dos::host {
 // A DOS name as DOS reads it: up to its first NUL, as an ASCIIZ string ends.
 std::string_view AsciiZ(std::string_view dosPath);
 
+inline bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where DOS looks for a program named `name`: the name as given, then, for a
+// name without a drive or directory, each directory of the DOS PATH.
+std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name);
+
 using ::UpperAscii;
 bool EqualNoCase(std::string_view a, std::string_view b);
 

@@ -17,9 +17,7 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using host::IsDriveLetter;
 
 std::string HostRoot(std::string root) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();

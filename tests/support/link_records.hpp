@@ -32,6 +32,19 @@ inline LinkItem NamedLink(const std::string& document, const std::string& progra
   return item;
 }
 
+// The record as a deletion blanks it: every length 0, the other bytes kept.
+inline LinkItem Blanked(LinkItem item) {
+  item.DocumentName.length = 0;
+  item.ProgramFileName.length = 0;
+  item.DocumentDirectory.length = 0;
+  item.ProgramDirectory.length = 0;
+  item.ProgramParameters.length = 0;
+  item.LinkPassword.length = 0;
+  item.ProgramFullName.length = 0;
+  item.SpaceAfterParameter.length = 0;
+  return item;
+}
+
 inline std::string Bytes(const LinkItem& item) {
   return std::string(reinterpret_cast<const char*>(&item), sizeof item);
 }

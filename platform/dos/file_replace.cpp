@@ -1,0 +1,195 @@
+// Replacing files the user keeps, and the locks around read-modify-write.
+//
+// The new bytes go to a pending file beside the file itself (beside the
+// target of a symbolic link, so that the link stays and the target is what
+// changes), which is renamed over it once it is wholly on the medium: after a
+// crash at any moment the name holds the whole old file or the whole new one.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_host.hpp"
+#include "platform/dos/host_files.hpp"
+#include "platform/terminal/cleanup.hpp"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kAttributeName = "user.DOSATTRIB";
+
+// The directory refuses a new file, where the file itself may still be writable.
+bool DirectoryRefuses(int error) {
+  return error == EACCES || error == EPERM;
+}
+
+void CopyAttributeWord(const std::string& from, int to) {
+  char buffer[256];
+  ssize_t length = ::getxattr(from.c_str(), kAttributeName, buffer, sizeof buffer);
+  if (length >= 0) ::fsetxattr(to, kAttributeName, buffer, static_cast<std::size_t>(length), 0);
+}
+
+}  // namespace
+
+Error Dos::lockHostFile(const std::string& hostFile, int& token) {
+  token = -1;
+  // The name may be given to a new file while this shell waits (another
+  // shell renames its rewrite over it): then the new file is locked instead.
+  for (int round = 0; round < 100; ++round) {
+    struct stat named {};
+    if (::stat(hostFile.c_str(), &named) != 0) return Error::kFileNotFound;
+    if (!S_ISREG(named.st_mode)) return Error::kAccessDenied;
+    auto key = std::make_pair(static_cast<std::uint64_t>(named.st_dev),
+                              static_cast<std::uint64_t>(named.st_ino));
+    if (auto held = locks_.find(key); held != locks_.end()) {
+      ++held->second.holders;
+      token = held->second.fd;
+      return Error::kOk;
+    }
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    bool write = true;
+    int fd = ::open(hostFile.c_str(), O_RDWR | flags);
+    if (fd < 0) {
+      // A file this shell cannot write is locked for reading: writers still wait.
+      fd = ::open(hostFile.c_str(), O_RDONLY | flags);
+      write = false;
+    }
+    if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
+    host::Lock(fd, write, true, host::LockOn::kWhole);
+    struct stat opened {};
+    struct stat now {};
+    if (::fstat(fd, &opened) == 0 && ::stat(hostFile.c_str(), &now) == 0 &&
+        opened.st_dev == now.st_dev && opened.st_ino == now.st_ino) {
+      locks_[key] = HeldLock{fd, 1};
+      token = fd;
+      return Error::kOk;
+    }
+    ::close(fd);
+  }
+  return Error::kAccessDenied;
+}
+
+Error Dos::lockFile(std::string_view path, int& token) {
+  token = -1;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  return lockHostFile(host::FinalTarget(*file), token);
+}
+
+void Dos::unlockFile(int token) {
+  for (auto it = locks_.begin(); it != locks_.end(); ++it) {
+    if (it->second.fd != token) continue;
+    if (--it->second.holders == 0) {
+      ::close(it->second.fd);
+      locks_.erase(it);
+    }
+    return;
+  }
+}
+
+Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Handle& handle) {
+  handle = -1;
+  if (Error e = consult(FaultOp::kCreate); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  Replacement r;
+  r.target = host::FinalTarget(*file);
+  struct stat st {};
+  if (::lstat(r.target.c_str(), &st) == 0) {
+    // Replacing deletes the old file, which DOS refuses for a read-only one.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::kAccessDenied;
+    r.hadTarget = true;
+    r.permissions = st.st_mode & 07777;
+    r.owner = st.st_uid;
+    r.group = st.st_gid;
+    if (Error e = lockHostFile(r.target, r.lockToken); !Ok(e)) return e;
+  }
+  r.pending = host::HostDirectoryOf(r.target) + "/" + std::string(pendingName);
+  // A pending file another shell is writing is waited for, then cleared.
+  Error error = Error::kOk;
+  int fd = host::CreateExclusive(r.pending, true, error);
+  if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
+    // The directory takes no new file: the file itself is rewritten.
+    fd = ::open(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) r.pending.clear();
+  }
+  if (fd < 0) {
+    if (r.lockToken >= 0) unlockFile(r.lockToken);
+    return error;
+  }
+  // It may hold a password: it goes also when a signal ends the shell meanwhile.
+  if (!r.pending.empty()) r.cleanupSlot = cleanup::AddFile(r.pending);
+  replacements_[fd] = r;
+  handle = fd;
+  return Error::kOk;
+}
+
+Error Dos::commitReplace(Handle handle) {
+  auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return Error::kInvalidHandle;
+  Replacement r = found->second;
+  Error result = Error::kOk;
+  if (r.pending.empty()) {
+    // In place: the file ends where the new bytes end.
+    off_t end = ::lseek(handle, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(handle, end) != 0 || ::fsync(handle) != 0) {
+      result = host::FromErrno(errno, Error::kWriteFault);
+    }
+    replacements_.erase(found);
+    Error injected = consult(FaultOp::kClose);
+    if (::close(handle) != 0 && Ok(result)) result = Error::kWriteFault;
+    if (Ok(result)) result = injected;
+    if (r.lockToken >= 0) unlockFile(r.lockToken);
+    return result;
+  }
+  if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) result = Error::kWriteFault;
+  if (r.hadTarget) {
+    // The file keeps what the user gave it: permission bits, attribute word,
+    // and (where this process may) its owner.
+    CopyAttributeWord(r.target, handle);
+    if (::geteuid() == 0 && ::fchown(handle, r.owner, r.group) != 0) {
+      // Not this process's to give: the new file stays this user's.
+    }
+  }
+  ::fchmod(handle, static_cast<mode_t>(r.permissions));
+  if (Ok(result) && !Ok(consult(FaultOp::kClose))) result = Error::kWriteFault;
+  if (::close(handle) != 0 && Ok(result)) result = Error::kWriteFault;
+  replacements_.erase(found);
+  if (Ok(result) && !Ok(consult(FaultOp::kRename))) result = Error::kAccessDenied;
+  if (Ok(result) && ::rename(r.pending.c_str(), r.target.c_str()) != 0) {
+    result = host::FromErrno(errno, Error::kAccessDenied);
+    if (result == Error::kWriteFault) result = Error::kAccessDenied;
+  }
+  if (Ok(result)) {
+    host::SyncDirectoryOf(r.target);
+  } else {
+    ::unlink(r.pending.c_str());
+  }
+  if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
+  if (r.lockToken >= 0) unlockFile(r.lockToken);
+  return result;
+}
+
+Error Dos::clearLeftover(std::string_view path) {
+  if (Error e = consult(FaultOp::kErase); !Ok(e)) return e;
+  std::optional<std::string> file = hostPath(path);
+  if (!file) return Error::kPathNotFound;
+  return host::ClearLeftover(*file) ? Error::kOk : Error::kAccessDenied;
+}
+
+void Dos::abandonReplace(Handle handle) {
+  auto found = replacements_.find(handle);
+  if (found == replacements_.end()) return;
+  Replacement r = found->second;
+  replacements_.erase(found);
+  ::close(handle);
+  if (!r.pending.empty()) ::unlink(r.pending.c_str());
+  if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
+  if (r.lockToken >= 0) unlockFile(r.lockToken);
+}
+
+}  // namespace dos

@@ -1,0 +1,160 @@
+#include "platform/dos/host_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos_host.hpp"
+
+namespace dos::host {
+
+namespace {
+
+constexpr off_t kSharingByte = off_t{1} << 62;
+
+bool Probe(int fd, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type != F_UNLCK;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+enum class Leftover : std::uint8_t { kGone, kHeld, kRefused };
+
+// Removes what a name holds when it is a regular file of this user that no
+// other process holds. kHeld: someone holds it (after waiting for them, when
+// asked, the name is looked at again).
+Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
+  struct stat named {};
+  if (::lstat(path.c_str(), &named) != 0) return Leftover::kGone;
+  if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) return Leftover::kRefused;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno == ENOENT ? Leftover::kGone : Leftover::kRefused;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !SameFile(opened, named)) {
+    ::close(fd);
+    return Leftover::kHeld;  // it changed under us: look again
+  }
+  // A read lock on every byte: refused while anyone holds any lock on it.
+  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
+    if (waitForHolder) {
+      Lock(fd, false, true, LockOn::kWhole);
+      Lock(fd, false, true, LockOn::kSharing);
+    }
+    ::close(fd);
+    return Leftover::kHeld;
+  }
+  struct stat again {};
+  if (::lstat(path.c_str(), &again) == 0 && SameFile(again, opened)) ::unlink(path.c_str());
+  ::close(fd);
+  return Leftover::kGone;
+}
+
+}  // namespace
+
+bool ClearLeftover(const std::string& path) {
+  return RemoveLeftover(path, false) == Leftover::kGone;
+}
+
+bool Lock(int fd, bool write, bool wait, LockOn on) {
+  struct flock lock {};
+  lock.l_type = write ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = on == LockOn::kWhole ? 0 : kSharingByte;
+  lock.l_len = on == LockOn::kWhole ? kSharingByte : 1;
+  int result;
+  do {
+    result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+  } while (result != 0 && errno == EINTR);
+  // A file system without locks cannot be shared safely, but it is no reason
+  // to refuse the file.
+  return result == 0 || errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+}
+
+bool HeldElsewhere(int fd) {
+  return Probe(fd, 0, 0);
+}
+
+bool DeniedElsewhere(int fd) {
+  return Probe(fd, kSharingByte, 1);
+}
+
+int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
+  error = Error::kOk;
+  // A few rounds: another shell may clear or create the name meanwhile.
+  for (int round = 0; round < 50; ++round) {
+    Leftover leftover = RemoveLeftover(path, waitForHolder);
+    if (leftover == Leftover::kRefused || (leftover == Leftover::kHeld && !waitForHolder)) {
+      error = Error::kAccessDenied;
+      errno = EEXIST;
+      return -1;
+    }
+    if (leftover == Leftover::kHeld) continue;
+    int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      int saved = errno;
+      error = FromErrno(errno, Error::kAccessDenied);
+      errno = saved;
+      return -1;
+    }
+    // Until the lock is taken another shell may find the file unheld and clear
+    // it as a leftover; the name must still be this file once it is held.
+    Lock(fd, true, true, LockOn::kSharing);
+    struct stat mine {};
+    struct stat named {};
+    if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(mine, named)) {
+      return fd;
+    }
+    ::close(fd);
+  }
+  error = Error::kAccessDenied;
+  errno = EEXIST;
+  return -1;
+}
+
+std::string HostDirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string HostBaseName(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FinalTarget(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char buffer[4096];
+    ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+    if (length <= 0) return at;
+    std::string link(buffer, static_cast<std::size_t>(length));
+    std::string next = link[0] == '/' ? link : HostDirectoryOf(at) + "/" + link;
+    std::string normal = Normalize(next);
+    at = normal.empty() ? next : normal;
+  }
+  return at;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  int fd = ::open(HostDirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace dos::host

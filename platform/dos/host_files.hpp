@@ -1,0 +1,52 @@
+// Host file operations behind the DOS services that write files the user
+// keeps or files under fixed names: exclusive creation that never follows a
+// symbolic link, the deny-all lock a created file is held with, and the
+// names symbolic links lead to.
+#pragma once
+
+#include <string>
+
+#include "platform/dos/dos.hpp"
+
+namespace dos::host {
+
+// Creates `path` new for reading and writing, owner-only, never through a
+// symbolic link, and holds it with a lock that every other creation, erase
+// and replacement respects. A leftover regular file of this user under the
+// name is removed first; a symbolic link, directory, device, FIFO or another
+// user's file makes it fail (kAccessDenied), so does a file another process
+// holds, unless `waitForHolder`: then it waits until the holder lets go.
+// Returns the descriptor, or -1 with `error` set (and errno as the host left it).
+int CreateExclusive(const std::string& path, bool waitForHolder, Error& error);
+
+// Removes a regular file of this user under `path` that no process holds
+// (what a shell ended by SIGKILL leaves); true when the name is free then.
+bool ClearLeftover(const std::string& path);
+
+// Locks are open-file-description locks: they belong to the open file, not
+// to the process, so two shells and two handles of one shell exclude each
+// other, and closing another handle of the file does not drop them. A
+// read-modify-write locks the file's bytes (kWhole: all of them up to
+// kSharingByte); a created file is held for its shell alone by a lock on
+// kSharingByte, far past the end of any of the shell's files.
+enum class LockOn : std::uint8_t { kWhole, kSharing };
+// Takes a read (shared) or write lock; waits for other holders when asked.
+// A file system without locks counts as taken (it cannot be shared safely,
+// but that is no reason to refuse its files).
+bool Lock(int fd, bool write, bool wait, LockOn on);
+// Whether another open file holds any lock on this one (a shell using it).
+bool HeldElsewhere(int fd);
+// Whether another open file holds this one for its shell alone.
+bool DeniedElsewhere(int fd);
+
+// The file a name finally stands for: symbolic links followed, relative ones
+// from the directory of the link. The last one need not exist.
+std::string FinalTarget(const std::string& path);
+
+std::string HostDirectoryOf(const std::string& path);
+std::string HostBaseName(const std::string& path);
+
+// Makes a rename or creation in the directory of `path` reach the medium.
+void SyncDirectoryOf(const std::string& path);
+
+}  // namespace dos::host

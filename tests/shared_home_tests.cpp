@@ -1,0 +1,510 @@
+// A home that others can write to or share: links planted under the shell's
+// fixed names, files kept behind symbolic links, a second shell on the same
+// swap directory and link file, titles that would name other files, and
+// records from damaged files saved back.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/config_record.hpp"
+#include "config/configuration.hpp"
+#include "items/choosers.hpp"
+#include "items/item_files.hpp"
+#include "items_support.hpp"
+#include "links/link_file.hpp"
+#include "links/links.hpp"
+#include "run/run_loops.hpp"
+#include "startup/startup.hpp"
+#include "support/link_records.hpp"
+#include "swap/swap_executor.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SharedHomeTest : public ItemsFixture {
+ protected:
+  void SetUp() override {
+    ItemsFixture::SetUp();
+    fs::create_directories(hostFile("outside"));
+  }
+
+  mode_t modeOf(const std::string& name) const {
+    struct stat st {};
+    return ::stat(hostFile(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  bool isLink(const std::string& name) const {
+    struct stat st {};
+    return ::lstat(hostFile(name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  void plantLink(const std::string& name, const std::string& target) const {
+    fs::remove(hostFile(name));
+    ASSERT_EQ(::symlink(hostFile(target).c_str(), hostFile(name).c_str()), 0);
+  }
+  // A file outside the home, read-only.
+  void putOutside(const std::string& name, const std::string& bytes) const {
+    fs::remove(hostFile(name));
+    writeHostFile(name, bytes);
+    ::chmod(hostFile(name).c_str(), 0444);
+  }
+
+  void watch() {
+    console.pushAction([this] { screens.push_back(screenText()); });
+  }
+  void pushWatched(BiosKey key) {
+    watch();
+    console.pushKey(key);
+  }
+  void pushWatchedText(const std::string& text) {
+    for (char c : text) pushWatched(keys::Char(static_cast<std::uint8_t>(c)));
+  }
+  bool shown(const std::string& text) const {
+    return std::any_of(screens.begin(), screens.end(),
+                       [&](const std::string& s) { return Has(s, text); });
+  }
+  void drainKeys() {
+    while (console.keyWaiting()) console.readKey();
+  }
+
+  // The save paths, each driven through its own screen.
+  void makeItem(const std::string& title) {
+    pushWatchedText(title);
+    pushWatched(keys::kEnter);
+    pushWatchedText("vi");
+    pushWatched(keys::kEnter);
+    pushWatchedText("exe");
+    pushWatched(keys::kCtrlEnter);
+    pushWatched(keys::kEnter);
+    SetupItems(*shell, "NOWIN");
+    drainKeys();
+  }
+  void editItem(const std::string& path) {
+    pushWatched(keys::kEnter);
+    pushWatchedText("vi");
+    pushWatched(keys::kF2);
+    pushWatched(keys::kEnter);
+    EditItem(*shell, path);
+    drainKeys();
+  }
+  void saveConfiguration() {
+    pushWatchedText("31");
+    pushWatched(keys::kF2);
+    pushWatched(keys::kEnter);
+    ConfigurationEditor(*shell);
+    drainKeys();
+  }
+  void deleteLink(int recordNumber) {
+    shell->LinkExitCommand = "DEL";
+    pushWatchedText("Y");
+    pushWatched(keys::kEnter);
+    LinkDeleter(*shell, recordNumber);
+    drainKeys();
+  }
+  static std::string ConfigBytes(std::uint8_t frameColour) {
+    ConfigRecord r{};
+    r.FrameColour = frameColour;
+    r.TextColour = 7;
+    r.ScrollBarColour = 79;
+    r.LeftMargin = 23;
+    r.TopMargin = 3;
+    r.ColumnCount = 3;
+    r.FrameMenuWindow.assign("Y");
+    return std::string(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+
+  std::vector<std::string> screens;
+};
+
+TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothingOutside) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  struct Case {
+    const char* fixedName;
+    std::function<void()> save;
+    const char* box;
+    std::string file;  // the file the save was for
+    std::string before;
+  } cases[] = {
+      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " Error Encountered Writing to Disk! ",
+       "GAMES.ZLM", item},
+      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " Error Encountered Writing to Disk! ",
+       "ZELMMENU.CFG", ConfigBytes(15)},
+      {"MENUFILE.$$$", [&] { deleteLink(1); }, " Error Encountered Writing to Disk!",
+       "ZELMLINK.DBF", Bytes(links)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixedName);
+    putItemFile("GAMES.ZLM", item);
+    writeHostFile("ZELMMENU.CFG", ConfigBytes(15));
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    putOutside("outside/victim", "precious victim data");
+    plantLink(c.fixedName, "outside/victim");
+    screens.clear();
+    c.save();
+    EXPECT_TRUE(shown(c.box));
+    EXPECT_EQ(readHostFile(c.file), c.before);
+    EXPECT_EQ(readHostFile("outside/victim"), "precious victim data");
+    EXPECT_EQ(modeOf("outside/victim"), 0444u);
+    EXPECT_TRUE(isLink(c.fixedName));
+    fs::remove(hostFile(c.fixedName));
+  }
+}
+
+TEST_F(SharedHomeTest, FilesKeptBehindLinksAreChangedThereAndKeepTheirBits) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string edited = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> change;
+    std::string after;
+    bool linkStays;
+  } cases[] = {
+      {"GAMES.ZLM", item, [&] { editItem("D:\\GAMES.ZLM"); }, edited, true},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatchedText("Y");
+         DeleteItem(*shell, "D:\\GAMES.ZLM");
+       },
+       item, false},
+      {"ZELMMENU.CFG", ConfigBytes(15), [&] { saveConfiguration(); }, ConfigBytes(31), true},
+      {"ZELMLINK.DBF", Bytes(links), [&] { deleteLink(2); }, Bytes({links[0], links[2]}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    putOutside("outside/target", c.before);
+    plantLink(c.name, "outside/target");
+    screens.clear();
+    c.change();
+    EXPECT_EQ(isLink(c.name), c.linkStays);
+    EXPECT_EQ(readHostFile("outside/target"), c.after);
+    EXPECT_EQ(modeOf("outside/target"), 0444u);
+    EXPECT_FALSE(hostExists("ZLMITEM.$$$") || hostExists("ZELMMENU.$$$") ||
+                 hostExists("MENUFILE.$$$") || hostExists("outside/MENUFILE.$$$") ||
+                 hostExists("outside/ZLMITEM.$$$") || hostExists("outside/ZELMMENU.$$$"));
+    fs::remove(hostFile(c.name));
+  }
+  // A regular file keeps its bits through a save too.
+  putItemFile("GAMES.ZLM", item, dos::attr::kArchive);
+  ::chmod(hostFile("GAMES.ZLM").c_str(), 0664);
+  editItem("D:\\GAMES.ZLM");
+  EXPECT_EQ(readHostFile("GAMES.ZLM"), edited);
+  EXPECT_EQ(modeOf("GAMES.ZLM"), 0664u);
+}
+
+// Root writes to any directory; a home that takes no new file is tried by a
+// process of another user.
+TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string edited = RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(15));
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  for (const char* name : {"GAMES.ZLM", "ZELMMENU.CFG", "ZELMLINK.DBF"}) {
+    ASSERT_EQ(::chown(hostFile(name).c_str(), kUser, kUser), 0);
+  }
+  ASSERT_EQ(::chown(root.c_str(), kUser, kUser), 0);
+  ASSERT_EQ(::chmod(root.c_str(), 0555), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(10);
+    editItem("D:\\GAMES.ZLM");
+    saveConfiguration();
+    deleteLink(2);
+    ::_exit(shown(" Error") ? 11 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::chmod(root.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readHostFile("GAMES.ZLM"), edited);
+  EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(31));
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], links[2]}));
+  EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+}
+
+TEST_F(SharedHomeTest, TitlesThatNoDosNameCanHoldAreRefusedWithTheWritingBox) {
+  for (std::string title : {"A.B", "A*", "A?", "A\"", "A<", "A>", "A|", "A+", "A=", "A;", "A,",
+                            "A[", "A]", "A\\B", "A/B", "A:"}) {
+    SCOPED_TRACE(title);
+    screens.clear();
+    auto before = std::distance(fs::directory_iterator(root), fs::directory_iterator{});
+    makeItem(title);
+    EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator{}), before);
+  }
+  // A damaged file's title with NUL bytes is shown and never written through.
+  MenuItem damaged = MakeItem({"AB", "WP", "EXE", "", "", "", ""});
+  damaged.Title.assign(std::string("AB\0\0", 4));
+  putItemFile("AB.ZLM", RecordBytes(damaged));
+  screens.clear();
+  editItem("D:\\AB.ZLM");
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  EXPECT_FALSE(hostExists("AB"));
+  EXPECT_EQ(readHostFile("AB.ZLM"), RecordBytes(damaged));
+  // A dotted file name is deleted under the name it is listed with.
+  putItemFile("A.B.ZLM", RecordBytes(MakeItem({"A", "WP", "EXE", "", "", "", ""})));
+  screens.clear();
+  pushWatchedText("N");
+  DeleteItem(*shell, "D:\\A.B.ZLM");
+  EXPECT_TRUE(shown(" Menu Item \"A.B\" is to be DELETED "));
+}
+
+TEST_F(SharedHomeTest, ARecordFromADamagedFileIsSavedWithLengthsItsFieldsCanHold) {
+  std::string bytes = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  bytes[98] = static_cast<char>(0xFF);   // Parameters, capacity 40
+  bytes[57] = static_cast<char>(0xFF);   // ProgramPath, capacity 40
+  bytes[139] = static_cast<char>(0xFF);  // PauseOnReturn, capacity 1
+  putItemFile("GAMES.ZLM", bytes);
+  editItem("D:\\GAMES.ZLM");
+  std::string saved = readHostFile("GAMES.ZLM");
+  ASSERT_EQ(saved.size(), 141u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[98]), 40u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[57]), 40u);
+  EXPECT_EQ(static_cast<unsigned char>(saved[139]), 1u);
+  EXPECT_EQ(saved.substr(9, 9), std::string("\x02VI\0\0\0\0\0\0", 9));
+}
+
+TEST_F(SharedHomeTest, LeftoversOfAKilledShellGoAtTheNextStartOthersStay) {
+  writeHostFile("ZELM", "");
+  for (const char* name : {"ZLMITEM.$$$", "ZELMMENU.$$$", "MENUFILE.$$$"}) {
+    writeHostFile(name, "left by a killed shell");
+  }
+  putOutside("outside/kept", "x");
+  writeHostFile("THEIRS", "y");
+  ASSERT_EQ(::chown(hostFile("THEIRS").c_str(), 4242, 4242), 0);
+  // Another user's file under a pending name is not this shell's to remove.
+  fs::rename(hostFile("THEIRS"), hostFile("ZLMITEM.$$$"));
+  ASSERT_TRUE(StartUp(*shell, {"/P=D:\\"}));
+  EXPECT_TRUE(hostExists("ZLMITEM.$$$"));
+  EXPECT_FALSE(hostExists("ZELMMENU.$$$"));
+  EXPECT_FALSE(hostExists("MENUFILE.$$$"));
+}
+
+// A home on a small file system of its own, filled up or made read-only.
+class SmallDiskTest : public SharedHomeTest {
+ protected:
+  void SetUp() override {
+    SharedHomeTest::SetUp();
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(root.c_str(), MNT_DETACH);
+    SharedHomeTest::TearDown();
+  }
+  void fill() {
+    int fd = ::open(hostFile("FILLER").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  bool mounted = false;
+};
+
+TEST_F(SmallDiskTest, AFullOrReadOnlyDiskKeepsEveryFileWhole) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string links = Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")});
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(15));
+  writeHostFile("ZELMLINK.DBF", links);
+  fill();
+  auto unchanged = [&] {
+    EXPECT_EQ(readHostFile("GAMES.ZLM"), item);
+    EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(15));
+    EXPECT_EQ(readHostFile("ZELMLINK.DBF").size(), links.size());
+    for (const char* pending : {"ZLMITEM.$$$", "ZELMMENU.$$$", "MENUFILE.$$$"}) {
+      EXPECT_FALSE(hostExists(pending)) << pending;
+    }
+  };
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  saveConfiguration();
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  deleteLink(1);
+  EXPECT_TRUE(shown(" Error writing to D:\\ZELMLINK.DBF"));
+  unchanged();
+
+  fs::remove(hostFile("FILLER"));
+  writeHostFile("ZELMLINK.DBF", links);
+  ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  saveConfiguration();
+  deleteLink(1);
+  EXPECT_FALSE(screens.empty());
+  unchanged();
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
+}
+
+// --- Two shells ----------------------------------------------------------------------
+
+TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  // While the editor is open, another shell deletes A and compacts the file.
+  console.pushAction([&] { writeHostFile("ZELMLINK.DBF", Bytes({links[1], links[2]})); });
+  console.pushKey(keys::kF2);
+  LinkEditor(*shell, "EDIT", 2);
+  drainKeys();
+  std::string bytes = readHostFile("ZELMLINK.DBF");
+  ASSERT_EQ(bytes.size(), 2u * 233);
+  LinkItem first{};
+  std::memcpy(&first, bytes.data(), 233);
+  EXPECT_EQ(first.DocumentName.str(), "B.TXT");
+  EXPECT_EQ(bytes.substr(233), Bytes(links[2]));
+}
+
+class TwoShellsTest : public SharedHomeTest {
+ protected:
+  void SetUp() override {
+    SharedHomeTest::SetUp();
+    calls = hostFile("calls.txt");
+    for (auto [name, body] :
+         std::map<std::string, std::string>{{"RECORD", "echo comspec >>'" + calls + "'"},
+                                            {"PROG", "echo direct >>'" + calls + "'"}}) {
+      writeHostFile(name, "#!/bin/sh\n" + body + "\n");
+      fs::permissions(hostFile(name), fs::perms::owner_all);
+    }
+    MachineOptions options;
+    options.emsKb = 0;
+    options.xmsKb = 0;
+    options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
+    startMachine(options);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
+    shell->SwapMode = "DISK";
+    SetSwapPolicy(shell->swap, shell->SwapMode);
+  }
+  std::string runFirstItem() {
+    fs::remove(calls);
+    screens.clear();
+    pushWatched(keys::kEnter);
+    pushWatched(keys::kEnter);
+    shell->RunLoopStop = false;
+    ItemRunLoop(*shell);
+    drainKeys();
+    return hostExists("calls.txt") ? readHostFile("calls.txt") : "";
+  }
+  std::string calls;
+};
+
+TEST_F(TwoShellsTest, ASwapFileHeldByAnotherShellOrPlantedAsALinkGivesTheUnswappedRun) {
+  putItemFile("A.ZLM", RecordBytes(MakeItem({"A", "PROG", "EXE", "D:\\", "", "", ""})));
+  EXPECT_EQ(runFirstItem(), "direct\n");  // swapped, with the disk free
+
+  // The other shell is running a program swapped to this directory.
+  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {"PATH=/usr/bin:/bin"});
+  dos::Handle theirs = -1;
+  ASSERT_EQ(other.create("D:\\$$$MENU.ZL$", dos::attr::kHidden | dos::attr::kSystem, theirs),
+            dos::Error::kOk);
+  std::uint32_t done = 0;
+  ASSERT_EQ(other.write(theirs, "their image", 11, done), dos::Error::kOk);
+  EXPECT_EQ(runFirstItem(), "comspec\n");
+  EXPECT_TRUE(shown("I can't SWAP now so I will RUN without swapping"));
+  EXPECT_EQ(readHostFile("$$$MENU.ZL$"), "their image");
+  EXPECT_EQ(other.close(theirs), dos::Error::kOk);
+  EXPECT_EQ(other.erase("D:\\$$$MENU.ZL$"), dos::Error::kOk);
+
+  putOutside("outside/victim", "precious victim data");
+  plantLink("$$$MENU.ZL$", "outside/victim");
+  EXPECT_EQ(runFirstItem(), "comspec\n");
+  EXPECT_TRUE(shown("I can't SWAP now so I will RUN without swapping"));
+  EXPECT_EQ(readHostFile("outside/victim"), "precious victim data");
+  EXPECT_EQ(modeOf("outside/victim"), 0444u);
+}
+
+// Two shells sharing one link file each make 200 links and delete every other
+// one of their own as they go, interleaved by the scheduler.
+TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
+  constexpr int kLinks = 200;
+  writeHostFile("ZELMLINK.DBF", "");
+  auto name = [](char shellName, int n) {
+    return std::string(1, shellName) + std::to_string(1000 + n).substr(1) + ".TXT";
+  };
+  auto work = [&](char shellName) {
+    const std::string path = "D:\\ZELMLINK.DBF";
+    for (int n = 0; n < kLinks; ++n) {
+      if (AddLinkRecord(*shell, path, NamedLink(name(shellName, n))) != LinkWrite::kDone) return 1;
+      if (n % 2 == 0) continue;
+      // Deletes its link n - 1: finds its number, then confirms only its own
+      // (another shell may move it between the look and the question).
+      std::string wanted = name(shellName, n - 1);
+      for (int attempt = 0;; ++attempt) {
+        if (attempt == 50) return 2;
+        std::string bytes = readHostFile("ZELMLINK.DBF");
+        int number = 0;
+        for (std::size_t at = 0; at + 233 <= bytes.size(); at += 233) {
+          LinkItem record{};
+          std::memcpy(&record, bytes.data() + at, 233);
+          if (record.DocumentName.str() == wanted) number = static_cast<int>(at / 233) + 1;
+        }
+        if (number == 0) return 3;
+        bool mine = false;
+        console.pushAction([&] {
+          mine = Has(screenText(), "\"" + wanted + "\" is to be DELETED");
+          console.pushKey(keys::Char(mine ? 'Y' : 'N'));
+        });
+        shell->LinkExitCommand = "DEL";
+        shell->RunLoopStop = false;
+        LinkDeleter(*shell, number);
+        drainKeys();
+        if (mine) break;
+      }
+    }
+    return 0;
+  };
+  std::vector<pid_t> children;
+  for (char shellName : {'A', 'B'}) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(work(shellName));
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  std::string bytes = readHostFile("ZELMLINK.DBF");
+  ASSERT_EQ(bytes.size() % 233, 0u);
+  std::vector<std::string> found;
+  std::vector<std::string> expected;
+  for (std::size_t at = 0; at < bytes.size(); at += 233) {
+    LinkItem record{};
+    std::memcpy(&record, bytes.data() + at, 233);
+    found.push_back(record.DocumentName.str());
+    // Every record is whole: exactly as one shell made it.
+    EXPECT_EQ(bytes.substr(at, 233), Bytes(NamedLink(record.DocumentName.str())));
+  }
+  for (char shellName : {'A', 'B'}) {
+    for (int n = 1; n < kLinks; n += 2) expected.push_back(name(shellName, n));
+  }
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_FALSE(hostExists("MENUFILE.$$$"));
+}
+
+}  // namespace
