@@ -45,15 +45,15 @@ bool TimeStore(Shell& shell, const char* mode, Timing& timing) {
   SetSwapPolicy(shell.swap, mode);
   for (int round = 0; round < kRounds; ++round) {
     Clock::time_point start = Clock::now();
-    if (!PrepareSwapStore(shell, "$$$MENU.ZL$")) return false;
+    if (!PrepareSwapStore(shell.machine, shell.swap, "$$$MENU.ZL$")) return false;
     Clock::time_point out = Clock::now();
-    if (!SwapImageOut(shell)) return false;
+    if (!SwapImageOut(shell.machine, shell.swap)) return false;
     Clock::time_point outDone = Clock::now();
     shell.heap.discardUsedPages();
     Clock::time_point in = Clock::now();
-    SwapImageIn(shell);
+    SwapImageIn(shell.machine, shell.swap);
     Clock::time_point inDone = Clock::now();
-    ReleaseSwapStore(shell);
+    ReleaseSwapStore(shell.machine, shell.swap);
     Clock::time_point end = Clock::now();
     timing.out = std::min(timing.out, Seconds(outDone - out));
     timing.in = std::min(timing.in, Seconds(inDone - in));
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   dos::Dos services(settings.drives, directory + "/ZELM", directory, {"PATH=/usr/bin:/bin"});
   Machine machine(console, settings, std::move(services), 9);
   Shell shell(machine);
-  XmsDetect(shell);
-  InitSwapExecutor(shell);
+  XmsDetect(shell.machine, shell.swap);
+  InitSwapExecutor(shell.machine, shell.swap);
 
   auto* image = machine.heap.allocateArray<std::uint8_t>(bytes);
   if (image == nullptr) return 2;

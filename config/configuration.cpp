@@ -22,7 +22,7 @@ std::string ConfigPath(Shell& shell, bool bareWhenMissing) {
       shell.HomePrefix.empty() ? std::string(kConfigFileName) : shell.HomePrefix + kConfigFileName;
   if (shell.HomePrefix.empty()) {
     std::string found;
-    if (LocateProgram(shell, kConfigFileName, found) || bareWhenMissing) path = found;
+    if (LocateProgram(shell.dos, kConfigFileName, found) || bareWhenMissing) path = found;
   }
   return path;
 }
@@ -113,9 +113,9 @@ void LoadConfiguration(Shell& shell) {
   std::uint8_t h = shell.colours.HighlightAttr;
   shell.colours.LinkListColours = {7, 15, h, h, 7, 112};
   std::string path = ConfigPath(shell, false);
-  if (!FileExists(shell, path)) {
+  if (!FileExists(shell.dos, path)) {
     std::string found;
-    if (!LocateProgram(shell, path, found)) return;
+    if (!LocateProgram(shell.dos, path, found)) return;
     path = found;
   }
   dos::KeptAttributes attributes(shell.dos, path);

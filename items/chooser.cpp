@@ -100,7 +100,7 @@ ItemPick PickItemFile(Shell& shell, std::string_view header) {
   auto* table = shell.heap.allocateArray<ItemFileEntry>(capacity);
   if (table == nullptr || capacity < 2) return pick;
 
-  std::string directory = WithBackslash(CurrentDirectory(shell));
+  std::string directory = WithBackslash(CurrentDirectory(shell.dos));
   std::size_t count = 0;
   dos::FindData found;
   dos::Error e = shell.dos.findFirst(directory + "*.ZLM", 0x27, found);
@@ -227,13 +227,13 @@ std::string RunChooser(Shell& shell) {
   }
   std::string name = ProgramName(runPath, item);
   std::string found;
-  if (!LocateProgram(shell, name, found)) {
+  if (!LocateProgram(shell.dos, name, found)) {
     MessageBox(shell, " ERROR ",
                " Can't find " + FileNamePart(name) + "! Check your program PATH.");
     return "EXTRA";
   }
 
-  std::string before = CurrentDirectory(shell);
+  std::string before = CurrentDirectory(shell.dos);
   if (!runPath.empty() && !dos::Ok(shell.dos.changeDirectory(runPath))) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
     dos::BestEffort(shell.dos.changeDirectory(before));  // where it was a moment ago

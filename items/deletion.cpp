@@ -21,7 +21,7 @@ void ConfirmItemDeletion(Shell& shell, std::string_view path, dos::KeptAttribute
     EraseFileReporting(shell, path);
     // An erased symbolic link leaves its target, which gets its attributes
     // back; a file that stays (the erase failed) stays archive only.
-    if (FileExists(shell, path)) attributes.forget();
+    if (FileExists(shell.dos, path)) attributes.forget();
   }
   attributes.putBack();
   RepaintDesktop(shell);

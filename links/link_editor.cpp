@@ -86,7 +86,7 @@ bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recor
 std::string ProgramFullName(Shell& shell, const LinkItem& item) {
   std::string file = item.ProgramFileName.str();
   std::string found;
-  if (LocateProgram(shell, file, found)) return Cut(found, kFullNameMax);
+  if (LocateProgram(shell.dos, file, found)) return Cut(found, kFullNameMax);
   return Cut(JoinProgramPath(item.ProgramDirectory.str(), file), kFullNameMax);
 }
 
@@ -115,7 +115,7 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
   std::string path = Cut(ResolveLinkFilePath(shell, &found), kEditorPathMax);
   // Another shell on this home may have made it since it was looked for: its
   // records stay.
-  if (!found && !FileExists(shell, path) && !CreateLinkFile(shell, path)) {
+  if (!found && !FileExists(shell.dos, path) && !CreateLinkFile(shell, path)) {
     shell.RunLoopStop = true;
     PaintDesktop(shell);
     MessageBox(shell, " ERROR! ", " I am unable to create " + shell.LinkFileName + "!");

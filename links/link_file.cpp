@@ -16,7 +16,7 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
     path = TrimBlanks(shell.LinkFileName);
   }
   std::string located;
-  bool isThere = LocateProgram(shell, path, located);
+  bool isThere = LocateProgram(shell.dos, path, located);
   if (found != nullptr) *found = isThere;
   return isThere ? located : path;
 }

@@ -21,7 +21,7 @@ constexpr std::size_t kTailMax = 80;
 // empty, a drive root without its backslash, a lone backslash as nothing.
 std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
   std::string directory = item.DocumentDirectory.str();
-  if (directory.empty()) directory = CurrentDirectory(shell);
+  if (directory.empty()) directory = CurrentDirectory(shell.dos);
   if (IsDriveRoot(directory)) {
     directory.resize(2);
   } else if (directory == "\\") {
@@ -34,6 +34,114 @@ std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
 std::string Leave(Shell& shell, std::string result) {
   CloseFramedWindow(shell);
   return result;
+}
+
+// Opens the runner's window over the desktop; returns the link file's path.
+std::string OpenRunnerWindow(Shell& shell) {
+  Crt& crt = shell.crt;
+  crt.mouse.lineEditKeyOrButton = true;
+  OpenFramedWindow(shell, 1, 1, 80, 24, kBanner, shell.colours.HighlightAttr, 15, 1);
+  PaintDesktop(shell);
+  std::string path = Cut(ResolveLinkFilePath(shell), kLinkPathMax);
+  crt.textColor(14);
+  crt.fastWrite(CurrentDirectory(shell.dos), 24, 2, 7);
+  return path;
+}
+
+// The record picked from the link file; 0 when it has none or none is
+// picked, and the run loop stops. The names stay in the heap above the
+// runner's mark.
+int PickLinkRecord(Shell& shell, const std::string& path) {
+  LinkNameList names = LoadLinkNames(shell, path);
+  if (names.empty()) {
+    MessageBox(shell, " ATTENTION ", " No LINKED File! Use the \"SETUP\" Option ");
+    shell.RunLoopStop = true;
+    return 0;
+  }
+  int record = LinkChooser(shell, " Run LINKED File ", names);
+  if (record == 0) shell.RunLoopStop = true;
+  return record;
+}
+
+// Carries out the command that the chooser ended with instead of a pick
+// (EDIT, DEL, SETUP); false when there is none.
+bool RunLinkExitCommand(Shell& shell, int record) {
+  Crt& crt = shell.crt;
+  if (shell.LinkExitCommand == "EDIT") {
+    crt.clearWindow();
+    LinkEditor(shell, "EDIT", record);
+    crt.clearWindow();
+    return true;
+  }
+  if (shell.LinkExitCommand == "DEL") {
+    crt.clearWindow();
+    LinkDeleter(shell, record);
+    return true;
+  }
+  if (shell.LinkExitCommand == "SETUP") {
+    crt.clearWindow();
+    shell.RunLoopStop = false;
+    do {
+      LinkEditor(shell, "", 0);
+    } while (!shell.RunLoopStop);
+    return true;
+  }
+  return false;
+}
+
+// True when the item has no password or the one typed matches it; a wrong
+// one is said so, an empty one just goes back.
+bool PasswordAccepted(Shell& shell, const LinkItem& item) {
+  if (item.LinkPassword.empty()) return true;
+  std::string typed = Cut(PasswordPrompt(shell), kRunnerPasswordMax);
+  if (typed.empty()) return false;
+  if (TrimBlanks(item.LinkPassword.str()) != TrimBlanks(typed)) {
+    MessageBox(shell, " ERROR ", " You have supplied an Invalid Password! ");
+    return false;
+  }
+  return true;
+}
+
+// The command line that opens the document with its program; false after
+// saying that the program cannot be found.
+bool BuildLinkCommand(Shell& shell, const LinkItem& item, std::string& command) {
+  std::string tail = LinkCommandTail(shell, item);
+  std::string program;
+  if (!LocateProgram(shell.dos, item.ProgramFullName.str(), program)) {
+    MessageBox(
+        shell, " ERROR ",
+        " Can't find " + FileNamePart(item.ProgramFullName.str()) + "! Check your program PATH.");
+    return false;
+  }
+  command = program + tail;
+  return true;
+}
+
+// The document's directory becomes current as stored; "X:" alone only
+// selects the drive, and the platform's change of directory does that. False
+// after saying the directory is invalid, with the one before current again.
+bool EnterDocumentDirectory(Shell& shell, const LinkItem& item) {
+  std::string remembered = CurrentDirectory(shell.dos);
+  std::string directory = item.DocumentDirectory.str();
+  if (directory.empty() || dos::Ok(shell.dos.changeDirectory(directory))) return true;
+  shell.crt.clearWindow();
+  MessageBox(shell, " ERROR ", " Invalid Path! \"" + directory + "\"");
+  dos::BestEffort(shell.dos.changeDirectory(remembered));  // where it was a moment ago
+  return false;
+}
+
+// Gives the whole screen, plain, to the child, with the mouse switches off
+// and the document's name on top.
+void HandOverScreen(Shell& shell, const LinkItem& item) {
+  Crt& crt = shell.crt;
+  crt.textColor(7);
+  crt.fullScreen();
+  crt.clearWindow();
+  crt.mouseReset();
+  crt.mouse.entryKeyOrButton = false;
+  crt.mouse.lineEditKeyOrButton = false;
+  crt.mouse.pickListKeyOrButton = false;
+  crt.fastWrite(item.DocumentName.str(), 1, 30, shell.colours.HighlightAttr);
 }
 
 }  // namespace
@@ -49,44 +157,10 @@ std::string LinkCommandTail(Shell& shell, const LinkItem& item) {
 std::string LinkRunner(Shell& shell) {
   Crt& crt = shell.crt;
   HeapMarkScope mark(shell.heap);
-  crt.mouse.lineEditKeyOrButton = true;
-
-  OpenFramedWindow(shell, 1, 1, 80, 24, kBanner, shell.colours.HighlightAttr, 15, 1);
-  PaintDesktop(shell);
-  std::string path = Cut(ResolveLinkFilePath(shell), kLinkPathMax);
-  crt.textColor(14);
-  crt.fastWrite(CurrentDirectory(shell), 24, 2, 7);
-
-  LinkNameList names = LoadLinkNames(shell, path);
-  if (names.empty()) {
-    MessageBox(shell, " ATTENTION ", " No LINKED File! Use the \"SETUP\" Option ");
-    shell.RunLoopStop = true;
-    return Leave(shell, "");
-  }
-  int record = LinkChooser(shell, " Run LINKED File ", names);
-  if (record == 0) {
-    shell.RunLoopStop = true;
-    return Leave(shell, "");
-  }
-  if (shell.LinkExitCommand == "EDIT") {
-    crt.clearWindow();
-    LinkEditor(shell, "EDIT", record);
-    crt.clearWindow();
-    return Leave(shell, "EXTRA");
-  }
-  if (shell.LinkExitCommand == "DEL") {
-    crt.clearWindow();
-    LinkDeleter(shell, record);
-    return Leave(shell, "EXTRA");
-  }
-  if (shell.LinkExitCommand == "SETUP") {
-    crt.clearWindow();
-    shell.RunLoopStop = false;
-    do {
-      LinkEditor(shell, "", 0);
-    } while (!shell.RunLoopStop);
-    return Leave(shell, "EXTRA");
-  }
+  std::string path = OpenRunnerWindow(shell);
+  int record = PickLinkRecord(shell, path);
+  if (record == 0) return Leave(shell, "");
+  if (RunLinkExitCommand(shell, record)) return Leave(shell, "EXTRA");
 
   LinkItem item{};
   if (!ReadLinkRecord(shell, path, record, item)) {
@@ -94,49 +168,19 @@ std::string LinkRunner(Shell& shell) {
     return Leave(shell, "");
   }
   crt.clearWindow();
-  if (!item.LinkPassword.empty()) {
-    std::string typed = Cut(PasswordPrompt(shell), kRunnerPasswordMax);
-    if (typed.empty()) return Leave(shell, "EXTRA");
-    if (TrimBlanks(item.LinkPassword.str()) != TrimBlanks(typed)) {
-      MessageBox(shell, " ERROR ", " You have supplied an Invalid Password! ");
-      return Leave(shell, "EXTRA");
-    }
-  }
-
-  std::string tail = LinkCommandTail(shell, item);
-  std::string program;
-  if (!LocateProgram(shell, item.ProgramFullName.str(), program)) {
-    MessageBox(
-        shell, " ERROR ",
-        " Can't find " + FileNamePart(item.ProgramFullName.str()) + "! Check your program PATH.");
-    return Leave(shell, "EXTRA");
-  }
+  if (!PasswordAccepted(shell, item)) return Leave(shell, "EXTRA");
+  std::string command;
+  if (!BuildLinkCommand(shell, item, command)) return Leave(shell, "EXTRA");
 
   crt.newLine();
   crt.newLine();
   crt.fastWrite(item.DocumentName.str(), 3, 3, shell.colours.HighlightAttr);
-
-  // The document's directory becomes current as stored; "X:" alone only
-  // selects the drive, and the platform's change of directory does that.
-  std::string remembered = CurrentDirectory(shell);
-  std::string directory = item.DocumentDirectory.str();
-  if (!directory.empty() && !dos::Ok(shell.dos.changeDirectory(directory))) {
-    crt.clearWindow();
-    MessageBox(shell, " ERROR ", " Invalid Path! \"" + directory + "\"");
-    dos::BestEffort(shell.dos.changeDirectory(remembered));  // where it was a moment ago
+  if (!EnterDocumentDirectory(shell, item)) {
     CloseFramedWindow(shell);
     crt.clearWindow();
     return "EXTRA";
   }
-
   CloseFramedWindow(shell);
-  crt.textColor(7);
-  crt.fullScreen();
-  crt.clearWindow();
-  crt.mouseReset();
-  crt.mouse.entryKeyOrButton = false;
-  crt.mouse.lineEditKeyOrButton = false;
-  crt.mouse.pickListKeyOrButton = false;
-  crt.fastWrite(item.DocumentName.str(), 1, 30, shell.colours.HighlightAttr);
-  return program + tail;
+  HandOverScreen(shell, item);
+  return command;
 }

@@ -65,7 +65,7 @@ void RunUnswapped(Shell& shell, std::string_view command, std::string_view retur
 // runs without swapping do not use up the heap pass by pass.
 void ItemRunLoop(Shell& shell) {
   HeapMarkScope pass(shell.heap);
-  std::string returnDirectory = CurrentDirectory(shell);
+  std::string returnDirectory = CurrentDirectory(shell.dos);
   std::string command = Cut(RunChooser(shell), kItemCommandLength);
   if (command == "QUIT") {
     shell.RunLoopStop = true;
@@ -85,8 +85,8 @@ void ItemRunLoop(Shell& shell) {
     return;
   }
 
-  std::int16_t result =
-      RunSwapped(shell, command, item.Extension == "BAT", shell.SwapDirectory + kItemSwapFile);
+  std::int16_t result = RunSwapped(shell.machine, shell.swap, command, item.Extension == "BAT",
+                                   shell.SwapDirectory + kItemSwapFile);
   if (result != 0 && ShowRunProblem(shell)) {
     ReturnTo(shell, returnDirectory);
     shell.crt.setVideoMode(shell.StartupVideoMode);
@@ -128,7 +128,8 @@ void LinkRunLoop(Shell& shell) {
     return;
   }
 
-  std::int16_t result = RunSwapped(shell, command, true, shell.SwapDirectory + kLinkSwapFile);
+  std::int16_t result =
+      RunSwapped(shell.machine, shell.swap, command, true, shell.SwapDirectory + kLinkSwapFile);
   if (result == 0) {
     crt.setVideoMode(shell.StartupVideoMode);
     ReturnTo(shell, shell.HomeDirectory);

@@ -112,7 +112,7 @@ std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view 
 }
 
 void EraseFileReporting(Shell& shell, std::string_view fileName) {
-  if (!FileExists(shell, fileName)) return;
+  if (!FileExists(shell.dos, fileName)) return;
   bool attributesSet = dos::Ok(shell.dos.setAttributes(fileName, dos::attr::kArchive));
   bool erased = dos::Ok(shell.dos.erase(fileName));
   if (!attributesSet || !erased) {

@@ -1,33 +1,33 @@
 #include "startup/directory.hpp"
 
 #include "platform/dos/dos.hpp"
-#include "startup/shell.hpp"
+#include "platform/pstring.hpp"
 
-std::string CurrentDirectory(Shell& shell) {
-  return Cut(shell.dos.currentDirectory(), 255);
+std::string CurrentDirectory(dos::Dos& dos) {
+  return Cut(dos.currentDirectory(), 255);
 }
 
-bool FileExists(Shell& shell, std::string_view name) {
+bool FileExists(dos::Dos& dos, std::string_view name) {
   if (name.empty()) return false;
   std::uint8_t attributes = 0;
-  if (!dos::Ok(shell.dos.getAttributes(name, attributes))) return false;
+  if (!dos::Ok(dos.getAttributes(name, attributes))) return false;
   return (attributes & (dos::attr::kDirectory | dos::attr::kVolume)) == 0;
 }
 
-bool LocateProgram(Shell& shell, std::string_view name, std::string& fullName) {
+bool LocateProgram(dos::Dos& dos, std::string_view name, std::string& fullName) {
   fullName = std::string(name);
   if (name.empty()) return false;
-  if (FileExists(shell, name)) return true;
+  if (FileExists(dos, name)) return true;
   // The directory of the shell's own program file comes before the PATH.
-  std::string own = DirectoryOf(shell.dos.programFileName());
+  std::string own = DirectoryOf(dos.programFileName());
   if (!own.empty()) {
     std::string candidate = WithBackslash(own) + std::string(name);
-    if (FileExists(shell, candidate)) {
+    if (FileExists(dos, candidate)) {
       fullName = candidate;
       return true;
     }
   }
-  std::string path = shell.dos.getEnv("PATH");
+  std::string path = dos.getEnv("PATH");
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find(';', start);
@@ -35,7 +35,7 @@ bool LocateProgram(Shell& shell, std::string_view name, std::string& fullName) {
     std::string entry = path.substr(start, end - start);
     if (!entry.empty()) {
       std::string candidate = WithBackslash(entry) + std::string(name);
-      if (FileExists(shell, candidate)) {
+      if (FileExists(dos, candidate)) {
         fullName = candidate;
         return true;
       }

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
-struct Shell;
+namespace dos {
+class Dos;
+}
 
-std::string CurrentDirectory(Shell& shell);
-bool FileExists(Shell& shell, std::string_view name);
+std::string CurrentDirectory(dos::Dos& dos);
+bool FileExists(dos::Dos& dos, std::string_view name);
 // found is false and fullName is the name unchanged when nothing is found.
-bool LocateProgram(Shell& shell, std::string_view name, std::string& fullName);
+bool LocateProgram(dos::Dos& dos, std::string_view name, std::string& fullName);
 std::string DirectoryOf(std::string_view name);
 std::string WithBackslash(std::string_view directory);
 // A drive's root written as "C:\": three characters, the last a backslash.

@@ -8,10 +8,10 @@ namespace {
 int RunShell(Machine& machine, const std::vector<std::string>& parameters) {
   Shell shell(machine);
   if (!StartUp(shell, parameters)) return shell.exitCode;
-  XmsDetect(shell);
-  InitSwapExecutor(shell);
+  XmsDetect(shell.machine, shell.swap);
+  InitSwapExecutor(shell.machine, shell.swap);
   int status = MainSequence(shell);
-  ReleaseSwapStore(shell);
+  ReleaseSwapStore(shell.machine, shell.swap);
   return status;
 }
 

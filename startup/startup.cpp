@@ -38,23 +38,23 @@ bool ChangeTo(Shell& shell, std::string_view directory) {
 bool FindHomeDirectory(Shell& shell) {
   std::string own = shell.dos.programFileName();
   std::string found;
-  if (FileExists(shell, own)) {
+  if (FileExists(shell.dos, own)) {
     // Staying in the start directory when the program's own cannot be entered
     // keeps the home directory and the current directory the same.
     ChangeTo(shell, DirectoryOf(own));
-    SetHome(shell, CurrentDirectory(shell));
+    SetHome(shell, CurrentDirectory(shell.dos));
     return true;
   }
-  if (LocateProgram(shell, own, found)) {
+  if (LocateProgram(shell.dos, own, found)) {
     ChangeTo(shell, DirectoryOf(found));
     SetHome(shell, DirectoryOf(found));
     return true;
   }
-  if (FileExists(shell, "ZELM.EXE")) {
-    SetHome(shell, CurrentDirectory(shell));
+  if (FileExists(shell.dos, "ZELM.EXE")) {
+    SetHome(shell, CurrentDirectory(shell.dos));
     return true;
   }
-  if (LocateProgram(shell, "ZELM.EXE", found)) {
+  if (LocateProgram(shell.dos, "ZELM.EXE", found)) {
     ChangeTo(shell, DirectoryOf(found));
     SetHome(shell, DirectoryOf(found));
     return true;
@@ -67,14 +67,15 @@ void ApplyParameter(Shell& shell, const SplitResult& p) {
   const std::string& value = p.OptionValue;
   if (sw == "/P=" && !value.empty()) {
     if (ChangeTo(shell, value)) {
-      SetHome(shell, CurrentDirectory(shell));
+      SetHome(shell, CurrentDirectory(shell.dos));
     } else {
       ChangeTo(shell, shell.HomeDirectory);
     }
   } else if (sw == "/L=" && !value.empty()) {
     shell.LinkFileName = value;
   } else if (sw == "/D=" && !value.empty()) {
-    shell.SwapDirectory = ChangeTo(shell, value) ? CurrentDirectory(shell) : shell.HomeDirectory;
+    shell.SwapDirectory =
+        ChangeTo(shell, value) ? CurrentDirectory(shell.dos) : shell.HomeDirectory;
     ChangeTo(shell, shell.HomeDirectory);
     if (shell.SwapDirectory != "\\") shell.SwapDirectory = WithBackslash(shell.SwapDirectory);
     shell.SwapMode = "DISK";
@@ -114,7 +115,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   ChooseColourScheme(shell);
   // Pick lists search by one character unless a list asks for the
   // incremental search (PickListSpec's default).
-  shell.StartDirectory = CurrentDirectory(shell);
+  shell.StartDirectory = CurrentDirectory(shell.dos);
   if (!FindHomeDirectory(shell)) {
     crt.fullScreen();
     crt.write("\x07");

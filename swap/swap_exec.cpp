@@ -5,8 +5,8 @@
 
 #include "platform/dos/file_commit.hpp"
 #include "platform/dos/host_memory.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/cleanup.hpp"
-#include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 
@@ -100,21 +100,21 @@ void SwapInDisk(dos::Dos& dos, dos::Handle file, const Image& image, const SwapC
   }
 }
 
-Image ImageOf(Shell& shell) {
-  return Image{shell.heap.base(), shell.swap.state.imageSize, shell.heap.size()};
+Image ImageOf(Machine& machine, SwapExecutor& swap) {
+  return Image{machine.heap.base(), swap.state.imageSize, machine.heap.size()};
 }
 
-bool SwapOut(Shell& shell, const Image& image) {
-  SwapState& state = shell.swap.state;
+bool SwapOut(Machine& machine, SwapExecutor& swap, const Image& image) {
+  SwapState& state = swap.state;
   switch (state.storeInUse) {
     case SwapStore::kEms:
-      return SwapOutEms(shell.machine.ems, state.memoryHandle, image);
+      return SwapOutEms(machine.ems, state.memoryHandle, image);
     case SwapStore::kXms:
-      return MoveImageXms(shell.machine.xms, state.memoryHandle, image.bytes, image.size,
-                          image.arenaSize, true);
+      return MoveImageXms(machine.xms, state.memoryHandle, image.bytes, image.size, image.arenaSize,
+                          true);
     case SwapStore::kDisk:
       state.diskKey = NewSwapCipherKey();
-      return SwapOutDisk(shell.dos, state.swapFileHandle, image, state.diskKey);
+      return SwapOutDisk(machine.dos, state.swapFileHandle, image, state.diskKey);
     case SwapStore::kNone:
       break;
   }
@@ -122,20 +122,20 @@ bool SwapOut(Shell& shell, const Image& image) {
 }
 
 // Every failure here is final: the image is nowhere else.
-void SwapIn(Shell& shell, const Image& image) {
-  const SwapState& state = shell.swap.state;
+void SwapIn(Machine& machine, SwapExecutor& swap, const Image& image) {
+  const SwapState& state = swap.state;
   switch (state.storeInUse) {
     case SwapStore::kEms:
-      SwapInEms(shell.machine.ems, state.memoryHandle, image);
+      SwapInEms(machine.ems, state.memoryHandle, image);
       break;
     case SwapStore::kXms:
-      if (!MoveImageXms(shell.machine.xms, state.memoryHandle, image.bytes, image.size,
-                        image.arenaSize, false)) {
+      if (!MoveImageXms(machine.xms, state.memoryHandle, image.bytes, image.size, image.arenaSize,
+                        false)) {
         CannotRestore();
       }
       break;
     case SwapStore::kDisk:
-      SwapInDisk(shell.dos, state.swapFileHandle, image, state.diskKey);
+      SwapInDisk(machine.dos, state.swapFileHandle, image, state.diskKey);
       break;
     case SwapStore::kNone:
       CannotRestore();
@@ -186,45 +186,45 @@ bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std
   return true;
 }
 
-bool SwapImageOut(Shell& shell) {
-  return SwapOut(shell, ImageOf(shell));
+bool SwapImageOut(Machine& machine, SwapExecutor& swap) {
+  return SwapOut(machine, swap, ImageOf(machine, swap));
 }
 
-void SwapImageIn(Shell& shell) {
-  Image image = ImageOf(shell);
+void SwapImageIn(Machine& machine, SwapExecutor& swap) {
+  Image image = ImageOf(machine, swap);
   // The pages given back while the child ran are asked for again in one go.
   host_memory::PopulateForWriting(image.bytes, image.size);
-  SwapIn(shell, image);
+  SwapIn(machine, swap, image);
 }
 
-std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child) {
-  if (!SwapImageOut(shell)) return 1;
+std::int16_t SwapAndExec(Machine& machine, SwapExecutor& swap, const ChildCommand& child) {
+  if (!SwapImageOut(machine, swap)) return 1;
 
   // The used heap pages go back to the host, which hands out fresh zero pages
   // when they are written again; a grow-back refusal has no counterpart.
-  shell.heap.discardUsedPages();
+  machine.heap.discardUsedPages();
 
   // Ctrl+Break and Ctrl+C: Dos::execute has the shell ignore SIGINT and
   // SIGQUIT until the child ends, while the child gets them as usual. An
   // empty path (COMSPEC not set) fails to load like any missing program.
-  dos::ExecResult ran = shell.dos.execute(child.programPath, child.commandTail);
+  dos::ExecResult ran = machine.dos.execute(child.programPath, child.commandTail);
   std::int16_t result = static_cast<std::int16_t>(ran.error);
 
-  SwapImageIn(shell);
+  SwapImageIn(machine, swap);
   return result;
 }
 
-std::int16_t RunSwapped(Shell& shell, std::string_view command, bool useCommandProcessor,
-                        std::string_view swapFileName) {
+std::int16_t RunSwapped(Machine& machine, SwapExecutor& swap, std::string_view command,
+                        bool useCommandProcessor, std::string_view swapFileName) {
   std::string commandLine(command.substr(0, kMaxCommandLine));
   std::string fileName(swapFileName.substr(0, kMaxSwapFileName));
-  if (!PrepareSwapStore(shell, fileName)) return -5;
+  if (!PrepareSwapStore(machine, swap, fileName)) return -5;
 
-  std::string comspec = useCommandProcessor ? shell.dos.getEnv("COMSPEC") : std::string();
+  std::string comspec = useCommandProcessor ? machine.dos.getEnv("COMSPEC") : std::string();
   ChildCommand child = BuildChildCommand(commandLine, useCommandProcessor, comspec);
   // A child starts with the default signal dispositions that exec gives it,
   // so nothing stands for giving back the run-time's interrupt vectors.
-  std::int16_t result = SwapAndExec(shell, child);
-  ReleaseSwapStore(shell);
+  std::int16_t result = SwapAndExec(machine, swap, child);
+  ReleaseSwapStore(machine, swap);
   return result;
 }

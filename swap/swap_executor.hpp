@@ -9,7 +9,6 @@
 
 #include "swap/swap_cipher.hpp"
 
-struct Shell;
 struct Machine;
 
 struct SwapPolicy {
@@ -56,9 +55,9 @@ struct SwapExecutor {
 
 // Sets the policy switches from the swap mode text.
 void SetSwapPolicy(SwapExecutor& executor, std::string_view swapMode);
-void XmsDetect(Shell& shell);
-void InitSwapExecutor(Shell& shell);
+void XmsDetect(Machine& machine, SwapExecutor& swap);
+void InitSwapExecutor(Machine& machine, SwapExecutor& swap);
 // 0: the child ran; -5: no store; 1: the image could not go out; else DOS's error.
-std::int16_t RunSwapped(Shell& shell, std::string_view command, bool useCommandProcessor,
-                        std::string_view swapFileName);
-void ReleaseSwapStore(Shell& shell);
+std::int16_t RunSwapped(Machine& machine, SwapExecutor& swap, std::string_view command,
+                        bool useCommandProcessor, std::string_view swapFileName);
+void ReleaseSwapStore(Machine& machine, SwapExecutor& swap);

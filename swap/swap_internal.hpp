@@ -6,7 +6,8 @@
 #include <string_view>
 
 class XmsDriver;
-struct Shell;
+struct Machine;
+struct SwapExecutor;
 
 // The program and tail a swapped run hands to DOS.
 struct ChildCommand {
@@ -25,20 +26,20 @@ inline constexpr std::size_t kMaxCommandTail = 126;
 ChildCommand BuildChildCommand(std::string_view commandLine, bool useCommandProcessor,
                                std::string_view comspec);
 
-bool EmsPresent(const Shell& shell);
-bool XmsHasRoom(Shell& shell, std::uint32_t imageSize);
+bool EmsPresent(const Machine& machine);
+bool XmsHasRoom(Machine& machine, SwapExecutor& swap, std::uint32_t imageSize);
 // Reserves a store for the heap's used part; false when none can be had.
-bool PrepareSwapStore(Shell& shell, std::string_view swapFileName);
-bool CreateSwapFile(Shell& shell, std::string_view name);
-void DeleteSwapFile(Shell& shell);
+bool PrepareSwapStore(Machine& machine, SwapExecutor& swap, std::string_view swapFileName);
+bool CreateSwapFile(Machine& machine, SwapExecutor& swap, std::string_view name);
+void DeleteSwapFile(Machine& machine, SwapExecutor& swap);
 // One move of the image to (out) or from an XMS block, its length rounded up
 // to whole words without touching memory past arenaSize.
 bool MoveImageXms(XmsDriver& xms, std::uint16_t handle, std::uint8_t* bytes, std::uint32_t size,
                   std::size_t arenaSize, bool out);
 // Copies the image to the store marked in use; false when it cannot.
-bool SwapImageOut(Shell& shell);
+bool SwapImageOut(Machine& machine, SwapExecutor& swap);
 // Copies it back; ends the process with status 1 when it cannot.
-void SwapImageIn(Shell& shell);
+void SwapImageIn(Machine& machine, SwapExecutor& swap);
 // Copies the image out, runs the child and copies the image back. Returns the
 // result word: 0, DOS's load error, or 1 when the image could not go out.
-std::int16_t SwapAndExec(Shell& shell, const ChildCommand& child);
+std::int16_t SwapAndExec(Machine& machine, SwapExecutor& swap, const ChildCommand& child);

@@ -1,6 +1,6 @@
 #include "platform/ascii.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/cleanup.hpp"
-#include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 
@@ -14,9 +14,9 @@ std::uint32_t CeilDiv(std::uint32_t size, std::uint32_t unit) {
   return size / unit + (size % unit != 0 ? 1 : 0);
 }
 
-bool TryEms(Shell& shell) {
-  SwapState& state = shell.swap.state;
-  EmsManager& ems = shell.machine.ems;
+bool TryEms(Machine& machine, SwapExecutor& swap) {
+  SwapState& state = swap.state;
+  EmsManager& ems = machine.ems;
   std::uint16_t segment = 0;
   if (ems.pageFrame(segment) != 0) return false;
   std::uint32_t pages = CeilDiv(state.imageSize, kEmsPageBytes);
@@ -28,11 +28,11 @@ bool TryEms(Shell& shell) {
   return true;
 }
 
-bool TryXms(Shell& shell) {
-  SwapState& state = shell.swap.state;
+bool TryXms(Machine& machine, SwapExecutor& swap) {
+  SwapState& state = swap.state;
   std::uint32_t kb = CeilDiv(state.imageSize, kKilobyte);
   std::uint16_t handle = 0;
-  if (kb > 0xFFFF || !shell.machine.xms.allocate(static_cast<std::uint16_t>(kb), handle)) {
+  if (kb > 0xFFFF || !machine.xms.allocate(static_cast<std::uint16_t>(kb), handle)) {
     return false;
   }
   state.memoryHandle = handle;
@@ -40,19 +40,18 @@ bool TryXms(Shell& shell) {
   return true;
 }
 
-bool TryDisk(Shell& shell, std::string_view name) {
-  SwapExecutor& swap = shell.swap;
+bool TryDisk(Machine& machine, SwapExecutor& swap, std::string_view name) {
   if (name.empty()) return false;
   swap.state.swapFileName = std::string(name.substr(0, kMaxSwapFileName));
-  std::uint8_t drive = shell.dos.currentDrive();
+  std::uint8_t drive = machine.dos.currentDrive();
   if (name.size() >= 2 && name[1] == ':') {
     drive = static_cast<std::uint8_t>(UpperAscii(name[0]) - 'A');
   }
   std::int64_t room =
-      swap.freeSpaceForTests ? swap.freeSpaceForTests(drive) : shell.dos.freeSpace(drive);
+      swap.freeSpaceForTests ? swap.freeSpaceForTests(drive) : machine.dos.freeSpace(drive);
   // An invalid drive reports -1 and is refused here too.
   if (room <= static_cast<std::int64_t>(swap.state.imageSize)) return false;
-  if (!CreateSwapFile(shell, swap.state.swapFileName)) return false;
+  if (!CreateSwapFile(machine, swap, swap.state.swapFileName)) return false;
   swap.state.storeInUse = SwapStore::kDisk;
   return true;
 }
@@ -61,40 +60,39 @@ bool TryDisk(Shell& shell, std::string_view name) {
 
 // The manager is there or not: the device-name and vector checks of a real
 // machine have nothing to test here.
-bool EmsPresent(const Shell& shell) {
-  return shell.machine.ems.present();
+bool EmsPresent(const Machine& machine) {
+  return machine.ems.present();
 }
 
-bool XmsHasRoom(Shell& shell, std::uint32_t imageSize) {
-  if (shell.swap.policy.EmsBeforeXms || !shell.swap.state.xmsDriver) return false;
+bool XmsHasRoom(Machine& machine, SwapExecutor& swap, std::uint32_t imageSize) {
+  if (swap.policy.EmsBeforeXms || !swap.state.xmsDriver) return false;
   std::uint8_t error = 0;
-  std::uint16_t largestKb = shell.machine.xms.queryFree(error);
+  std::uint16_t largestKb = machine.xms.queryFree(error);
   return largestKb != 0 && largestKb >= CeilDiv(imageSize, kKilobyte);
 }
 
-bool PrepareSwapStore(Shell& shell, std::string_view swapFileName) {
-  SwapExecutor& swap = shell.swap;
+bool PrepareSwapStore(Machine& machine, SwapExecutor& swap, std::string_view swapFileName) {
   if (swap.state.storeInUse != SwapStore::kNone) return false;
-  std::size_t used = shell.heap.usedBytes();
+  std::size_t used = machine.heap.usedBytes();
   if (used == 0 || used > 0xFFFFFFFFu) return false;
   swap.state.imageSize = static_cast<std::uint32_t>(used);
 
-  if (swap.policy.EmsAllowed && EmsPresent(shell) && !XmsHasRoom(shell, swap.state.imageSize) &&
-      TryEms(shell)) {
+  if (swap.policy.EmsAllowed && EmsPresent(machine) &&
+      !XmsHasRoom(machine, swap, swap.state.imageSize) && TryEms(machine, swap)) {
     return true;
   }
-  if (swap.policy.XmsAllowed && swap.state.xmsDriver && TryXms(shell)) return true;
-  return TryDisk(shell, swapFileName);
+  if (swap.policy.XmsAllowed && swap.state.xmsDriver && TryXms(machine, swap)) return true;
+  return TryDisk(machine, swap, swapFileName);
 }
 
-bool CreateSwapFile(Shell& shell, std::string_view name) {
-  SwapState& state = shell.swap.state;
-  dos::Dos& dos = shell.dos;
+bool CreateSwapFile(Machine& machine, SwapExecutor& swap, std::string_view name) {
+  SwapState& state = swap.state;
+  dos::Dos& dos = machine.dos;
   // A file left by an earlier run (read-only, hidden or system too) goes; one
   // that another shell holds, a link or anything but a file of this user
   // stays, and the creation below fails on it.
   dos::BestEffort(dos.clearLeftover(name));
-  std::uint8_t attributes = shell.swap.policy.HideSwapFile ? kHiddenSystem : 0;
+  std::uint8_t attributes = swap.policy.HideSwapFile ? kHiddenSystem : 0;
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
   // what reopening with deny-all sharing and no inheritance gives under DOS.
@@ -109,33 +107,33 @@ bool CreateSwapFile(Shell& shell, std::string_view name) {
   return true;
 }
 
-void DeleteSwapFile(Shell& shell) {
-  SwapState& state = shell.swap.state;
+void DeleteSwapFile(Machine& machine, SwapExecutor& swap) {
+  SwapState& state = swap.state;
   // Each step is tried whatever the one before did: as much of the file goes
   // as can, and a leftover is replaced by the next run.
-  if (state.swapFileHandle >= 0) dos::BestEffort(shell.dos.close(state.swapFileHandle));
+  if (state.swapFileHandle >= 0) dos::BestEffort(machine.dos.close(state.swapFileHandle));
   state.swapFileHandle = -1;
   // Only a file of this shell's that no other shell holds goes: the name may
   // have been taken by another shell the moment the handle was closed.
-  dos::BestEffort(shell.dos.clearLeftover(state.swapFilePath));
+  dos::BestEffort(machine.dos.clearLeftover(state.swapFilePath));
   if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
   state.cleanupSlot = -1;
 }
 
-void ReleaseSwapStore(Shell& shell) {
-  SwapState& state = shell.swap.state;
+void ReleaseSwapStore(Machine& machine, SwapExecutor& swap) {
+  SwapState& state = swap.state;
   switch (state.storeInUse) {
     case SwapStore::kEms:
-      shell.machine.ems.release(state.memoryHandle);
+      machine.ems.release(state.memoryHandle);
       state.storeInUse = SwapStore::kNone;
       break;
     case SwapStore::kXms:
       // A block the driver will not free stays marked, and later runs find
       // no store.
-      if (shell.machine.xms.release(state.memoryHandle)) state.storeInUse = SwapStore::kNone;
+      if (machine.xms.release(state.memoryHandle)) state.storeInUse = SwapStore::kNone;
       break;
     case SwapStore::kDisk:
-      DeleteSwapFile(shell);
+      DeleteSwapFile(machine, swap);
       state.storeInUse = SwapStore::kNone;
       break;
     case SwapStore::kNone:
@@ -143,16 +141,16 @@ void ReleaseSwapStore(Shell& shell) {
   }
 }
 
-void XmsDetect(Shell& shell) {
-  shell.swap.state.xmsDriver = shell.machine.xms.present();
+void XmsDetect(Machine& machine, SwapExecutor& swap) {
+  swap.state.xmsDriver = machine.xms.present();
 }
 
-void InitSwapExecutor(Shell& shell) {
-  shell.swap.state.storeInUse = SwapStore::kNone;
-  shell.swap.state.imageSize = 0;
-  std::function<void()> previous = std::move(shell.swap.exitHandler.run);
-  shell.swap.exitHandler.run = [&shell, previous = std::move(previous)] {
-    ReleaseSwapStore(shell);
+void InitSwapExecutor(Machine& machine, SwapExecutor& swap) {
+  swap.state.storeInUse = SwapStore::kNone;
+  swap.state.imageSize = 0;
+  std::function<void()> previous = std::move(swap.exitHandler.run);
+  swap.exitHandler.run = [&machine, &swap, previous = std::move(previous)] {
+    ReleaseSwapStore(machine, swap);
     if (previous) previous();
   };
 }

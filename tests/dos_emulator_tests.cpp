@@ -297,8 +297,8 @@ class DosItemRunTest : public ItemsFixture {
     startMachine(options);
     machine->dos.emulator.program = emulator;
     machine->dos.emulator.configSet = true;
-    XmsDetect(*shell);
-    InitSwapExecutor(*shell);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
     shell->heap.allocate(4096);
     // Swapped to the disk file in the item's directory.
     shell->swap.policy.EmsAllowed = false;

@@ -550,8 +550,8 @@ class SwapFaultWalkTest : public FaultWalkTest {
     options.xmsKb = 0;
     options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
     startMachine(options);
-    XmsDetect(*shell);
-    InitSwapExecutor(*shell);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
     shell->SwapMode = "DISK";
     SetSwapPolicy(shell->swap, shell->SwapMode);
     // What the shell keeps in its heap: it must come back whatever happens.

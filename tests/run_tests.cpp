@@ -38,8 +38,8 @@ class RunLoopTest : public ItemsFixture {
     MachineOptions options;
     if (!comspec.empty()) options.environment.push_back(comspec);
     startMachine(options);
-    XmsDetect(*shell);
-    InitSwapExecutor(*shell);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
     // What the shell keeps in its heap between runs; the executor swaps it.
     shell->heap.allocate(4096);
   }

@@ -391,8 +391,8 @@ class TwoShellsTest : public SharedHomeTest {
     options.xmsKb = 0;
     options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
     startMachine(options);
-    XmsDetect(*shell);
-    InitSwapExecutor(*shell);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
     shell->SwapMode = "DISK";
     SetSwapPolicy(shell->swap, shell->SwapMode);
   }

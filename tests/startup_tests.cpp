@@ -130,14 +130,14 @@ TEST_F(StartUpTest, LocateProgramSearchesOwnDirectoryThenPath) {
   ASSERT_TRUE(start({}));
   std::string found;
   ASSERT_TRUE(shell->dos.changeDirectory("D:\\OTHER") == dos::Error::kOk);
-  EXPECT_TRUE(LocateProgram(*shell, "HERE.COM", found));  // the shell's own directory
+  EXPECT_TRUE(LocateProgram(shell->dos, "HERE.COM", found));  // the shell's own directory
   EXPECT_EQ(found, "D:\\HERE.COM");
-  EXPECT_FALSE(LocateProgram(*shell, "TOOL.COM", found));
+  EXPECT_FALSE(LocateProgram(shell->dos, "TOOL.COM", found));
   EXPECT_EQ(found, "TOOL.COM");
-  EXPECT_TRUE(LocateProgram(*shell, "BIN\\TOOL.COM", found));
+  EXPECT_TRUE(LocateProgram(shell->dos, "BIN\\TOOL.COM", found));
   EXPECT_EQ(found, "D:\\BIN\\TOOL.COM");
-  EXPECT_FALSE(LocateProgram(*shell, "", found));
-  EXPECT_FALSE(FileExists(*shell, "D:\\BIN"));  // a directory is not a file
+  EXPECT_FALSE(LocateProgram(shell->dos, "", found));
+  EXPECT_FALSE(FileExists(shell->dos, "D:\\BIN"));  // a directory is not a file
   // A full name is appended whole to the search directories; DOS refuses the
   // colon in the middle at once.
   EXPECT_FALSE(shell->dos.hostPath("D:\\BIN\\D:\\HERE.COM").has_value());

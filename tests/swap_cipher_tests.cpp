@@ -78,15 +78,16 @@ TEST_F(SwapFileSecrecyTest, TheSwapFileHoldsTheImageEnciphered) {
                           machine->heap.usedBytes());
   ASSERT_NE(image.find(password), std::string::npos);
 
-  XmsDetect(*shell);
-  InitSwapExecutor(*shell);
+  XmsDetect(shell->machine, shell->swap);
+  InitSwapExecutor(shell->machine, shell->swap);
   SetSwapPolicy(shell->swap, "DISK");
   writeHostFile("COPY", "#!/bin/sh\ncp \"$1\" \"$2\"\n");
   fs::permissions(hostFile("COPY"), fs::perms::owner_all);
   std::string copies[2];
   for (int run = 0; run < 2; ++run) {
     std::string copy = "copy" + std::to_string(run);
-    ASSERT_EQ(RunSwapped(*shell, "D:\\COPY.EXE D:\\$$$MENU.ZL$ D:\\" + copy, false, "$$$MENU.ZL$"),
+    ASSERT_EQ(RunSwapped(shell->machine, shell->swap, "D:\\COPY.EXE D:\\$$$MENU.ZL$ D:\\" + copy,
+                         false, "$$$MENU.ZL$"),
               0);
     copies[run] = readHostFile(copy);
     EXPECT_EQ(copies[run].size(), image.size());

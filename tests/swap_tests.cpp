@@ -65,8 +65,8 @@ class SwapTest : public ShellFixture {
     options.xmsKb = sizes.xmsKb;
     options.environment = std::move(environment);
     startMachine(options);
-    XmsDetect(*shell);
-    InitSwapExecutor(*shell);
+    XmsDetect(shell->machine, shell->swap);
+    InitSwapExecutor(shell->machine, shell->swap);
   }
 
   void setMode(std::string_view mode) { SetSwapPolicy(shell->swap, mode); }
@@ -92,7 +92,7 @@ class SwapTest : public ShellFixture {
   }
 
   std::int16_t run(std::string_view command, bool useCommandProcessor = false) {
-    return RunSwapped(*shell, command, useCommandProcessor, kSwapName);
+    return RunSwapped(shell->machine, shell->swap, command, useCommandProcessor, kSwapName);
   }
 
   bool anySwapFileLeft() const {
@@ -154,11 +154,11 @@ TEST_F(SwapTest, StoresAreTriedInThePolicysOrder) {
     rebuild(row.sizes);
     setMode(row.mode);
     fillHeap(100 * 1024 - machine->heap.usedBytes());  // an image of exactly 100 KB
-    ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName)) << row.what;
+    ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName)) << row.what;
     EXPECT_EQ(shell->swap.state.storeInUse, row.expected) << row.what;
     EXPECT_EQ(shell->swap.state.imageSize, 100u * 1024) << row.what;
     EXPECT_EQ(hostExists(kSwapName), row.expected == SwapStore::kDisk) << row.what;
-    ReleaseSwapStore(*shell);
+    ReleaseSwapStore(shell->machine, shell->swap);
     EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kNone) << row.what;
     EXPECT_FALSE(hostExists(kSwapName)) << row.what;
   }
@@ -169,18 +169,18 @@ TEST_F(SwapTest, StoresAreSizedInTheirUnits) {
   rebuild({32, 17, 256});
   setMode("EMS");
   machine->heap.allocate(16385);  // rounded to 16392 by the heap's alignment
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kEms);
   std::uint16_t handle = 0;
   EXPECT_NE(machine->ems.allocate(1, handle), 0);  // both pages taken
-  ReleaseSwapStore(*shell);
+  ReleaseSwapStore(shell->machine, shell->swap);
 
   setMode("XMS");
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kXms);
   std::uint8_t error = 0;
   EXPECT_EQ(machine->xms.queryFree(error), 0);  // all 17 KB taken
-  ReleaseSwapStore(*shell);
+  ReleaseSwapStore(shell->machine, shell->swap);
   EXPECT_EQ(machine->xms.queryFree(error), 17);
 }
 
@@ -188,9 +188,9 @@ TEST_F(SwapTest, XmsIsOnlyUsedOnceTheDriverWasDetected) {
   shell->swap.state.xmsDriver = false;
   setMode("XMS");
   fillHeap(4096);
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kDisk);
-  ReleaseSwapStore(*shell);
+  ReleaseSwapStore(shell->machine, shell->swap);
 }
 
 TEST_F(SwapTest, DiskNeedsMoreFreeSpaceThanTheImage) {
@@ -205,19 +205,20 @@ TEST_F(SwapTest, DiskNeedsMoreFreeSpaceThanTheImage) {
   // The image is the whole used heap: the shell's records and the 40000 bytes.
   auto image = static_cast<std::int64_t>(machine->heap.usedBytes());
   room = image;
-  EXPECT_FALSE(PrepareSwapStore(*shell, kSwapName));
+  EXPECT_FALSE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   EXPECT_EQ(askedDrive, 3);  // the current drive, D:
   EXPECT_FALSE(hostExists(kSwapName));
   room = image + 1;
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
-  ReleaseSwapStore(*shell);
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
+  ReleaseSwapStore(shell->machine, shell->swap);
 
   // A drive letter in the name chooses the drive, in either case.
   room = 0;
-  EXPECT_FALSE(PrepareSwapStore(*shell, "c:\\$$$MENU.ZL$"));
+  EXPECT_FALSE(PrepareSwapStore(shell->machine, shell->swap, "c:\\$$$MENU.ZL$"));
   EXPECT_EQ(askedDrive, 2);
   shell->swap.freeSpaceForTests = nullptr;
-  EXPECT_FALSE(PrepareSwapStore(*shell, "Q:\\$$$MENU.ZL$"));  // invalid drive: -1
+  EXPECT_FALSE(
+      PrepareSwapStore(shell->machine, shell->swap, "Q:\\$$$MENU.ZL$"));  // invalid drive: -1
 }
 
 TEST_F(SwapTest, SwapFileIsHiddenSystemAndReplacesALeftover) {
@@ -225,11 +226,11 @@ TEST_F(SwapTest, SwapFileIsHiddenSystemAndReplacesALeftover) {
   fillHeap(8192);
   writeHostFile(kSwapName, "left behind");
   ASSERT_TRUE(dos::Ok(machine->dos.setAttributes(kSwapName, 0x07)));  // read-only too
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   std::uint8_t attributes = 0;
   ASSERT_TRUE(dos::Ok(machine->dos.getAttributes(kSwapName, attributes)));
   EXPECT_EQ(attributes & 0x07, 0x06);
-  ReleaseSwapStore(*shell);
+  ReleaseSwapStore(shell->machine, shell->swap);
   EXPECT_FALSE(hostExists(kSwapName));
 }
 
@@ -392,8 +393,9 @@ TEST_F(SwapTest, SwapFileThatCannotBeCreatedFindsNoStore) {
   };
   EXPECT_EQ(run("D:\\ARGS.EXE"), -5);
   machine->dos.fault = nullptr;
-  EXPECT_EQ(RunSwapped(*shell, "D:\\ARGS.EXE", false, "D:\\NODIR\\$$$MENU.ZL$"), -5);
-  EXPECT_EQ(RunSwapped(*shell, "D:\\ARGS.EXE", false, ""), -5);
+  EXPECT_EQ(
+      RunSwapped(shell->machine, shell->swap, "D:\\ARGS.EXE", false, "D:\\NODIR\\$$$MENU.ZL$"), -5);
+  EXPECT_EQ(RunSwapped(shell->machine, shell->swap, "D:\\ARGS.EXE", false, ""), -5);
   EXPECT_FALSE(hostExists("args.txt"));
   EXPECT_FALSE(anySwapFileLeft());
 }
@@ -409,7 +411,7 @@ TEST_F(SwapTest, StoreNotFreedBlocksLaterRuns) {
   EXPECT_EQ(run("D:\\ARGS.EXE"), -5);
   EXPECT_FALSE(hostExists("args.txt"));
   machine->xms.fault = nullptr;
-  ReleaseSwapStore(*shell);
+  ReleaseSwapStore(shell->machine, shell->swap);
   EXPECT_EQ(shell->swap.state.storeInUse, SwapStore::kNone);
   EXPECT_EQ(run("D:\\ARGS.EXE"), 0);
 }
@@ -620,7 +622,7 @@ TEST_F(SwapTest, SwapFileIsRemovedWhenASignalEndsTheShell) {
 TEST_F(SwapTest, StoreStillHeldIsFreedWhenTheShellEnds) {
   setMode("DISK");
   fillHeap(4096);
-  ASSERT_TRUE(PrepareSwapStore(*shell, kSwapName));
+  ASSERT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
   ASSERT_TRUE(hostExists(kSwapName));
   shell.reset();
   EXPECT_FALSE(hostExists(kSwapName));

@@ -38,8 +38,6 @@ ALLOWED_CYCLE_EDGES = {
     ("startup", "mainmenu"): "the Shell holds the framed-window stack; start-up opens the main screen",
     ("startup", "screen"): "the Shell holds the colour scheme",
     ("startup", "run"): "start-up enters the item and link run loops",
-    ("swap", "startup"): "the swap functions take the whole Shell although they use only the "
-                         "machine and their own state; drop this once they take those",
     ("mainmenu", "config"): "the main menu dispatches to the configuration editor",
     ("mainmenu", "items"): "the main menu dispatches to the item maker, chooser and deleter",
     ("mainmenu", "links"): "the main menu dispatches to the link editor, runner and deleter",

@@ -12,7 +12,7 @@ namespace {
 bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   Crt& crt = shell.crt;
   HeapMarkScope mark(shell.heap);
-  crt.fastWrite(CurrentDirectory(shell) + ">", 15, 7, shell.colours.PromptAttr);
+  crt.fastWrite(CurrentDirectory(shell.dos) + ">", 15, 7, shell.colours.PromptAttr);
   std::string command;
   FramedWindowScope window(shell, 6, 10, 75, 14, " Enter A DOS Command or Press \"ESC\" ",
                            shell.colours.HighlightAttr, 11, 1);

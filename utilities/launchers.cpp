@@ -10,7 +10,7 @@ void HelpViewerLaunch(Shell& shell) {
   crt.fullScreen();
   crt.clearWindow();
   std::string found;
-  if (LocateProgram(shell, "ZAVIVOZ.COM", found)) {
+  if (LocateProgram(shell.dos, "ZAVIVOZ.COM", found)) {
     RunCommand(shell.dos, found, false);
     return;
   }
@@ -21,7 +21,7 @@ void HelpViewerLaunch(Shell& shell) {
 void FilerLaunch(Shell& shell) {
   Crt& crt = shell.crt;
   std::string found;
-  if (!LocateProgram(shell, "DIRVIEW.EXE", found)) {
+  if (!LocateProgram(shell.dos, "DIRVIEW.EXE", found)) {
     MessageBox(shell, " ERROR ", " I am quite unable to locate DIRVIEW.EXE ");
     return;
   }

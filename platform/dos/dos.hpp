@@ -249,6 +249,12 @@ class Dos {
   // Runs a host program with the console handed over, in `directory`: the
   // one step that starts every child, the emulator's included.
   ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory);
+  // A command processor line given to a POSIX shell.
+  ExecResult runShellLine(const std::string& shellFile, const std::string& line,
+                          LineMeaning meaning, const std::string& batchShell);
+  // The host directory a child starts in: the current one, or its drive's
+  // root when that has no host path.
+  std::string childDirectory() const;
   // A DOS program file and its command tail, run in the DOS emulator.
   ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
   // The DOS program that a command processor line starts, with the rest of

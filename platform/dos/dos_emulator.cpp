@@ -266,8 +266,7 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
             : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
     if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
     argv.insert(argv.end(), {"-conf", configFile});
-    std::optional<std::string> directory = hostPath(currentDirectory());
-    ran = runHostProgram(argv, directory ? *directory : drives_.at(currentDrive_));
+    ran = runHostProgram(argv, childDirectory());
     if (!Ok(ran.error)) {
       runProblem_ = "DOS program needs " + name + ": it cannot be started";
     } else if (ran.exitStatus != 0) {

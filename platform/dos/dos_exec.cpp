@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,82 +44,69 @@ bool EndsWithBat(std::string_view name) {
   return name.size() >= 4 && host::EqualNoCase(name.substr(name.size() - 4), ".BAT");
 }
 
-// Makes the directory that a command line ended in the current one, when a
-// drive maps it.
-void AdoptDirectory(Dos& dos, const std::string& noteFile) {
-  int fd = ::open(noteFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  char buffer[PATH_MAX + 2];
-  ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
-  if (got <= 0) return;
-  std::string directory(buffer, static_cast<std::size_t>(got));
-  while (!directory.empty() && directory.back() == '\n') directory.pop_back();
-  std::string dosForm = dos.dosPath(directory);
-  // A directory the child left that is gone again keeps the one before.
-  if (!dosForm.empty()) BestEffort(dos.changeDirectory(dosForm));
+bool IsPosixShell(const std::string& path) {
+  std::string name = BaseName(path);
+  return name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh";
 }
 
-}  // namespace
-
-ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
-  runProblem_.clear();
-  if (program.empty()) return {Error::kFileNotFound, 0};
-  std::optional<std::string> file = hostProgramPath(program);
-  if (!file) return {Error::kFileNotFound, 0};
+// The host file of a program name, when it is a regular file.
+Error FindRegularFile(const Dos& dos, std::string_view program, std::string& file) {
+  if (program.empty()) return Error::kFileNotFound;
+  std::optional<std::string> found = dos.hostProgramPath(program);
+  if (!found) return Error::kFileNotFound;
   struct stat st {};
-  if (::stat(file->c_str(), &st) != 0) return {ExecError(errno), 0};
-  if (!S_ISREG(st.st_mode)) return {Error::kAccessDenied, 0};
-  if (IsDosProgramFile(*file)) return runDosProgram(*file, tail);
-  // A batch file is read by the shell and need not be executable.
-  if (!EndsWithBat(program) && ::access(file->c_str(), X_OK) != 0) {
-    return {Error::kAccessDenied, 0};
-  }
+  if (::stat(found->c_str(), &st) != 0) return ExecError(errno);
+  if (!S_ISREG(st.st_mode)) return Error::kAccessDenied;
+  file = *found;
+  return Error::kOk;
+}
 
-  // The command processor: COMSPEC's host file, or a POSIX shell by name.
-  // It is compared with links resolved, but run by its own name, as a
-  // multi-call binary behind a link goes by the name it is called with.
-  std::string comspecFile;
-  std::string comspecReal;
-  std::string comspec = getEnv("COMSPEC");
+// The command processor: COMSPEC's host file, or a POSIX shell by name.
+// It is compared with links resolved, but run by its own name, as a
+// multi-call binary behind a link goes by the name it is called with.
+struct CommandProcessor {
+  std::string file;        // COMSPEC's host file; empty when it names none
+  std::string real;        // the same with links resolved
+  std::string batchShell;  // runs batch files: COMSPEC's when it is one, else /bin/sh
+};
+
+CommandProcessor CommandProcessorOf(const Dos& dos) {
+  CommandProcessor processor;
+  std::string comspec = dos.getEnv("COMSPEC");
   if (!comspec.empty()) {
-    if (std::optional<std::string> resolved = hostProgramPath(comspec)) {
-      comspecFile = *resolved;
-      comspecReal = RealPath(*resolved);
+    if (std::optional<std::string> resolved = dos.hostProgramPath(comspec)) {
+      processor.file = *resolved;
+      processor.real = RealPath(*resolved);
     }
   }
-  auto isPosixShell = [](const std::string& path) {
-    std::string name = BaseName(path);
-    return name == "sh" || name == "bash" || name == "dash" || name == "zsh" || name == "ksh";
-  };
-  bool isComspec = !comspecReal.empty() && RealPath(*file) == comspecReal;
-  bool isShell = isPosixShell(*file) || (isComspec && isPosixShell(comspecFile));
-  // The shell that runs batch files: COMSPEC's when it is one, else /bin/sh.
-  std::string batchShell =
-      (!comspecFile.empty() && isPosixShell(comspecFile)) ? comspecFile : std::string("/bin/sh");
+  processor.batchShell = (!processor.file.empty() && IsPosixShell(processor.file))
+                             ? processor.file
+                             : std::string("/bin/sh");
+  return processor;
+}
 
+// The line of a "/C line" tail, blanks before it allowed; nothing for any
+// other tail.
+std::optional<std::string> CommandLineOf(std::string_view tail) {
   std::string_view rest = tail;
   while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
   bool commandLine = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c') &&
                      (rest.size() == 2 || IsBlank(rest[2]));
-  std::string line = commandLine ? std::string(rest.substr(rest.size() == 2 ? 2 : 3)) : "";
+  if (!commandLine) return std::nullopt;
+  return std::string(rest.substr(rest.size() == 2 ? 2 : 3));
+}
 
-  std::string dosProgram;
-  std::string dosTail;
-  if (isShell && commandLine && dosProgramOfLine(line, dosProgram, dosTail)) {
-    return runDosProgram(dosProgram, dosTail);
-  }
-
-  std::vector<std::string> argv;
-  std::string cwdFile;
-  int cwdFileSlot = -1;
-  if (isShell && commandLine) {
+// The file in which a shell line notes the directory it ends in. It is made
+// and registered for removal on a signal with the ending signals held, so a
+// signal that ends the shell in between cannot leave it behind; it goes with
+// this object.
+class DirectoryNote {
+ public:
+  DirectoryNote() {
     std::string tmpl = "/tmp/zelmcwd-XXXXXX";
     if (const char* tmpdir = ::getenv("TMPDIR"); tmpdir && *tmpdir == '/') {
       tmpl = std::string(tmpdir) + "/zelmcwd-XXXXXX";
     }
-    // Held while the file is made and registered, so a signal that ends
-    // the shell in between cannot leave it behind.
     sigset_t ending, before;
     sigemptyset(&ending);
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
@@ -126,39 +114,106 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd >= 0) {
       ::close(fd);
-      cwdFile = tmpl;
+      path_ = tmpl;
     }
-    cwdFileSlot = cleanup::AddFile(cwdFile);
+    slot_ = cleanup::AddFile(path_);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    // The directory is noted on every way out of the shell but exec.
-    argv = {*file,
-            "-c",
-            "zelm_cwd_file=$2; trap 'pwd -P >\"$zelm_cwd_file\" 2>/dev/null' EXIT; eval \"$1\"",
-            BaseName(*file),
-            meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
-                                          : DosLineForShell(*this, line, batchShell),
-            cwdFile.empty() ? "/dev/null" : cwdFile};
-  } else if (isComspec && commandLine) {
-    argv = {*file, "/C", line};
-  } else {
-    argv = EndsWithBat(program) ? std::vector<std::string>{batchShell, *file}
-                                : std::vector<std::string>{*file};
-    for (std::string& word : TailArguments(*this, tail)) argv.push_back(std::move(word));
+  }
+  ~DirectoryNote() {
+    if (path_.empty()) return;
+    ::unlink(path_.c_str());
+    cleanup::RemoveFile(slot_);
+  }
+  DirectoryNote(const DirectoryNote&) = delete;
+  DirectoryNote& operator=(const DirectoryNote&) = delete;
+
+  // Where the shell writes the directory: nowhere when no file could be made.
+  std::string target() const { return path_.empty() ? "/dev/null" : path_; }
+
+  // Makes the directory that the line ended in the current one, when a drive
+  // maps it.
+  void adopt(Dos& dos) const {
+    if (path_.empty()) return;
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[PATH_MAX + 2];
+    ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0) return;
+    std::string directory(buffer, static_cast<std::size_t>(got));
+    while (!directory.empty() && directory.back() == '\n') directory.pop_back();
+    std::string dosForm = dos.dosPath(directory);
+    // A directory the child left that is gone again keeps the one before.
+    if (!dosForm.empty()) BestEffort(dos.changeDirectory(dosForm));
   }
 
-  std::optional<std::string> directory = hostPath(currentDirectory());
-  std::string workingDirectory = directory ? *directory : drives_.at(currentDrive_);
+ private:
+  std::string path_;
+  int slot_ = -1;
+};
 
-  if (beforeChild) beforeChild();
-  ExecResult run = RunForegroundJob(argv, hostEnvironment_, workingDirectory);
-  if (afterChild) afterChild();
+// `sh -c` on a line in host form. The directory is noted on every way out of
+// the shell but exec.
+std::vector<std::string> ShellLineArgv(const std::string& shellFile, const std::string& hostLine,
+                                       const DirectoryNote& note) {
+  return {shellFile,
+          "-c",
+          "zelm_cwd_file=$2; trap 'pwd -P >\"$zelm_cwd_file\" 2>/dev/null' EXIT; eval \"$1\"",
+          BaseName(shellFile),
+          hostLine,
+          note.target()};
+}
 
-  if (!cwdFile.empty()) {
-    AdoptDirectory(*this, cwdFile);
-    ::unlink(cwdFile.c_str());
-    cleanup::RemoveFile(cwdFileSlot);
+// A program with its tail as arguments; a batch file is read by the shell.
+std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
+                                     const std::string& file, std::string_view tail,
+                                     const std::string& batchShell) {
+  std::vector<std::string> argv = EndsWithBat(program) ? std::vector<std::string>{batchShell, file}
+                                                       : std::vector<std::string>{file};
+  for (std::string& word : TailArguments(dos, tail)) argv.push_back(std::move(word));
+  return argv;
+}
+
+}  // namespace
+
+ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
+  runProblem_.clear();
+  std::string file;
+  if (Error found = FindRegularFile(*this, program, file); !Ok(found)) return {found, 0};
+  if (IsDosProgramFile(file)) return runDosProgram(file, tail);
+  // A batch file is read by the shell and need not be executable.
+  if (!EndsWithBat(program) && ::access(file.c_str(), X_OK) != 0) {
+    return {Error::kAccessDenied, 0};
   }
+
+  CommandProcessor processor = CommandProcessorOf(*this);
+  bool isComspec = !processor.real.empty() && RealPath(file) == processor.real;
+  bool isShell = IsPosixShell(file) || (isComspec && IsPosixShell(processor.file));
+  std::optional<std::string> line = CommandLineOf(tail);
+  if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
+  if (line && isComspec) return runHostProgram({file, "/C", *line}, childDirectory());
+  return runHostProgram(ProgramArgv(*this, program, file, tail, processor.batchShell),
+                        childDirectory());
+}
+
+// A line that starts a DOS program goes to the emulator; any other runs in
+// the shell, and the directory it ends in becomes the current one.
+ExecResult Dos::runShellLine(const std::string& shellFile, const std::string& line,
+                             LineMeaning meaning, const std::string& batchShell) {
+  std::string dosProgram;
+  std::string dosTail;
+  if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
+  DirectoryNote note;
+  std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
+                                                       : DosLineForShell(*this, line, batchShell);
+  ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine, note), childDirectory());
+  note.adopt(*this);
   return run;
+}
+
+std::string Dos::childDirectory() const {
+  std::optional<std::string> directory = hostPath(currentDirectory());
+  return directory ? *directory : drives_.at(currentDrive_);
 }
 
 ExecResult Dos::runHostProgram(const std::vector<std::string>& argv, const std::string& directory) {
