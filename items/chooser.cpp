@@ -93,14 +93,11 @@ void PaintChooserScreen(Shell& shell) {
   crt.fastWrite(kChooserHint, 25, 1, 0x70);
 }
 
-ItemPick PickItemFile(Shell& shell, std::string_view header) {
-  ItemPick pick;
-  HeapMarkScope tableScope(shell.heap);
-  std::size_t capacity = std::min(kMaxItemFiles, shell.heap.freeBytes() / sizeof(ItemFileEntry));
-  auto* table = shell.heap.allocateArray<ItemFileEntry>(capacity);
-  if (table == nullptr || capacity < 2) return pick;
+namespace {
 
-  std::string directory = WithBackslash(CurrentDirectory(shell.dos));
+// Fills `table` with the item files of `directory`, upper-cased; their count.
+std::size_t ListItemFiles(Shell& shell, const std::string& directory, ItemFileEntry* table,
+                          std::size_t capacity) {
   std::size_t count = 0;
   dos::FindData found;
   dos::Error e = shell.dos.findFirst(directory + "*.ZLM", 0x27, found);
@@ -114,24 +111,24 @@ ItemPick PickItemFile(Shell& shell, std::string_view header) {
     }
     e = shell.dos.findNext(found);
   }
-  if (count == 0) {
-    pick.result = PickResult::kNoItems;
-    return pick;
-  }
   // By the whole file name, extension included: "A-1.ZLM" comes before
   // "A.ZLM", as '-' is below '.'.
   std::sort(table, table + count, [](const ItemFileEntry& a, const ItemFileEntry& b) {
     return FileName(a) < FileName(b);
   });
+  return count;
+}
 
+// The pick list of the table's names at the configured margins; false when
+// a margin leaves no cell on the screen, so no list can show.
+bool ItemListSpec(Shell& shell, std::string_view header, const ItemFileEntry* table,
+                  std::size_t count, PickListSpec& spec) {
   int left = shell.ListLeft;
   int top = std::max<int>(shell.ListTop, 2);
   int right = 0;
   int columns = FitColumns(left, shell.ListColumns, right);
-  // A margin that leaves no cell on the screen cannot show a list.
-  if (columns == 0 || left < 1 || top > kListBottom - 2) return pick;
+  if (columns == 0 || left < 1 || top > kListBottom - 2) return false;
 
-  PickListSpec spec;
   spec.itemText = [table](int i) { return "  " + std::string(BaseName(table[i - 1])) + "   "; };
   spec.count = static_cast<int>(count);
   spec.rect = WindowRect{left, top, right, kListBottom};
@@ -140,39 +137,57 @@ ItemPick PickItemFile(Shell& shell, std::string_view header) {
   spec.header = std::string(header);
   spec.columns = columns;
   spec.search = PickSearch::kSingleChar;
+  return true;
+}
+
+// What leaving the list with `exit` means; kCancelled for a quit.
+PickResult ResultOfExit(PickExit exit) {
+  switch (exit) {
+    case PickExit::kSelect:
+      return PickResult::kChosen;
+    case PickExit::kUser1:
+      return PickResult::kDeleteKey;
+    case PickExit::kUser2:
+      return PickResult::kEditKey;
+    case PickExit::kUser3:
+      return PickResult::kSetupKey;
+    case PickExit::kQuit:
+      break;
+  }
+  return PickResult::kCancelled;
+}
+
+}  // namespace
+
+ItemPick PickItemFile(Shell& shell, std::string_view header) {
+  ItemPick pick;
+  HeapMarkScope tableScope(shell.heap);
+  std::size_t capacity = std::min(kMaxItemFiles, shell.heap.freeBytes() / sizeof(ItemFileEntry));
+  auto* table = shell.heap.allocateArray<ItemFileEntry>(capacity);
+  if (table == nullptr || capacity < 2) return pick;
+
+  std::string directory = WithBackslash(CurrentDirectory(shell.dos));
+  std::size_t count = ListItemFiles(shell, directory, table, capacity);
+  if (count == 0) {
+    pick.result = PickResult::kNoItems;
+    return pick;
+  }
+  PickListSpec spec;
+  if (!ItemListSpec(shell, header, table, count, spec)) return pick;
 
   int choice = 1;
   PickExit exit = PickList(shell.crt, spec, choice);
-  if (choice < 1 || choice > spec.count) return pick;
-  std::string path = directory + table[choice - 1].str();
-  switch (exit) {
-    case PickExit::kSelect:
-      pick.result = PickResult::kChosen;
-      break;
-    case PickExit::kUser1:
-      pick.result = PickResult::kDeleteKey;
-      break;
-    case PickExit::kUser2:
-      pick.result = PickResult::kEditKey;
-      break;
-    case PickExit::kUser3:
-      pick.result = PickResult::kSetupKey;
-      break;
-    case PickExit::kQuit:
-      return pick;
-  }
-  pick.path = path;
+  if (choice < 1 || choice > spec.count || exit == PickExit::kQuit) return pick;
+  pick.result = ResultOfExit(exit);
+  pick.path = directory + table[choice - 1].str();
   return pick;
 }
 
-std::string RunChooser(Shell& shell) {
-  Crt& crt = shell.crt;
-  if (crt.mousePresent()) crt.mouseTextCursor(0x0000, 0x4F0A);
-  crt.mouse.pickListMouse = true;
-  crt.mouse.lineEditKeyOrButton = true;
+namespace {
 
-  PaintChooserScreen(shell);
-  ItemPick pick = PickItemFile(shell, " RUN MENU ");
+// What the list's other keys lead to, done here: "QUIT" or "EXTRA" for the
+// run loop, or nothing when an item was chosen to run.
+std::string_view ActOnListKey(Shell& shell, const ItemPick& pick) {
   switch (pick.result) {
     case PickResult::kNoItems:
       RepaintDesktop(shell);
@@ -197,48 +212,75 @@ std::string RunChooser(Shell& shell) {
     shell.RunLoopStop = true;
     return "QUIT";
   }
+  return {};
+}
 
-  RepaintDesktop(shell);
+// Reads the chosen item into CurrentItem and asks for its password; false
+// when a message was shown or the password was not given.
+bool ReadItemToRun(Shell& shell, const std::string& path) {
   dos::KeptAttributes attributes;
-  ItemReadResult read = ReadItemFile(shell, pick.path, attributes);
+  ItemReadResult read = ReadItemFile(shell, path, attributes);
   if (read != ItemReadResult::kRead) {
-    ShowReadFailure(shell, pick.path);
+    ShowReadFailure(shell, path);
     attributes.putBack();
-    return "EXTRA";
+    return false;
   }
   attributes.putBack();
 
   const MenuItem& item = shell.CurrentItem;
-  if (!item.Password.empty()) {
-    GateResult gate = PasswordGate(shell, item.Password.str());
-    if (gate == GateResult::kAbandoned) return "EXTRA";
-    if (gate == GateResult::kRefused) {
-      MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
-      crt.normalCursor();
-      return "EXTRA";
-    }
+  if (item.Password.empty()) return true;
+  GateResult gate = PasswordGate(shell, item.Password.str());
+  if (gate == GateResult::kAbandoned) return false;
+  if (gate == GateResult::kRefused) {
+    MessageBox(shell, " ATTENTION! ", " You have supplied an INVALID password ");
+    shell.crt.normalCursor();
+    return false;
   }
+  return true;
+}
 
+// Finds the item's program, its full name in `found`, and makes its directory
+// current; false when a message was shown.
+bool EnterProgramDirectory(Shell& shell, const MenuItem& item, std::string& found) {
   std::string programPath = item.ProgramPath.str();
   std::string runPath;
   if (!RunDirectory(shell, programPath, runPath)) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
-    return "EXTRA";
+    return false;
   }
   std::string name = ProgramName(runPath, item);
-  std::string found;
   if (!LocateProgram(shell.dos, name, found)) {
     MessageBox(shell, " ERROR ",
                " Can't find " + FileNamePart(name) + "! Check your program PATH.");
-    return "EXTRA";
+    return false;
   }
 
   std::string before = CurrentDirectory(shell.dos);
   if (!runPath.empty() && !dos::Ok(shell.dos.changeDirectory(runPath))) {
     MessageBox(shell, " ERROR ", " Invalid Path! \"" + programPath + "\"");
     dos::BestEffort(shell.dos.changeDirectory(before));  // where it was a moment ago
-    return "EXTRA";
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string RunChooser(Shell& shell) {
+  Crt& crt = shell.crt;
+  if (crt.mousePresent()) crt.mouseTextCursor(0x0000, 0x4F0A);
+  crt.mouse.pickListMouse = true;
+  crt.mouse.lineEditKeyOrButton = true;
+
+  PaintChooserScreen(shell);
+  ItemPick pick = PickItemFile(shell, " RUN MENU ");
+  if (std::string_view done = ActOnListKey(shell, pick); !done.empty()) return std::string(done);
+
+  RepaintDesktop(shell);
+  if (!ReadItemToRun(shell, pick.path)) return "EXTRA";
+  const MenuItem& item = shell.CurrentItem;
+  std::string found;
+  if (!EnterProgramDirectory(shell, item, found)) return "EXTRA";
 
   crt.fullScreen();
   crt.setTextAttr(0x07);

@@ -11,16 +11,23 @@ namespace {
 constexpr std::string_view kFieldsMissing = " The First Three fields HAVE to be filled!";
 constexpr std::string_view kWriteFailed = " Error Encountered Writing to Disk! ";
 
-void OpenItemWindow(Shell& shell, std::string_view header) {
-  Crt& crt = shell.crt;
-  OpenFramedWindow(shell, 12, 8, 71, 20, header, shell.colours.HighlightAttr, 7, 1);
-  crt.textColor(14);
-  crt.clearWindow();
-  crt.writeLine();
-  crt.write(" ** Press CTRL ENTER or F2 to FINISH.");
-  crt.write(" ESC to ABANDON ** ");
-  crt.newLine();
-}
+// Switched off as the form is left for good; on while forms follow.
+constexpr MouseSwitches kEntryMouse{.entryKeyOrButton = true, .lineEditKeyOrButton = true};
+
+// The maker's and the editor's window, with the line on how to leave the form.
+class ItemWindow : public FramedWindowScope {
+ public:
+  ItemWindow(Shell& shell, std::string_view header)
+      : FramedWindowScope(shell, 12, 8, 71, 20, header, shell.colours.HighlightAttr, 7, 1) {
+    Crt& crt = shell.crt;
+    crt.textColor(14);
+    crt.clearWindow();
+    crt.writeLine();
+    crt.write(" ** Press CTRL ENTER or F2 to FINISH.");
+    crt.write(" ESC to ABANDON ** ");
+    crt.newLine();
+  }
+};
 
 bool FirstThreeFilled(const MenuItem& item) {
   return !item.Title.empty() && !item.ProgramName.empty() && !item.Extension.empty();
@@ -35,6 +42,49 @@ void ClearScreen(Shell& shell) {
   shell.crt.fullScreen();
   shell.crt.setTextAttr(0x07);
   shell.crt.clearWindow();
+}
+
+enum class ItemSave : std::uint8_t { kSaved, kNotFilled, kNotWritten };
+
+// Checks the first three fields and writes the item file; a message box tells
+// what stopped it.
+ItemSave SaveItemForm(Shell& shell) {
+  if (!FirstThreeFilled(shell.CurrentItem)) {
+    MessageBox(shell, " Error ", kFieldsMissing);
+    return ItemSave::kNotFilled;
+  }
+  if (WriteItemFile(shell) != ItemWriteResult::kWritten) {
+    MessageBox(shell, " Error ", kWriteFailed);
+    return ItemSave::kNotWritten;
+  }
+  return ItemSave::kSaved;
+}
+
+bool WantsAnotherItem(Shell& shell) {
+  shell.crt.clearWindow();
+  std::uint8_t answer =
+      ConfirmBox(shell, " Confirm ", " Success! Will you Create Another Menu Item? ",
+                 " Y/N/Esc : ", KeysOf("YN\x1B\r"));
+  return answer == 'Y';
+}
+
+// Reads the item to edit into CurrentItem; false when a message was shown.
+bool ReadItemToEdit(Shell& shell, std::string_view path) {
+  std::string name = FileNamePart(path);
+  switch (ReadItemRecord(shell, path, shell.CurrentItem)) {
+    case ItemReadResult::kRead:
+      return true;
+    case ItemReadResult::kNotFound:
+      MessageBox(shell, " ERROR ", " I am quite unable to locate " + name + " ");
+      return false;
+    case ItemReadResult::kCannotOpen:
+      MessageBox(shell, " ERROR ", " Error Encountered Opening " + name + " ");
+      return false;
+    case ItemReadResult::kCannotRead:
+      MessageBox(shell, " ERROR ", " Error Encountered Reading " + name + " ");
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,75 +119,37 @@ void SetupItems(Shell& shell, std::string_view mode) {
 void ItemMaker(Shell& shell) {
   EntryMouse(shell, true);
   RepaintDesktop(shell);
-  OpenItemWindow(shell, " ZELMMENU MENU MAKER ");
+  ItemWindow window(shell, " ZELMMENU MENU MAKER ");
   shell.CurrentItem = MenuItem{};
 
   if (ItemEntryScreen(shell) == EntryExit::kAbandon) {
-    CloseFramedWindow(shell);
     shell.RunLoopStop = true;
-    EntryMouse(shell, false);
+    window.switchOffOnClose(kEntryMouse);
     return;
   }
-  if (!FirstThreeFilled(shell.CurrentItem)) {
-    MessageBox(shell, " Error ", kFieldsMissing);
-    CloseFramedWindow(shell);
-    return;
-  }
-  if (WriteItemFile(shell) != ItemWriteResult::kWritten) {
-    MessageBox(shell, " Error ", kWriteFailed);
-    CloseFramedWindow(shell);
-    shell.RunLoopStop = true;
-    return;
-  }
-  shell.crt.clearWindow();
-  std::uint8_t answer =
-      ConfirmBox(shell, " Confirm ", " Success! Will you Create Another Menu Item? ",
-                 " Y/N/Esc : ", KeysOf("YN\x1B\r"));
-  if (answer == 'Y') {
-    CloseFramedWindow(shell);
+  ItemSave saved = SaveItemForm(shell);
+  if (saved == ItemSave::kNotWritten) shell.RunLoopStop = true;
+  if (saved != ItemSave::kSaved) return;
+  if (WantsAnotherItem(shell)) {
     shell.RunLoopStop = false;
     return;
   }
   shell.RunLoopStop = true;
-  EntryMouse(shell, false);
-  CloseFramedWindow(shell);
+  window.switchOffOnClose(kEntryMouse);
+  window.close();
   ClearScreen(shell);
 }
 
 void ItemEditor(Shell& shell, std::string_view path) {
-  std::string name = FileNamePart(path);
-  switch (ReadItemRecord(shell, path, shell.CurrentItem)) {
-    case ItemReadResult::kRead:
-      break;
-    case ItemReadResult::kNotFound:
-      MessageBox(shell, " ERROR ", " I am quite unable to locate " + name + " ");
-      return;
-    case ItemReadResult::kCannotOpen:
-      MessageBox(shell, " ERROR ", " Error Encountered Opening " + name + " ");
-      return;
-    case ItemReadResult::kCannotRead:
-      MessageBox(shell, " ERROR ", " Error Encountered Reading " + name + " ");
-      return;
-  }
-
-  OpenItemWindow(shell, " ZELMMENU MENU EDITOR ");
+  if (!ReadItemToEdit(shell, path)) return;
+  ItemWindow window(shell, " ZELMMENU MENU EDITOR ");
   shell.crt.mouse.entryKeyOrButton = true;
   if (ItemEntryScreen(shell) == EntryExit::kAbandon) {
-    CloseFramedWindow(shell);
-    EntryMouse(shell, false);
+    window.switchOffOnClose(kEntryMouse);
     return;
   }
-  if (!FirstThreeFilled(shell.CurrentItem)) {
-    MessageBox(shell, " Error ", kFieldsMissing);
-    CloseFramedWindow(shell);
-    return;
-  }
-  if (WriteItemFile(shell) != ItemWriteResult::kWritten) {
-    MessageBox(shell, " Error ", kWriteFailed);
-    CloseFramedWindow(shell);
-    return;
-  }
-  CloseFramedWindow(shell);
-  EntryMouse(shell, false);
+  if (SaveItemForm(shell) != ItemSave::kSaved) return;
+  window.switchOffOnClose(kEntryMouse);
+  window.close();
   ClearScreen(shell);
 }

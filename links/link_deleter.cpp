@@ -85,82 +85,145 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
   return result;
 }
 
-// Ends a failed rewrite: the window goes, the message names what failed, the
-// temporary file is removed and the link file is left as it is.
-void AbandonRewrite(Shell& shell, dos::Handle& temp, std::string_view message) {
-  CloseFramedWindow(shell);
-  MessageBox(shell, " ERROR ", message);
-  if (temp >= 0) shell.dos.abandonReplace(temp);
-  temp = -1;
-  shell.RunLoopStop = true;
+// Finds the record again under the caller's lock and opens the temporary
+// file; the message for what failed, or nothing.
+std::string StartRewrite(Shell& shell, const std::string& path, int& recordNumber,
+                         const LinkItem& item, dos::Handle& temp) {
+  recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
+  if (recordNumber == 0) return " Error Reading from Disk! ";
+  if (!dos::Ok(shell.dos.beginReplace(path, kTempFileName, temp))) {
+    return " Error Encountered Writing to Disk!";
+  }
+  return {};
 }
 
-// Steps after the confirmation: blank the record, copy, put the copy in place.
-void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, LinkItem item) {
-  Crt& crt = shell.crt;
-  dos::Dos& d = shell.dos;
-  std::string tempName = LinkTempFileName(path);
-
-  OpenFramedWindow(shell, 10, 8, 75, 15, " Delete LINK ", shell.colours.HighlightAttr, 7, 1);
-  crt.textColor(14);
-  crt.clearWindow();
-
-  dos::KeptAttributes linkAttributes(d, path);
-  // The whole rewrite is one step for another shell sharing the link file.
-  dos::FileLock lock(d, path);
-  recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
-  if (recordNumber == 0) {
-    shell.RunLoopStop = true;
-    CloseFramedWindow(shell);
-    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
-    return;
-  }
-  dos::Handle temp = -1;
-  if (!dos::Ok(d.beginReplace(path, kTempFileName, temp))) {
-    shell.RunLoopStop = true;
-    CloseFramedWindow(shell);
-    MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk!");
-    return;
-  }
-
-  crt.newLine();
-  crt.write("         Deleting " + item.DocumentName.str() + " ... ");
+void ShowDeleting(Shell& shell, const LinkItem& item) {
+  shell.crt.newLine();
+  shell.crt.write("         Deleting " + item.DocumentName.str() + " ... ");
   // The line stands while the file is rewritten, which draws nothing itself.
-  crt.flush();
+  shell.crt.flush();
+}
 
+// The copy takes the link file's name only once it is whole on the disk; the
+// message for what failed, or nothing.
+std::string PutCopyInPlace(Shell& shell, const std::string& path, dos::Handle& temp) {
+  dos::Error placed = shell.dos.commitReplace(temp);
+  temp = -1;
+  if (placed == dos::Error::kWriteFault) return " Error writing to " + path;
+  if (dos::Ok(placed)) return {};
+  // File names only: the two lie in one directory, and a message box shows no
+  // more than 67 characters.
+  return " Cannot put " + std::string(kTempFileName) + " in place of " + FileNamePart(path) + " ";
+}
+
+// Blanks the record, copies the filled ones and puts the copy in place; the
+// message for what failed, or nothing. `temp` is still open after a failure.
+std::string RewriteSteps(Shell& shell, const std::string& path, int recordNumber, LinkItem item,
+                         dos::Handle& temp, std::uint32_t& copied) {
+  std::string failure = StartRewrite(shell, path, recordNumber, item, temp);
+  if (!failure.empty()) return failure;
+  ShowDeleting(shell, item);
   BlankLinkItem(item);
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
-    AbandonRewrite(shell, temp, " Error Writing to " + path);
-    return;
+    return " Error Writing to " + path;
   }
+  switch (CopyFilledRecords(shell, path, temp, copied)) {
+    case CopyResult::kReadFailed:
+      return " Error Reading from Disk! ";
+    case CopyResult::kWriteFailed:
+      return " Error writing to " + path;
+    case CopyResult::kDone:
+      break;
+  }
+  return PutCopyInPlace(shell, path, temp);
+}
 
+// Steps after the confirmation, in their window. A failure closes the window,
+// names what failed, removes the temporary file and leaves the link file as it is.
+void RewriteWithout(Shell& shell, const std::string& path, int recordNumber, LinkItem item) {
+  FramedWindowScope window(shell, 10, 8, 75, 15, " Delete LINK ", shell.colours.HighlightAttr, 7,
+                           1);
+  shell.crt.textColor(14);
+  shell.crt.clearWindow();
+
+  dos::KeptAttributes linkAttributes(shell.dos, path);
+  // The whole rewrite is one step for another shell sharing the link file.
+  dos::FileLock lock(shell.dos, path);
+  dos::Handle temp = -1;
   std::uint32_t copied = 0;
-  CopyResult copy = CopyFilledRecords(shell, path, temp, copied);
-  if (copy == CopyResult::kReadFailed) {
-    AbandonRewrite(shell, temp, " Error Reading from Disk! ");
+  std::string failure = RewriteSteps(shell, path, recordNumber, item, temp, copied);
+  window.close();
+  if (!failure.empty()) {
+    MessageBox(shell, " ERROR ", failure);
+    if (temp >= 0) shell.dos.abandonReplace(temp);
+    shell.RunLoopStop = true;
     return;
   }
-  if (copy == CopyResult::kWriteFailed) {
-    AbandonRewrite(shell, temp, " Error writing to " + path);
-    return;
-  }
-  // The copy takes the link file's name only once it is whole on the disk.
-  dos::Error placed = d.commitReplace(temp);
-  temp = -1;
-  if (placed == dos::Error::kWriteFault) {
-    AbandonRewrite(shell, temp, " Error writing to " + path);
-    return;
-  }
-  if (!dos::Ok(placed)) {
-    // File names only: the two lie in one directory, and a message box
-    // shows no more than 67 characters.
-    AbandonRewrite(
-        shell, temp,
-        " Cannot put " + std::string(kTempFileName) + " in place of " + FileNamePart(path) + " ");
-    return;
-  }
-  CloseFramedWindow(shell);
   if (copied == 0) shell.RunLoopStop = true;
+}
+
+// The record to delete, chosen from the list; 0 when the list is empty or
+// was left.
+int ChooseLinkToDelete(Shell& shell, const std::string& path) {
+  LinkNameList names = LoadLinkNames(shell, path);
+  if (names.empty()) {
+    shell.DeleteLoopStop = true;
+    MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+    return 0;
+  }
+  int recordNumber = LinkChooser(shell, " Delete LINKED Item ", names);
+  if (recordNumber == 0) shell.DeleteLoopStop = true;
+  return recordNumber;
+}
+
+// The list's Edit and Setup keys hand over to the editor or the maker; true
+// when one of them ran.
+bool HandedToEditor(Shell& shell, int recordNumber) {
+  if (shell.LinkExitCommand == "EDIT") {
+    PaintDesktop(shell);
+    LinkEditor(shell, "EDIT", recordNumber);
+    PaintDesktop(shell);
+    return true;
+  }
+  if (shell.LinkExitCommand == "SETUP") {
+    PaintDesktop(shell);
+    shell.SkipAnotherQuestion = true;
+    LinkEditor(shell, "", 0);
+    PaintDesktop(shell);
+    return true;
+  }
+  return false;
+}
+
+// Reads the record and asks for its password; false when a message was shown
+// or the password was not given.
+bool LoadLinkToDelete(Shell& shell, const std::string& path, int recordNumber, LinkItem& item) {
+  if (!ReadLinkRecord(shell, path, recordNumber, item)) {
+    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
+    shell.RunLoopStop = true;
+    return false;
+  }
+  if (item.LinkPassword.empty()) return true;
+  PaintDesktop(shell);
+  std::string typed = Cut(PasswordPrompt(shell), kDeleterPasswordMax);
+  if (typed.empty()) return false;
+  if (TrimBlanks(item.LinkPassword.str()) != TrimBlanks(typed)) {
+    PaintDesktop(shell);
+    MessageBox(shell, " ERROR ", " You have supplied an Invalid Password!! ");
+    return false;
+  }
+  return true;
+}
+
+bool DeletionConfirmed(Shell& shell, const LinkItem& item) {
+  PaintDesktop(shell);
+  shell.crt.newLine();
+  std::uint8_t answer = ConfirmBox(
+      shell, " ATTENTION ", " Link Item \"" + item.DocumentName.str() + "\" is to be DELETED ",
+      " Should I Delete It? (Y, N, ESC) ", KeysOf("\x1BNY"));
+  if (answer == 'Y') return true;
+  shell.crt.clearWindow();
+  return false;
 }
 
 }  // namespace
@@ -185,59 +248,10 @@ void LinkDeleter(Shell& shell, int recordNumber) {
   }
   PaintDesktop(shell);
 
-  if (recordNumber == 0) {
-    LinkNameList names = LoadLinkNames(shell, path);
-    if (names.empty()) {
-      shell.DeleteLoopStop = true;
-      MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
-      return;
-    }
-    recordNumber = LinkChooser(shell, " Delete LINKED Item ", names);
-    if (recordNumber == 0) {
-      shell.DeleteLoopStop = true;
-      return;
-    }
-  }
-  if (shell.LinkExitCommand == "EDIT") {
-    PaintDesktop(shell);
-    LinkEditor(shell, "EDIT", recordNumber);
-    PaintDesktop(shell);
-    return;
-  }
-  if (shell.LinkExitCommand == "SETUP") {
-    PaintDesktop(shell);
-    shell.SkipAnotherQuestion = true;
-    LinkEditor(shell, "", 0);
-    PaintDesktop(shell);
-    return;
-  }
-
+  if (recordNumber == 0) recordNumber = ChooseLinkToDelete(shell, path);
+  if (recordNumber == 0 || HandedToEditor(shell, recordNumber)) return;
   crt.textColor(14);
   LinkItem item{};
-  if (!ReadLinkRecord(shell, path, recordNumber, item)) {
-    MessageBox(shell, " ERROR ", " Error Reading from Disk! ");
-    shell.RunLoopStop = true;
-    return;
-  }
-  if (!item.LinkPassword.empty()) {
-    PaintDesktop(shell);
-    std::string typed = Cut(PasswordPrompt(shell), kDeleterPasswordMax);
-    if (typed.empty()) return;
-    if (TrimBlanks(item.LinkPassword.str()) != TrimBlanks(typed)) {
-      PaintDesktop(shell);
-      MessageBox(shell, " ERROR ", " You have supplied an Invalid Password!! ");
-      return;
-    }
-  }
-
-  PaintDesktop(shell);
-  crt.newLine();
-  std::uint8_t answer = ConfirmBox(
-      shell, " ATTENTION ", " Link Item \"" + item.DocumentName.str() + "\" is to be DELETED ",
-      " Should I Delete It? (Y, N, ESC) ", KeysOf("\x1BNY"));
-  if (answer != 'Y') {
-    crt.clearWindow();
-    return;
-  }
-  RewriteWithout(shell, path, recordNumber, item);
+  if (!LoadLinkToDelete(shell, path, recordNumber, item)) return;
+  if (DeletionConfirmed(shell, item)) RewriteWithout(shell, path, recordNumber, item);
 }

@@ -24,9 +24,15 @@ void KeyReaderBack(Shell& shell) {
   shell.crt.mouse.entryKeyOrButton = false;
 }
 
-void OpenLinkUtilityWindow(Shell& shell) {
-  OpenFramedWindow(shell, 8, 6, 75, 20, " LINK UTILITY ", shell.colours.HighlightAttr, 7, 2);
-}
+constexpr MouseSwitches kKeyReader{.entryKeyOrButton = true};
+
+// How the work in the LINK UTILITY window ended, and so what its closing does.
+enum class LinkWindowEnd : std::uint8_t {
+  kDone,         // the key reader is switched back as the window closes
+  kNoMore,       // the same, and the screen under the window is cleared
+  kHelp,         // the window closes, then help is shown
+  kAnotherForm,  // the key reader stays on: another form, or the caller's, follows
+};
 
 // Asks for the item's password when it has one; true when the user may go on.
 bool PasswordAccepted(Shell& shell, const LinkItem& item) {
@@ -106,22 +112,26 @@ void LinkEntryScreen(EntryScreen& screen, LinkItem& work) {
                  true);
 }
 
-void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
-  Crt& crt = shell.crt;
-  HeapMarkScope mark(shell.heap);
-  bool editing = !mode.empty();
-  crt.textColor(14);
+namespace {
+
+// The link file, made when there is none; false, after the message, when it
+// cannot be made.
+bool LinkFileReady(Shell& shell, std::string& path) {
   bool found = false;
-  std::string path = Cut(ResolveLinkFilePath(shell, &found), kEditorPathMax);
+  path = Cut(ResolveLinkFilePath(shell, &found), kEditorPathMax);
   // Another shell on this home may have made it since it was looked for: its
   // records stay.
-  if (!found && !FileExists(shell.dos, path) && !CreateLinkFile(shell, path)) {
-    shell.RunLoopStop = true;
-    PaintDesktop(shell);
-    MessageBox(shell, " ERROR! ", " I am unable to create " + shell.LinkFileName + "!");
-    KeyReaderBack(shell);
-    return;
-  }
+  if (found || FileExists(shell.dos, path) || CreateLinkFile(shell, path)) return true;
+  shell.RunLoopStop = true;
+  PaintDesktop(shell);
+  MessageBox(shell, " ERROR! ", " I am unable to create " + shell.LinkFileName + "!");
+  KeyReaderBack(shell);
+  return false;
+}
+
+// Switches the mouse on for the list and the form; true when there is one.
+bool LinkEditorMouse(Shell& shell) {
+  Crt& crt = shell.crt;
   bool mouse = crt.mousePresent();
   if (mouse) {
     crt.mouseTextCursor(0, 0x4F0A);
@@ -130,118 +140,148 @@ void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
     crt.mouse.pickListKeyOrButton = true;
     crt.mouse.lineEditKeyOrButton = true;
   }
+  return mouse;
+}
 
-  if (editing && recordNumber == 0) {
-    LinkNameList names = LoadLinkNames(shell, path);
-    if (names.empty()) {
-      shell.RunLoopStop = true;
-      PaintDesktop(shell);
-      MessageBox(shell, " ERROR! ", " No LINK Item! Use the \"SETUP\" Option ");
-      KeyReaderBack(shell);
-      return;
-    }
-    recordNumber = LinkChooser(shell, " Edit LINK Item ", names);
-    if (recordNumber == 0) {
-      KeyReaderBack(shell);
-      shell.RunLoopStop = true;
-      return;
-    }
-    if (shell.LinkExitCommand == "DEL") {
-      crt.clearWindow();
-      LinkDeleter(shell, recordNumber);
-      crt.clearWindow();
-      return;
-    }
-    if (shell.LinkExitCommand == "SETUP") {
-      crt.clearWindow();
-      shell.SkipAnotherQuestion = true;
-      LinkEditor(shell, "", 0);
-      crt.clearWindow();
-      shell.RunLoopStop = false;
-      return;
-    }
+// The record to edit, chosen from the list; 0 when nothing is edited here:
+// the list is empty or was left, or the deleter or the maker took over.
+int ChooseLinkToEdit(Shell& shell, const std::string& path) {
+  Crt& crt = shell.crt;
+  LinkNameList names = LoadLinkNames(shell, path);
+  if (names.empty()) {
+    shell.RunLoopStop = true;
+    PaintDesktop(shell);
+    MessageBox(shell, " ERROR! ", " No LINK Item! Use the \"SETUP\" Option ");
+    KeyReaderBack(shell);
+    return 0;
   }
+  int recordNumber = LinkChooser(shell, " Edit LINK Item ", names);
+  if (recordNumber == 0) {
+    KeyReaderBack(shell);
+    shell.RunLoopStop = true;
+    return 0;
+  }
+  if (shell.LinkExitCommand == "DEL") {
+    crt.clearWindow();
+    LinkDeleter(shell, recordNumber);
+    crt.clearWindow();
+    return 0;
+  }
+  if (shell.LinkExitCommand == "SETUP") {
+    crt.clearWindow();
+    shell.SkipAnotherQuestion = true;
+    LinkEditor(shell, "", 0);
+    crt.clearWindow();
+    shell.RunLoopStop = false;
+    return 0;
+  }
+  return recordNumber;
+}
 
-  LinkItem work{};
-  PaintDesktop(shell);
-  OpenLinkUtilityWindow(shell);
-  if (editing) {
-    if (!ReadLinkRecord(shell, path, recordNumber, work)) {
-      MessageBox(shell, " Error ", " Error Encountered Reading from Disk! ");
-      KeyReaderBack(shell);
-      shell.RunLoopStop = true;
-      CloseFramedWindow(shell);
-      return;
-    }
-    if (!PasswordAccepted(shell, work)) {
-      KeyReaderBack(shell);
-      CloseFramedWindow(shell);
-      return;
-    }
+// Reads the record to edit and asks for its password; false when a message
+// was shown or the password was not given.
+bool LoadLinkToEdit(Shell& shell, const std::string& path, int recordNumber, LinkItem& work) {
+  if (!ReadLinkRecord(shell, path, recordNumber, work)) {
+    MessageBox(shell, " Error ", " Error Encountered Reading from Disk! ");
+    shell.RunLoopStop = true;
+    return false;
   }
-  // Only the maker sets yellow; an edit keeps the desktop's colour.
-  if (!editing) crt.textColor(14);
-  const LinkItem read = work;
+  return PasswordAccepted(shell, work);
+}
+
+EntryExit EditLinkFields(Shell& shell, LinkItem& work, bool mouse) {
+  Crt& crt = shell.crt;
   crt.clearWindow();
-
   crt.gotoXY(1, 2);
   crt.write(" ** Press CTRL ENTER or F2 to FINISH.");
   crt.write(" ESC to ABANDON ** ");
   EntryScreen screen(crt);
   screen.setMouse(mouse);
   LinkEntryScreen(screen, work);
-  EntryExit exit = EditUntilLeft(screen);
+  return EditUntilLeft(screen);
+}
 
-  if (exit == EntryExit::kAbandon) {
-    CloseFramedWindow(shell);
-    KeyReaderBack(shell);
-    shell.RunLoopStop = !editing;
-    return;
-  }
-  if (exit == EntryExit::kHelp) {
-    CloseFramedWindow(shell);
-    HelpViewerLaunch(shell);
-    return;
-  }
+// Checks the names and fills in what the record derives from the fields;
+// false when a message was shown.
+bool CompleteLinkItem(Shell& shell, LinkItem& work) {
   if (work.DocumentName.empty() || work.ProgramFileName.empty()) {
     MessageBox(shell, " Error ", " The NAME fields HAVE to be filled!");
-    KeyReaderBack(shell);
-    CloseFramedWindow(shell);
-    return;
+    return false;
   }
   work.LinkPassword.assign(TrimBlanks(work.LinkPassword.str()));
   work.ProgramFullName.assign(ProgramFullName(shell, work));
+  return true;
+}
 
-  if (!SaveLinkItem(shell, path, editing, recordNumber, read, work)) {
-    KeyReaderBack(shell);
-    CloseFramedWindow(shell);
-    return;
-  }
-  if (editing) {
-    KeyReaderBack(shell);
-    CloseFramedWindow(shell);
-    return;
-  }
-
+// After a new record: another one, unless the caller asks no question.
+LinkWindowEnd AskForAnother(Shell& shell) {
+  Crt& crt = shell.crt;
   crt.clearWindow();
   crt.newLine();
   crt.newLine();
-  if (shell.SkipAnotherQuestion) {
-    CloseFramedWindow(shell);
-    return;
-  }
+  if (shell.SkipAnotherQuestion) return LinkWindowEnd::kAnotherForm;
   crt.clearWindow();
   std::uint8_t answer = ConfirmBox(shell, " Success! ", " Will you now Create Another LINK Item? ",
                                    " Y/N/Esc : ", KeysOf("\r\x1BNY"));
-  if (answer == 'Y') {
-    CloseFramedWindow(shell);
-    shell.RunLoopStop = false;
-    return;
+  shell.RunLoopStop = answer != 'Y';
+  return answer == 'Y' ? LinkWindowEnd::kAnotherForm : LinkWindowEnd::kNoMore;
+}
+
+// The steps inside the window: the record read and let in, the form filled,
+// the record saved, and for a new one the question whether another follows.
+LinkWindowEnd WorkInLinkWindow(Shell& shell, const std::string& path, bool editing,
+                               int recordNumber, bool mouse) {
+  LinkItem work{};
+  if (editing && !LoadLinkToEdit(shell, path, recordNumber, work)) return LinkWindowEnd::kDone;
+  // Only the maker sets yellow; an edit keeps the desktop's colour.
+  if (!editing) shell.crt.textColor(14);
+  const LinkItem read = work;
+
+  EntryExit exit = EditLinkFields(shell, work, mouse);
+  if (exit == EntryExit::kAbandon) {
+    shell.RunLoopStop = !editing;
+    return LinkWindowEnd::kDone;
   }
-  shell.RunLoopStop = true;
-  KeyReaderBack(shell);
-  CloseFramedWindow(shell);
-  crt.clearWindow();
+  if (exit == EntryExit::kHelp) return LinkWindowEnd::kHelp;
+  if (!CompleteLinkItem(shell, work)) return LinkWindowEnd::kDone;
+  if (!SaveLinkItem(shell, path, editing, recordNumber, read, work)) return LinkWindowEnd::kDone;
+  if (editing) return LinkWindowEnd::kDone;
+  return AskForAnother(shell);
+}
+
+}  // namespace
+
+void LinkEditor(Shell& shell, std::string_view mode, int recordNumber) {
+  HeapMarkScope mark(shell.heap);
+  bool editing = !mode.empty();
+  shell.crt.textColor(14);
+  std::string path;
+  if (!LinkFileReady(shell, path)) return;
+  bool mouse = LinkEditorMouse(shell);
+  if (editing && recordNumber == 0) {
+    recordNumber = ChooseLinkToEdit(shell, path);
+    if (recordNumber == 0) return;
+  }
+
+  PaintDesktop(shell);
+  FramedWindowScope window(shell, 8, 6, 75, 20, " LINK UTILITY ", shell.colours.HighlightAttr, 7,
+                           2);
+  switch (WorkInLinkWindow(shell, path, editing, recordNumber, mouse)) {
+    case LinkWindowEnd::kDone:
+      window.switchOffOnClose(kKeyReader);
+      break;
+    case LinkWindowEnd::kNoMore:
+      window.switchOffOnClose(kKeyReader);
+      window.close();
+      shell.crt.clearWindow();
+      break;
+    case LinkWindowEnd::kHelp:
+      window.close();
+      HelpViewerLaunch(shell);
+      break;
+    case LinkWindowEnd::kAnotherForm:
+      break;
+  }
 }
 
 void SetupLinks(Shell& shell) {

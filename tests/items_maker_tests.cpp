@@ -100,6 +100,41 @@ TEST_F(ItemMakerTest, TheConfirmationDecidesWhetherAnotherFormFollows) {
   }
 }
 
+// Each way out of one form: the form's mouse switches go off only when no
+// other form follows.
+TEST_F(ItemMakerTest, EachEndingOfTheFormLeavesTheMouseSwitchesAsItShould) {
+  struct Case {
+    const char* name;
+    std::vector<BiosKey> keys;  // after the first three fields
+    bool switchesOn;
+    bool loopStops;
+  };
+  const Case cases[] = {
+      {"Esc", {keys::kEsc}, false, true},
+      {"another", {keys::kCtrlEnter, keys::Char('y')}, true, false},
+      {"no other", {keys::kCtrlEnter, keys::Char('n')}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->RunLoopStop = false;
+    typeFields({"one", "wp", "exe"});
+    for (BiosKey key : c.keys) console.pushKey(key);
+    ItemMaker(*shell);
+    EXPECT_TRUE(console.exhausted());
+    EXPECT_EQ(shell->windows.count(), 0);
+    EXPECT_EQ(shell->crt.mouse.entryKeyOrButton, c.switchesOn);
+    EXPECT_EQ(shell->crt.mouse.lineEditKeyOrButton, c.switchesOn);
+    EXPECT_EQ(shell->RunLoopStop, c.loopStops);
+  }
+  // Fields missing: the box, and the same form again with the switches on.
+  console.pushKey(keys::kCtrlEnter);
+  console.pushKey(keys::kEnter);
+  ItemMaker(*shell);
+  EXPECT_TRUE(console.exhausted());
+  EXPECT_TRUE(shell->crt.mouse.entryKeyOrButton);
+  EXPECT_EQ(shell->windows.count(), 0);
+}
+
 TEST_F(ItemMakerTest, F2AndAltSFinishAsCtrlEnterDoes) {
   for (BiosKey finish : {keys::kF2, keys::kAltS, keys::kCtrlEnter}) {
     typeFields({"same", "wp", "exe"});

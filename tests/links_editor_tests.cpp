@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "links/link_file.hpp"
 #include "links/links.hpp"
@@ -198,6 +199,47 @@ TEST_F(LinkEditorTest, HelpStartsTheViewerAndTheMakerGoesOn) {
   EXPECT_TRUE(Contains(box, "I am unable to find ZAVIVOZ.COM"));
   EXPECT_TRUE(console.exhausted());
   EXPECT_EQ(shell->windows.count(), 0);
+}
+
+// Each way out of one form: whether the key reader is switched back (only
+// where no other form or screen follows), and whether the loop ends.
+TEST_F(LinkEditorTest, EachEndingOfTheFormLeavesTheKeyReaderAsItShould) {
+  console.setMousePresent(true);
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    bool skipQuestion;
+    bool keyReaderOn;
+    bool loopStops;
+  };
+  auto saved = [this](const char* answer) {
+    return [this, answer] {
+      typeItem("A.TXT", "A.EXE");
+      console.pushKey(keys::kCtrlEnter);
+      if (answer != nullptr) console.pushText(answer);
+    };
+  };
+  const Case cases[] = {
+      {"Esc", [this] { console.pushKey(keys::kEsc); }, false, false, true},
+      {"help", [this] { console.pushKey(keys::kF1), console.pushKey(keys::kEnter); }, false, true,
+       false},
+      {"empty names", [this] { console.pushKey(keys::kCtrlEnter), console.pushKey(keys::kEnter); },
+       false, false, false},
+      {"another", saved("y"), false, true, false},
+      {"no other", saved("n"), false, false, true},
+      {"no question", saved(nullptr), true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell->RunLoopStop = false;
+    shell->SkipAnotherQuestion = c.skipQuestion;
+    c.script();
+    LinkEditor(*shell, "", 0);
+    EXPECT_TRUE(console.exhausted());
+    EXPECT_EQ(shell->windows.count(), 0);
+    EXPECT_EQ(shell->crt.mouse.entryKeyOrButton, c.keyReaderOn);
+    EXPECT_EQ(shell->RunLoopStop, c.loopStops);
+  }
 }
 
 TEST_F(LinkEditorTest, ALinkFileThatCannotBeCreatedEndsTheLoop) {
