@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/dos/host_clock.hpp"
 
 namespace dos {
 
@@ -78,20 +79,7 @@ void Dos::showProgram(std::string_view dosName, std::string hostFile) {
 }
 
 LocalTime Dos::now() const {
-  timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  ::localtime_r(&ts.tv_sec, &local);
-  LocalTime out;
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.weekday = local.tm_wday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = local.tm_sec;
-  out.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return out;
+  return HostLocalTime();
 }
 
 std::int64_t Dos::freeSpace(std::uint8_t drive) const {

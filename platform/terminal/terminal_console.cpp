@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/host_clock.hpp"
 #include "platform/terminal/cleanup.hpp"
 
 struct TerminalConsole::Saved {
@@ -487,20 +488,7 @@ std::uint64_t TerminalConsole::nowMs() {
 }
 
 LocalTime TerminalConsole::localTime() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm t{};
-  localtime_r(&ts.tv_sec, &t);
-  LocalTime lt;
-  lt.year = t.tm_year + 1900;
-  lt.month = t.tm_mon + 1;
-  lt.day = t.tm_mday;
-  lt.weekday = t.tm_wday;
-  lt.hour = t.tm_hour;
-  lt.minute = t.tm_min;
-  lt.second = std::min(t.tm_sec, 59);  // a leap second is shown as 59
-  lt.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return lt;
+  return HostLocalTime();
 }
 
 void TerminalConsole::suspend() {
