@@ -472,10 +472,10 @@ TEST_F(EndToEndRobustness, CtrlCDuringARunEndsTheProgramAndNotTheShell) {
   t->sendKeys("Escape");
   ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
   EXPECT_FALSE(ProcessGone(shellPid()));
-  // The sh around the shell in this test took the Ctrl+C as well and ends
-  // with it, so the exit status is not the shell's to tell.
+  // The Ctrl+C reached the program's own process group only: the sh around
+  // the shell in this test saw none of it and reports Quit's status.
   t->sendKeys("q");
-  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(shellPid()); }, 5000));
+  EXPECT_EQ(t->waitExit(10000), 1);
 }
 
 // The shell is stopped the moment the temporary file appears and ended in
@@ -845,7 +845,9 @@ TEST_F(EndToEndRobustness, SignalKeysAroundManyRunsLeaveTheShellWorking) {
     if (std::string(keys).find("1c") == 0) {
       ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
       t->sendKeys("Escape");
-      ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+      // The Escape waits behind every Enter of the flood that the shell has
+      // not read yet, each one a run: slow under a memory checker.
+      ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu", 60000)) << t->screen();
       t->sendKeys("q");
       EXPECT_EQ(t->waitExit(10000), 1);
       EXPECT_EQ(ReadFile(base / "stty.after"), ReadFile(base / "stty.before"));
