@@ -452,6 +452,23 @@ TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {
   EXPECT_EQ(console->readKey(), keys::kCtrlEnter);
 }
 
+// Keys typed ahead of a run, read in one piece with the key that starts it,
+// are still there after the run: a lone Escape at the end of the piece too,
+// which was only waiting to be told from the start of a sequence.
+TEST_F(TerminalConsoleTest, KeysTypedAheadOfARunSurviveIt) {
+  start(true, 40);
+  type("\r\r\x1B");
+  console->delayMs(10);  // read, with the Escape still undecided
+  ASSERT_EQ(console->readKey(), keys::kEnter);
+  console->suspend();
+  drain();
+  console->resume();
+  for (BiosKey key : {keys::kEnter, keys::kEsc}) {
+    ASSERT_TRUE(console->keyWaiting());  // no wait: a lost key fails instead of hanging
+    EXPECT_EQ(console->readKey(), key);
+  }
+}
+
 TEST_F(TerminalConsoleTest, PointerIsDrawnOnlyOnceTheTerminalHasReportedIt) {
   start();
   MouseState& m = console->mouse();

@@ -534,7 +534,10 @@ void TerminalConsole::resume() {
   resizePending_ = false;
   renderer_.adopt(video_);
   suspended_ = false;
-  decoder_.clear();
+  // Bytes read before the run were typed before it: a sequence left open
+  // then (a lone Escape waiting for its delay) is complete as it stands, and
+  // stays the user's key.
+  decode(true);
   flush();
   cleanup::SetInterruptsHeld(false);  // only once the terminal sends keys again
 }
