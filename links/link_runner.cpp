@@ -30,17 +30,9 @@ std::string WorkingDocumentDirectory(Shell& shell, const LinkItem& item) {
   return directory;
 }
 
-// Leaves the runner's window; the run loop acts on the result.
-std::string Leave(Shell& shell, std::string result) {
-  CloseFramedWindow(shell);
-  return result;
-}
-
-// Opens the runner's window over the desktop; returns the link file's path.
-std::string OpenRunnerWindow(Shell& shell) {
+// Fills the runner's window over the desktop; returns the link file's path.
+std::string PrepareRunnerWindow(Shell& shell) {
   Crt& crt = shell.crt;
-  crt.mouse.lineEditKeyOrButton = true;
-  OpenFramedWindow(shell, 1, 1, 80, 24, kBanner, shell.colours.HighlightAttr, 15, 1);
   PaintDesktop(shell);
   std::string path = Cut(ResolveLinkFilePath(shell), kLinkPathMax);
   crt.textColor(14);
@@ -157,30 +149,33 @@ std::string LinkCommandTail(Shell& shell, const LinkItem& item) {
 std::string LinkRunner(Shell& shell) {
   Crt& crt = shell.crt;
   HeapMarkScope mark(shell.heap);
-  std::string path = OpenRunnerWindow(shell);
+  crt.mouse.lineEditKeyOrButton = true;
+  // Every way out closes the window; the run loop acts on the result.
+  FramedWindowScope window(shell, 1, 1, 80, 24, kBanner, shell.colours.HighlightAttr, 15, 1);
+  std::string path = PrepareRunnerWindow(shell);
   int record = PickLinkRecord(shell, path);
-  if (record == 0) return Leave(shell, "");
-  if (RunLinkExitCommand(shell, record)) return Leave(shell, "EXTRA");
+  if (record == 0) return "";
+  if (RunLinkExitCommand(shell, record)) return "EXTRA";
 
   LinkItem item{};
   if (!ReadLinkRecord(shell, path, record, item)) {
     MessageBox(shell, " ERROR ", " Error Encountered Reading from Disk! ");
-    return Leave(shell, "");
+    return "";
   }
   crt.clearWindow();
-  if (!PasswordAccepted(shell, item)) return Leave(shell, "EXTRA");
+  if (!PasswordAccepted(shell, item)) return "EXTRA";
   std::string command;
-  if (!BuildLinkCommand(shell, item, command)) return Leave(shell, "EXTRA");
+  if (!BuildLinkCommand(shell, item, command)) return "EXTRA";
 
   crt.newLine();
   crt.newLine();
   crt.fastWrite(item.DocumentName.str(), 3, 3, shell.colours.HighlightAttr);
   if (!EnterDocumentDirectory(shell, item)) {
-    CloseFramedWindow(shell);
+    window.close();
     crt.clearWindow();
     return "EXTRA";
   }
-  CloseFramedWindow(shell);
+  window.close();
   HandOverScreen(shell, item);
   return command;
 }

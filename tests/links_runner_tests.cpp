@@ -210,11 +210,13 @@ TEST_F(LinkRunnerTest, AltKeysLeadToTheEditorAndTheDeletionAndNeverCarryOver) {
   EXPECT_EQ(LinkRunner(*shell), "EXTRA");
   EXPECT_EQ(shell->LinkExitCommand, "EDIT");
   EXPECT_FALSE(shell->RunLoopStop);
+  EXPECT_EQ(shell->windows.count(), 0);
 
   console.pushKey(keys::kAltD);
   console.pushText("Y");
   EXPECT_EQ(LinkRunner(*shell), "EXTRA");
   EXPECT_EQ(linkBytes().size(), 233u);
+  EXPECT_EQ(shell->windows.count(), 0);
 
   console.pushKey(keys::kEnter);
   EXPECT_EQ(LinkRunner(*shell), "D:\\WP.EXE D:\\DOCS\\LETTER.TXT");
