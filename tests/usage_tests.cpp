@@ -37,8 +37,8 @@ TEST(Usage, TextFitsAnEightyColumnTerminalAndSaysWhereMenusAre) {
   EXPECT_LE(count, 23);  // short: one 80 x 24 screen with the prompt after it
   for (const char* needed :
        {"/P=", "/L=", "/D=", "/X", "/E", "/N", "/2", "ZELM_DRIVE_", "ZELM_ADAPTER", "ZELM_HEAP_KB",
-        "ZELM_EMS_KB", "ZELM_XMS_KB", "$XDG_DATA_HOME/zelmmenu", "~/.local/share/zelmmenu",
-        "ZELMMENU.CFG"}) {
+        "ZELM_EMS_KB", "ZELM_XMS_KB", "ZELM_DOS_EMULATOR", "ZELM_DOS_CONFIG",
+        "$XDG_DATA_HOME/zelmmenu", "~/.local/share/zelmmenu", "ZELMMENU.CFG"}) {
     EXPECT_NE(UsageText().find(needed), std::string::npos) << needed;
   }
   EXPECT_EQ(VersionText().rfind("zelm (ZELMMENU) ", 0), 0u);
