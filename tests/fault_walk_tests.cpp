@@ -46,6 +46,19 @@ std::string OpName(dos::FaultOp op) {
   return kNames[static_cast<int>(op)];
 }
 
+// The configuration the shell starts with when it has no file.
+ConfigRecord DefaultConfiguration() {
+  ConfigRecord r{};
+  r.FrameColour = 15;
+  r.TextColour = 7;
+  r.ScrollBarColour = 79;
+  r.LeftMargin = 23;
+  r.TopMargin = 3;
+  r.ColumnCount = 3;
+  r.FrameMenuWindow.assign("Y");
+  return r;
+}
+
 class FaultWalkTest : public ItemsFixture {
  protected:
   // The bytes of a file in the test directory, or kNoFile.
@@ -208,14 +221,7 @@ class ConfigFaultWalkTest : public FaultWalkTest {
     return std::string(reinterpret_cast<const char*>(&r), sizeof r);
   }
   static ConfigRecord Sample() {
-    ConfigRecord r{};
-    r.FrameColour = 15;
-    r.TextColour = 7;
-    r.ScrollBarColour = 79;
-    r.LeftMargin = 23;
-    r.TopMargin = 3;
-    r.ColumnCount = 3;
-    r.FrameMenuWindow.assign("Y");
+    ConfigRecord r = DefaultConfiguration();
     std::memset(r.FrameMenuWindow.chars + 1, 'q', 20);  // kept as read
     return r;
   }
@@ -274,14 +280,7 @@ TEST_F(ConfigFaultWalkTest, SavingNeverLosesTheConfiguration) {
 }
 
 TEST_F(ConfigFaultWalkTest, AFirstSaveLeavesNoFileAnEmptyOneOrTheRecord) {
-  ConfigRecord defaults{};
-  defaults.FrameColour = 15;
-  defaults.TextColour = 7;
-  defaults.ScrollBarColour = 79;
-  defaults.LeftMargin = 23;
-  defaults.TopMargin = 3;
-  defaults.ColumnCount = 3;
-  defaults.FrameMenuWindow.assign("Y");
+  const ConfigRecord defaults = DefaultConfiguration();
   const std::string saved = Saved(defaults);
   walk([&](Fault& f) {
     setState("ZELMMENU.CFG", kNoFile);
@@ -484,14 +483,7 @@ TEST_F(KillWalkTest, MakingAndEditingAnItem) {
 }
 
 TEST_F(KillWalkTest, SavingTheConfiguration) {
-  ConfigRecord r{};
-  r.FrameColour = 15;
-  r.TextColour = 7;
-  r.ScrollBarColour = 79;
-  r.LeftMargin = 23;
-  r.TopMargin = 3;
-  r.ColumnCount = 3;
-  r.FrameMenuWindow.assign("Y");
+  ConfigRecord r = DefaultConfiguration();
   auto bytesOf = [](const ConfigRecord& c) {
     return std::string(reinterpret_cast<const char*>(&c), sizeof c);
   };
@@ -545,15 +537,7 @@ class SwapFaultWalkTest : public FaultWalkTest {
     calls = hostFile("calls.txt");
     makeScript("RECORD", "echo comspec >>'" + calls + "'");
     makeScript("PROG", "echo direct >>'" + calls + "'");
-    MachineOptions options;
-    options.emsKb = 0;
-    options.xmsKb = 0;
-    options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
-    startMachine(options);
-    XmsDetect(shell->machine, shell->swap);
-    InitSwapExecutor(shell->machine, shell->swap);
-    shell->SwapMode = "DISK";
-    SetSwapPolicy(shell->swap, shell->SwapMode);
+    startSwappingToDisk(hostFile("RECORD"));
     // What the shell keeps in its heap: it must come back whatever happens.
     kept = shell->heap.allocateArray<std::uint8_t>(kKeptBytes);
     ASSERT_NE(kept, nullptr);

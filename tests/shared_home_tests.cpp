@@ -386,15 +386,7 @@ class TwoShellsTest : public SharedHomeTest {
       writeHostFile(name, "#!/bin/sh\n" + body + "\n");
       fs::permissions(hostFile(name), fs::perms::owner_all);
     }
-    MachineOptions options;
-    options.emsKb = 0;
-    options.xmsKb = 0;
-    options.environment.push_back("COMSPEC=" + hostFile("RECORD"));
-    startMachine(options);
-    XmsDetect(shell->machine, shell->swap);
-    InitSwapExecutor(shell->machine, shell->swap);
-    shell->SwapMode = "DISK";
-    SetSwapPolicy(shell->swap, shell->SwapMode);
+    startSwappingToDisk(hostFile("RECORD"));
   }
   std::string runFirstItem() {
     fs::remove(calls);

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "swap/swap_executor.hpp"
+
 namespace fs = std::filesystem;
 
 void ShellFixture::SetUp() {
@@ -54,4 +56,16 @@ std::string ShellFixture::readHostFile(const std::string& name) const {
 
 bool ShellFixture::hostExists(const std::string& name) const {
   return fs::exists(hostFile(name));
+}
+
+void ShellFixture::startSwappingToDisk(const std::string& comspec) {
+  MachineOptions options;
+  options.emsKb = 0;
+  options.xmsKb = 0;
+  options.environment.push_back("COMSPEC=" + comspec);
+  startMachine(options);
+  XmsDetect(shell->machine, shell->swap);
+  InitSwapExecutor(shell->machine, shell->swap);
+  shell->SwapMode = "DISK";
+  SetSwapPolicy(shell->swap, shell->SwapMode);
 }

@@ -28,6 +28,9 @@ class ShellFixture : public ::testing::Test {
   // Replaces the machine and the shell with fresh ones built from the options,
   // the home, prefix and start directory being D:\.
   void startMachine(const MachineOptions& options);
+  // A machine without EMS and XMS whose command processor is the host file
+  // `comspec`, with the shell swapping to disk as /D starts it.
+  void startSwappingToDisk(const std::string& comspec);
 
   // Host path of a name inside the temporary directory.
   std::string hostFile(const std::string& name) const { return root + "/" + name; }
