@@ -2,6 +2,7 @@
 // SIGHUP at each stage of its work, children that leave the terminal in odd
 // modes, a window shrunk to 20 x 10 in the middle of a form, and where the
 // passwords it is given may go (the item and link files) and may not.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,11 +78,25 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
+// A process's /proc stat line; empty once it is gone. Read with read(2): a
+// process that ends between the open and the read fails the read, which a
+// stream would throw for.
+std::string ProcStat(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[1024];
+  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // True when no process has the id any more, or only its zombie is left
 // (an orphan's zombie stays until a reaper that may not exist here).
 bool ProcessGone(pid_t pid) {
   if (::kill(pid, 0) != 0) return true;
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = ProcStat(pid);
+  if (stat.empty()) return true;
   std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
@@ -774,7 +789,7 @@ bool HasFlag(const std::string& sttyAll, const std::string& flag) {
 constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
 
 char ProcessState(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = ProcStat(pid);
   std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
