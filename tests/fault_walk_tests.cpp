@@ -46,19 +46,6 @@ std::string OpName(dos::FaultOp op) {
   return kNames[static_cast<int>(op)];
 }
 
-// The configuration the shell starts with when it has no file.
-ConfigRecord DefaultConfiguration() {
-  ConfigRecord r{};
-  r.FrameColour = 15;
-  r.TextColour = 7;
-  r.ScrollBarColour = 79;
-  r.LeftMargin = 23;
-  r.TopMargin = 3;
-  r.ColumnCount = 3;
-  r.FrameMenuWindow.assign("Y");
-  return r;
-}
-
 class FaultWalkTest : public ItemsFixture {
  protected:
   // The bytes of a file in the test directory, or kNoFile.
@@ -70,26 +57,6 @@ class FaultWalkTest : public ItemsFixture {
     fs::permissions(hostFile(name), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove(hostFile(name), ec);
     if (bytes != kNoFile) writeHostFile(name, bytes);
-  }
-
-  // A key for the shell, with the screen noted just before the shell takes it:
-  // the boxes that waited for a key are all in `screens` afterwards.
-  void pushWatched(BiosKey key) {
-    console.pushAction([this] { screens.push_back(screenText()); });
-    console.pushKey(key);
-  }
-  void pushWatchedText(const std::string& text) {
-    for (char c : text) pushWatched(keys::Char(static_cast<std::uint8_t>(c)));
-  }
-  bool shown(const std::string& text) const {
-    for (const std::string& s : screens) {
-      if (Has(s, text)) return true;
-    }
-    return false;
-  }
-  // The keys the shell did not take; their notes run too.
-  void drainKeys() {
-    while (console.keyWaiting()) console.readKey();
   }
 
   // The failAt-th call that `spare` does not exempt fails.
@@ -140,7 +107,6 @@ class FaultWalkTest : public ItemsFixture {
     for (dos::FaultOp op : ops) EXPECT_TRUE(reportedOps.count(op)) << OpName(op);
   }
 
-  std::vector<std::string> screens;
   std::set<dos::FaultOp> reportedOps;
   int faultsInjected = 0;
 };
@@ -156,13 +122,7 @@ TEST_F(FaultWalkTest, MakingAnItemKeepsTheItemOfThatTitleWhole) {
     walk([&](Fault& f) {
       setState("GAMES.ZLM", before);
       arm(f);
-      pushWatchedText("games");
-      pushWatched(keys::kEnter);
-      pushWatchedText("vi");
-      pushWatched(keys::kEnter);
-      pushWatchedText("exe");
-      pushWatched(keys::kCtrlEnter);
-      pushWatched(keys::kEnter);
+      pushNewItemKeys("games");
       SetupItems(*shell, "NOWIN");
       EXPECT_TRUE(console.exhausted());
       bool failed = shown(" Error Encountered Writing to Disk! ");
@@ -470,13 +430,7 @@ TEST_F(KillWalkTest, MakingAndEditingAnItem) {
            "GAMES.ZLM", OneOf({before, edited}), edited, {"ZLMITEM.$$$"});
   killWalk(prepare,
            [&] {
-             pushWatchedText("games");
-             pushWatched(keys::kEnter);
-             pushWatchedText("vi");
-             pushWatched(keys::kEnter);
-             pushWatchedText("exe");
-             pushWatched(keys::kCtrlEnter);
-             pushWatched(keys::kEnter);
+             pushNewItemKeys("games");
              SetupItems(*shell, "NOWIN");
            },
            "GAMES.ZLM", OneOf({before, made}), made, {"ZLMITEM.$$$"});

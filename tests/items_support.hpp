@@ -1,12 +1,13 @@
 // Helpers for the menu-item and run-loop tests: item records made field by
-// field, item files on the test drive, and screen snapshots taken while the
-// shell waits for a key.
+// field, the default configuration, item files on the test drive, and screen
+// snapshots taken while the shell waits for a key.
 #pragma once
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "config/config_record.hpp"
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/toolkit/widgets.hpp"
@@ -39,6 +40,19 @@ inline std::string RecordBytes(const MenuItem& item) {
   std::string bytes(sizeof(MenuItem), '\0');
   std::memcpy(bytes.data(), &item, sizeof(MenuItem));
   return bytes;
+}
+
+// The configuration the shell starts with when it has no file.
+inline ConfigRecord DefaultConfiguration() {
+  ConfigRecord r{};
+  r.FrameColour = 15;
+  r.TextColour = 7;
+  r.ScrollBarColour = 79;
+  r.LeftMargin = 23;
+  r.TopMargin = 3;
+  r.ColumnCount = 3;
+  r.FrameMenuWindow.assign("Y");
+  return r;
 }
 
 class ItemsFixture : public ShellFixture {
@@ -89,4 +103,41 @@ class ItemsFixture : public ShellFixture {
   static bool Has(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
   }
+
+  // Notes the screen when the script reaches this point: the boxes that
+  // waited for a key are all in `screens` afterwards.
+  void watch() {
+    console.pushAction([this] { screens.push_back(screenText()); });
+  }
+  // A key for the shell, with the screen noted just before the shell takes it.
+  void pushWatched(BiosKey key) {
+    watch();
+    console.pushKey(key);
+  }
+  void pushWatchedText(const std::string& text) {
+    for (char c : text) pushWatched(keys::Char(static_cast<std::uint8_t>(c)));
+  }
+  // The maker's form filled for `title`, a host program VI.EXE, finished, and
+  // no further item wanted.
+  void pushNewItemKeys(const std::string& title) {
+    pushWatchedText(title);
+    pushWatched(keys::kEnter);
+    pushWatchedText("vi");
+    pushWatched(keys::kEnter);
+    pushWatchedText("exe");
+    pushWatched(keys::kCtrlEnter);
+    pushWatched(keys::kEnter);
+  }
+  bool shown(const std::string& text) const {
+    for (const std::string& s : screens) {
+      if (Has(s, text)) return true;
+    }
+    return false;
+  }
+  // The keys the shell did not take; their notes run too.
+  void drainKeys() {
+    while (console.keyWaiting()) console.readKey();
+  }
+
+  std::vector<std::string> screens;  // noted by watch()
 };

@@ -57,33 +57,9 @@ class SharedHomeTest : public ItemsFixture {
     ::chmod(hostFile(name).c_str(), 0444);
   }
 
-  void watch() {
-    console.pushAction([this] { screens.push_back(screenText()); });
-  }
-  void pushWatched(BiosKey key) {
-    watch();
-    console.pushKey(key);
-  }
-  void pushWatchedText(const std::string& text) {
-    for (char c : text) pushWatched(keys::Char(static_cast<std::uint8_t>(c)));
-  }
-  bool shown(const std::string& text) const {
-    return std::any_of(screens.begin(), screens.end(),
-                       [&](const std::string& s) { return Has(s, text); });
-  }
-  void drainKeys() {
-    while (console.keyWaiting()) console.readKey();
-  }
-
   // The save paths, each driven through its own screen.
   void makeItem(const std::string& title) {
-    pushWatchedText(title);
-    pushWatched(keys::kEnter);
-    pushWatchedText("vi");
-    pushWatched(keys::kEnter);
-    pushWatchedText("exe");
-    pushWatched(keys::kCtrlEnter);
-    pushWatched(keys::kEnter);
+    pushNewItemKeys(title);
     SetupItems(*shell, "NOWIN");
     drainKeys();
   }
@@ -110,18 +86,10 @@ class SharedHomeTest : public ItemsFixture {
     drainKeys();
   }
   static std::string ConfigBytes(std::uint8_t frameColour) {
-    ConfigRecord r{};
+    ConfigRecord r = DefaultConfiguration();
     r.FrameColour = frameColour;
-    r.TextColour = 7;
-    r.ScrollBarColour = 79;
-    r.LeftMargin = 23;
-    r.TopMargin = 3;
-    r.ColumnCount = 3;
-    r.FrameMenuWindow.assign("Y");
     return std::string(reinterpret_cast<const char*>(&r), sizeof r);
   }
-
-  std::vector<std::string> screens;
 };
 
 TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothingOutside) {
