@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/dos/private_temp_file.hpp"
 
 namespace dos {
 
@@ -45,11 +44,6 @@ std::string BatchTail(std::string_view tail) {
   }
   if (!out.empty() && out[0] != ' ' && out[0] != '\t' && out[0] != '/') out.insert(0, " ");
   return out;
-}
-
-std::string TempDirectory(const std::vector<std::string>& environment) {
-  std::string dir = emulator::EnvValue(environment, "TMPDIR");
-  return !dir.empty() && dir[0] == '/' ? dir : "/tmp";
 }
 
 }  // namespace
@@ -244,18 +238,9 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
   std::string text = emulator::ConfigurationText(startUp);
 
   // Owner-only, and gone after the run or when a signal ends the shell.
-  std::string configFile = TempDirectory(hostEnvironment_) + "/zelm-dos-XXXXXX";
-  int fd = ::mkostemp(configFile.data(), O_CLOEXEC);
-  if (fd < 0) return {Error::kTooManyOpenFiles, 0};
-  cleanup::RemoveOnSignal removeOnSignal(configFile);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool written = ::close(fd) == 0 && done == text.size();
+  PrivateTempFile configFile(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
+  if (configFile.path().empty()) return {Error::kTooManyOpenFiles, 0};
+  bool written = configFile.writeAndClose(text);
 
   ExecResult ran{Error::kWriteFault, 0};
   if (written) {
@@ -265,7 +250,7 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
             ? emulator.config
             : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
     if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-    argv.insert(argv.end(), {"-conf", configFile});
+    argv.insert(argv.end(), {"-conf", configFile.path()});
     ran = runHostProgram(argv, childDirectory());
     if (!Ok(ran.error)) {
       runProblem_ = "DOS program needs " + name + ": it cannot be started";
@@ -275,7 +260,6 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
       ran.error = Error::kBadFormat;
     }
   }
-  ::unlink(configFile.c_str());
   return ran;
 }
 

@@ -3,8 +3,6 @@
 // form, and the directory the line ends in becomes the shell's current one, as
 // a child's CD did under DOS.
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +18,7 @@
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/dos/dos_host.hpp"
 #include "platform/dos/foreground_job.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/dos/private_temp_file.hpp"
 
 namespace dos {
 
@@ -96,45 +94,25 @@ std::optional<std::string> CommandLineOf(std::string_view tail) {
   return std::string(rest.substr(rest.size() == 2 ? 2 : 3));
 }
 
-// The file in which a shell line notes the directory it ends in. It is made
-// and registered for removal on a signal with the ending signals held, so a
-// signal that ends the shell in between cannot leave it behind; it goes with
-// this object.
+// The file in which a shell line notes the directory it ends in; it goes
+// with this object, and also when a signal ends the shell meanwhile.
 class DirectoryNote {
  public:
-  DirectoryNote() {
-    std::string tmpl = "/tmp/zelmcwd-XXXXXX";
-    if (const char* tmpdir = ::getenv("TMPDIR"); tmpdir && *tmpdir == '/') {
-      tmpl = std::string(tmpdir) + "/zelmcwd-XXXXXX";
-    }
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      ::close(fd);
-      path_ = tmpl;
-    }
-    slot_ = cleanup::AddFile(path_);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  explicit DirectoryNote(const std::string& temporaryDirectory)
+      : file_(temporaryDirectory, "zelmcwd-") {
+    // Empty until the line writes it by name; a failed close of an empty
+    // file leaves it just as usable.
+    file_.writeAndClose("");
   }
-  ~DirectoryNote() {
-    if (path_.empty()) return;
-    ::unlink(path_.c_str());
-    cleanup::RemoveFile(slot_);
-  }
-  DirectoryNote(const DirectoryNote&) = delete;
-  DirectoryNote& operator=(const DirectoryNote&) = delete;
 
   // Where the shell writes the directory: nowhere when no file could be made.
-  std::string target() const { return path_.empty() ? "/dev/null" : path_; }
+  std::string target() const { return file_.path().empty() ? "/dev/null" : file_.path(); }
 
   // Makes the directory that the line ended in the current one, when a drive
   // maps it.
   void adopt(Dos& dos) const {
-    if (path_.empty()) return;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file_.path().empty()) return;
+    int fd = ::open(file_.path().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     char buffer[PATH_MAX + 2];
     ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
@@ -148,8 +126,7 @@ class DirectoryNote {
   }
 
  private:
-  std::string path_;
-  int slot_ = -1;
+  PrivateTempFile file_;
 };
 
 // `sh -c` on a line in host form. The directory is noted on every way out of
@@ -203,7 +180,7 @@ ExecResult Dos::runShellLine(const std::string& shellFile, const std::string& li
   std::string dosProgram;
   std::string dosTail;
   if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
-  DirectoryNote note;
+  DirectoryNote note(TemporaryDirectory(hostEnvironment_));
   std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
                                                        : DosLineForShell(*this, line, batchShell);
   ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine, note), childDirectory());
