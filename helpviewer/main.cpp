@@ -12,7 +12,7 @@
 
 #include "helpviewer/viewer.hpp"
 #include "platform/machine.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/terminal/cp437.hpp"
+#include "platform/cp437.hpp"
 #include "platform/toolkit/widgets.hpp"
 
 namespace {

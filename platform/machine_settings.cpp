@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "platform/dos/host_directory.hpp"
+#include "platform/host/host_directory.hpp"
 #include "platform/machine.hpp"
 
 namespace {

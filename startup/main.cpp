@@ -1,4 +1,4 @@
-#include "platform/terminal/host.hpp"
+#include "platform/host.hpp"
 #include "startup/shell.hpp"
 #include "startup/startup.hpp"
 #include "swap/swap_executor.hpp"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "links/link_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 #include "run/run_loops.hpp"
 #include "swap/swap_executor.hpp"
 

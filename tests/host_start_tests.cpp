@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/terminal/host.hpp"
+#include "platform/host.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 #include "support/fixtures.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"

@@ -2,7 +2,7 @@
 """Checks the include rules that keep the layers apart.
 
 1. Host headers (POSIX, the C library's <*.h>, terminfo) appear only in
-   platform/terminal/ and platform/dos/: everything else sees DOS paths, CP437
+   platform/host/, platform/terminal/, platform/dos/ and the composition root: everything else sees DOS paths, CP437
    bytes, cells and BIOS keys.
 2. The toolkit includes neither the terminal nor the DOS services: it draws
    through the console interface only.
@@ -19,19 +19,15 @@ import sys
 
 APPLICATION = ["startup", "config", "mainmenu", "items", "run", "swap", "links", "utilities",
                "screen"]
-HOST_HEADER_FOLDERS = ["platform/terminal", "platform/dos"]
+HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/machine"]
 
 # Edges that close a cycle between folders, and why each is there. Every other
 # edge must leave the folder graph acyclic. platform/'s root holds two layers:
-# the machine (platform/machine*) above the DOS services, memory and toolkit,
-# and the interfaces they all share (console, keys, Pascal strings) below them;
-# the check counts them as two nodes, "platform/machine" and "platform".
+# the machine (platform/machine* and host.cpp, the composition root) above the
+# DOS services, memory, terminal and toolkit, and the interfaces they all share
+# (console, keys, Pascal strings, code page 437) below them; the check counts
+# them as two nodes, "platform/machine" and "platform".
 ALLOWED_CYCLE_EDGES = {
-    ("platform/terminal", "platform/machine"):
-        "host.cpp is the composition root: it builds the machine on the terminal console",
-    ("platform/terminal", "platform/dos"):
-        "host.cpp, the composition root, chooses the menu home and shows the program files "
-        "through the DOS services before the machine starts",
     ("startup", "config"): "the Shell holds the configuration in force",
     ("startup", "items"): "the Shell holds the current item",
     ("startup", "links"): "the Shell holds the link item and the link exit command",
@@ -54,7 +50,7 @@ def folder_of(path):
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
-    if parts[0] == "platform" and parts[-1].startswith("machine"):
+    if parts[0] == "platform" and parts[-1].startswith(("machine", "host.")):
         return "platform/machine"
     return parts[0]
 

@@ -15,7 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/private_temp_file.hpp"
+#include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 

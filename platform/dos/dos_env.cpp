@@ -5,7 +5,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/host_clock.hpp"
+#include "platform/host/host_clock.hpp"
 
 namespace dos {
 

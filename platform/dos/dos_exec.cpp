@@ -18,7 +18,7 @@
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/dos/dos_host.hpp"
 #include "platform/dos/foreground_job.hpp"
-#include "platform/dos/private_temp_file.hpp"
+#include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 

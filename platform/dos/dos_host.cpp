@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/terminal/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace dos::host {
 

@@ -14,7 +14,7 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
 #include "platform/dos/host_files.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 
 namespace dos {
 

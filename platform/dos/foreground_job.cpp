@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos_host.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 
 namespace dos {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/dos/host_memory.hpp"
+#include "platform/host/host_memory.hpp"
 
 DriverMemory::~DriverMemory() {
   free();

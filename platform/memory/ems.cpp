@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/dos/host_memory.hpp"
+#include "platform/host/host_memory.hpp"
 #include "platform/memory/driver_memory.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/memory/heap.hpp"
 
-#include "platform/dos/host_memory.hpp"
+#include "platform/host/host_memory.hpp"
 
 Arena::Arena(std::size_t sizeBytes) : size_(sizeBytes) {
   if (size_ == 0) return;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/terminal/cp437.hpp"
+#include "platform/cp437.hpp"
 
 std::size_t InputBuffer::append(std::string_view bytes) noexcept {
   if (start_ > 0) {  // slide the unconsumed bytes to the front

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/terminal/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos/host_clock.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/host_clock.hpp"
+#include "platform/host/cleanup.hpp"
 
 struct TerminalConsole::Saved {
   termios cooked{};  // as the terminal was found; given back on stop and to children

@@ -1,4 +1,4 @@
-#include "platform/terminal/host.hpp"
+#include "platform/host.hpp"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "platform/dos/menu_home.hpp"
 #include "platform/machine.hpp"
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/terminal/terminal_console.hpp"
 #include "platform/terminal/usage.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/dos/host_directory.hpp"
+#include "platform/host/host_directory.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

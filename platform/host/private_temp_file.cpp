@@ -1,4 +1,4 @@
-#include "platform/dos/private_temp_file.hpp"
+#include "platform/host/private_temp_file.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/terminal/cleanup.hpp"
+#include "platform/host/cleanup.hpp"
 
 namespace dos {
 

@@ -1,4 +1,4 @@
-#include "platform/dos/host_memory.hpp"
+#include "platform/host/host_memory.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>

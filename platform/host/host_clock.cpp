@@ -1,4 +1,4 @@
-#include "platform/dos/host_clock.hpp"
+#include "platform/host/host_clock.hpp"
 
 #include <time.h>
 
