@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "platform/dos/menu_home.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/terminal_console.hpp"
 #include "platform/terminal/usage.hpp"
 
