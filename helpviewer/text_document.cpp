@@ -28,6 +28,11 @@ std::array<std::uint8_t, 256> FoldTable() {
   return table;
 }
 
+const std::array<std::uint8_t, 256>& FoldTableOnce() {
+  static const std::array<std::uint8_t, 256> kTable = FoldTable();
+  return kTable;
+}
+
 // The length of the UTF-8 sequence that `p` starts when it is valid (no
 // overlong forms, no surrogates, nothing past U+10FFFF), 0 when it is not,
 // and -1 when `avail` bytes are too few to tell.
@@ -98,17 +103,14 @@ class RowScanner {
       const auto* data = reinterpret_cast<const std::uint8_t*>(buf_.data());
       std::size_t at = static_cast<std::size_t>(pos_ - bufStart_);
       // Plain ASCII, the common case, in one go.
-      std::size_t end = bufLen_;
+      std::size_t end = std::min(bufLen_, at + static_cast<std::size_t>(width_ - col));
       std::size_t run = at;
-      while (run < end && data[run] >= 0x20 && data[run] < 0x7F) {
-        if (col == width_) break;
-        if constexpr (kCollect) row.cells.push_back(static_cast<char>(data[run]));
-        ++col;
-        ++run;
-      }
+      while (run < end && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      if constexpr (kCollect) row.cells.append(buf_.data() + at, run - at);
+      col += static_cast<int>(run - at);
       pos_ += run - at;
       at = run;
-      if (at == end) continue;
+      if (at == bufLen_) continue;
       std::uint8_t b = data[at];
       if (b >= 0x20 && b < 0x7F) {  // the row is full
         row.wrapped = true;
@@ -213,8 +215,7 @@ bool IsBinary(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 std::uint8_t FoldCase(std::uint8_t byte) {
-  static const std::array<std::uint8_t, 256> kTable = FoldTable();
-  return kTable[byte];
+  return FoldTableOnce()[byte];
 }
 
 std::string TextDocument::Fold(std::string_view text) {
@@ -343,24 +344,60 @@ std::vector<TextRow> TextDocument::rows(std::int64_t first, int count) {
   return out;
 }
 
-std::vector<int> TextDocument::MatchesIn(const TextRow& row, const TextRow* next,
-                                         std::string_view foldedNeedle) {
+namespace {
+
+void FoldInto(std::string_view cells, std::string& folded) {
+  const std::array<std::uint8_t, 256>& table = FoldTableOnce();
+  folded.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    folded[i] = static_cast<char>(table[static_cast<std::uint8_t>(cells[i])]);
+  }
+}
+
+// Every column where `needle` starts in the folded row, which the folded
+// `next` continues when the row is wrapped.
+std::vector<int> FoldedMatches(const std::string& row, bool wrapped, const std::string* next,
+                               std::string_view needle) {
   std::vector<int> columns;
-  if (foldedNeedle.empty()) return columns;
-  // One buffer for every row: a search goes through millions of them.
-  thread_local std::string text;
-  text.clear();
-  auto append = [](std::string_view cells) {
-    for (char c : cells) text.push_back(static_cast<char>(FoldCase(static_cast<std::uint8_t>(c))));
-  };
-  append(row.cells);
-  std::size_t own = text.size();
-  if (row.wrapped && next != nullptr) append(next->cells);
-  for (std::size_t at = text.find(foldedNeedle); at != std::string::npos && at < own;
-       at = text.find(foldedNeedle, at + 1)) {
+  for (std::size_t at = row.find(needle); at != std::string::npos; at = row.find(needle, at + 1)) {
     columns.push_back(static_cast<int>(at));
   }
+  std::size_t n = needle.size();
+  if (!wrapped || next == nullptr || n < 2 || next->empty()) return columns;
+  // Matches that begin in the row's last n - 1 columns and end in the next.
+  thread_local std::string joint;
+  std::size_t from = row.size() >= n - 1 ? row.size() - (n - 1) : 0;
+  joint.assign(row, from);
+  joint.append(*next, 0, n - 1);
+  for (std::size_t at = joint.find(needle); at != std::string::npos && from + at < row.size();
+       at = joint.find(needle, at + 1)) {
+    if (from + at + n > row.size()) columns.push_back(static_cast<int>(from + at));
+  }
   return columns;
+}
+
+// The rows of a search, each folded once: the one before and the one read.
+struct FoldedPair {
+  std::string previous, current;
+  bool previousWrapped = false;
+  std::int64_t previousRow = -1;
+  void advance(std::int64_t row, bool wrapped) {
+    std::swap(previous, current);
+    previousWrapped = wrapped;
+    previousRow = row;
+  }
+};
+
+}  // namespace
+
+std::vector<int> TextDocument::MatchesIn(const TextRow& row, const TextRow* next,
+                                         std::string_view foldedNeedle) {
+  if (foldedNeedle.empty()) return {};
+  std::string folded, nextFolded;
+  FoldInto(row.cells, folded);
+  if (next != nullptr) FoldInto(next->cells, nextFolded);
+  return FoldedMatches(folded, row.wrapped, next != nullptr ? &nextFolded : nullptr,
+                       foldedNeedle);
 }
 
 TextDocument::Reach TextDocument::find(std::string_view needle, TextPosition from,
@@ -382,15 +419,12 @@ TextDocument::Reach TextDocument::findForward(const std::string& needle, TextPos
   // Each row is matched once the next one (its continuation) is read; the
   // second pass, from the top, ends where the first began.
   for (int pass = 0; pass < 2 && !found; ++pass) {
-    std::int64_t first = pass == 0 ? from.row : 0;
-    TextRow previous;
-    std::int64_t previousRow = -1;
-    auto check = [&](const TextRow* next) {
-      if (previousRow < 0) return false;
-      for (int column : MatchesIn(previous, next, needle)) {
-        TextPosition at{previousRow, column};
-        bool wanted = pass == 0 ? !(at < from) : at < from;
-        if (wanted) {
+    FoldedPair rows;
+    auto check = [&](const std::string* next) {
+      if (rows.previousRow < 0) return false;
+      for (int column : FoldedMatches(rows.previous, rows.previousWrapped, next, needle)) {
+        TextPosition at{rows.previousRow, column};
+        if (pass == 0 ? !(at < from) : at < from) {
           found = true;
           match = at;
           return true;
@@ -398,11 +432,11 @@ TextDocument::Reach TextDocument::findForward(const std::string& needle, TextPos
       }
       return false;
     };
-    Reach r = scan(first, false, [&](std::int64_t rowNumber, const TextRow& row) {
-      if (check(&row)) return false;
+    Reach r = scan(pass == 0 ? from.row : 0, false, [&](std::int64_t rowNumber, const TextRow& row) {
+      FoldInto(row.cells, rows.current);
+      if (check(&rows.current)) return false;
       if (pass == 1 && rowNumber > from.row) return false;
-      previous = row;
-      previousRow = rowNumber;
+      rows.advance(rowNumber, row.wrapped);
       return true;
     }, progress);
     if (r != Reach::kDone) return r;
@@ -415,12 +449,11 @@ TextDocument::Reach TextDocument::lastMatchIn(const std::string& needle, std::in
                                               std::int64_t last, TextPosition limit, bool& found,
                                               TextPosition& match,
                                               const ProgressCheck& progress) {
-  TextRow previous;
-  std::int64_t previousRow = -1;
-  auto check = [&](const TextRow* next) {
-    if (previousRow < 0) return;
-    for (int column : MatchesIn(previous, next, needle)) {
-      TextPosition at{previousRow, column};
+  FoldedPair rows;
+  auto check = [&](const std::string* next) {
+    if (rows.previousRow < 0) return;
+    for (int column : FoldedMatches(rows.previous, rows.previousWrapped, next, needle)) {
+      TextPosition at{rows.previousRow, column};
       if (at < limit) {
         found = true;
         match = at;
@@ -429,13 +462,13 @@ TextDocument::Reach TextDocument::lastMatchIn(const std::string& needle, std::in
   };
   bool ended = true;
   Reach r = scan(first, false, [&](std::int64_t rowNumber, const TextRow& row) {
-    check(&row);
+    FoldInto(row.cells, rows.current);
+    check(&rows.current);
     if (rowNumber > last) {
       ended = false;
       return false;
     }
-    previous = row;
-    previousRow = rowNumber;
+    rows.advance(rowNumber, row.wrapped);
     return true;
   }, progress);
   if (r != Reach::kDone) return r;

@@ -14,7 +14,8 @@ namespace {
 constexpr int kWheelRows = 3;
 constexpr int kFindLength = 40;
 constexpr std::int64_t kNoLimit = INT64_MAX / 2;
-constexpr std::string_view kLongHint = " \x18\x19 PgUp PgDn Home End = Move; / = Find; Esc = Leave ";
+constexpr std::string_view kLongHint =
+    " \x18\x19 PgUp PgDn Home End = Move; / = Find; h = Keys; q = Leave ";
 constexpr std::string_view kShortHint = " / = Find; h = Keys; q = Leave ";
 
 // A header as the window shows it: a UTF-8 file name in code page 437.

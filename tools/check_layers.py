@@ -18,7 +18,7 @@ import re
 import sys
 
 APPLICATION = ["startup", "config", "mainmenu", "items", "run", "swap", "links", "utilities",
-               "screen"]
+               "screen", "helpviewer"]
 HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/machine"]
 
 # Edges that close a cycle between folders, and why each is there. Every other

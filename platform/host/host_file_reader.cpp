@@ -17,10 +17,8 @@ namespace {
 
 class RegularFileReader : public ByteSource {
  public:
-  RegularFileReader(int fd, bool owned, std::uint64_t size) : fd_(fd), owned_(owned), size_(size) {}
-  ~RegularFileReader() override {
-    if (owned_) ::close(fd_);
-  }
+  RegularFileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~RegularFileReader() override { ::close(fd_); }
   RegularFileReader(const RegularFileReader&) = delete;
   RegularFileReader& operator=(const RegularFileReader&) = delete;
 
@@ -43,7 +41,6 @@ class RegularFileReader : public ByteSource {
 
  private:
   int fd_;
-  bool owned_;
   std::uint64_t size_;
   std::string error_;
 };
@@ -52,9 +49,9 @@ class RegularFileReader : public ByteSource {
 // unnamed file and served from there.
 class StreamReader : public ByteSource {
  public:
-  StreamReader(int fd, bool owned, int spool) : fd_(fd), owned_(owned), spool_(spool) {}
+  StreamReader(int fd, int spool) : fd_(fd), spool_(spool) {}
   ~StreamReader() override {
-    if (owned_) ::close(fd_);
+    ::close(fd_);
     ::close(spool_);
   }
   StreamReader(const StreamReader&) = delete;
@@ -123,7 +120,6 @@ class StreamReader : public ByteSource {
   }
 
   int fd_;
-  bool owned_;
   int spool_;
   std::uint64_t spooled_ = 0;
   bool ended_ = false;
@@ -163,26 +159,24 @@ std::unique_ptr<ByteSource> OpenHostFileReader(const std::string& path,
                                                     : "is a device, not a file";
     return nullptr;
   }
-  int fd = STDIN_FILENO;
-  if (!standardInput) {
-    // Without O_NONBLOCK, opening a FIFO would wait for its writer.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-      error = std::strerror(errno);
-      return nullptr;
-    }
+  // Standard input is taken over as a descriptor of the reader's own. Without
+  // O_NONBLOCK, opening a FIFO would wait for its writer.
+  int fd = standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3)
+                         : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
   }
   if (S_ISREG(st.st_mode)) {
-    return std::make_unique<RegularFileReader>(fd, !standardInput,
-                                               static_cast<std::uint64_t>(st.st_size));
+    return std::make_unique<RegularFileReader>(fd, static_cast<std::uint64_t>(st.st_size));
   }
   int spool = OpenSpool(environment);
   if (spool < 0) {
     error = std::string("no room for a copy of the input: ") + std::strerror(errno);
-    if (!standardInput) ::close(fd);
+    ::close(fd);
     return nullptr;
   }
-  return std::make_unique<StreamReader>(fd, !standardInput, spool);
+  return std::make_unique<StreamReader>(fd, spool);
 }
 
 bool StandardInputIsTerminal() {
