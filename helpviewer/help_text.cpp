@@ -125,7 +125,8 @@ THE DOS WINDOW
 ENDING A PROGRAM
 
  A host program: Ctrl+C and Ctrl+\ reach it and the programs it
- started, never the shell; Ctrl+Z stops it as a job.
+ started, never the shell; Ctrl+Z stops it with the shell as one job
+ of your login shell, and fg goes on.
  A DOS program on the shell's PC: Ctrl+C reaches it as DOS delivers
  it (a key, then a break at its next console call, which ends it unless
  it handles the break); Ctrl+\ ends it at once, whatever it does;

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   if (!name.empty()) {
     file = OpenHostFileReader(name, env, error);
     if (!file) {
-      std::fprintf(stderr, "zavivoz: %s: %s\n",
-                   name == "-" ? "standard input" : name.c_str(), error.c_str());
+      std::fprintf(stderr, "zavivoz: %s: %s\n", name == "-" ? "standard input" : name.c_str(),
+                   error.c_str());
       return 2;
     }
     header = name == "-" ? " Standard input " : " " + name + " ";
@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
   bool mono = driver == 5 || driver == 7;
 
   cleanup::InstallSignalHandlers();
-  std::unique_ptr<TerminalConsole> console =
-      OpenTerminalConsoleKeysFromTerminal(mono, caps, error);
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsoleKeysFromTerminal(mono, caps, error);
   if (!console) {
     std::fprintf(stderr, "zavivoz: %s\n", error.c_str());
     return 2;

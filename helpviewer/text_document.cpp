@@ -77,7 +77,10 @@ class RowScanner {
   enum class Status { kRow, kEnd, kWait, kError, kInvalid };
 
   RowScanner(ByteSource& source, std::uint64_t offset, TextEncoding encoding, int width)
-      : source_(source), pos_(offset), bufStart_(offset), utf8_(encoding == TextEncoding::kUtf8),
+      : source_(source),
+        pos_(offset),
+        bufStart_(offset),
+        utf8_(encoding == TextEncoding::kUtf8),
         width_(width) {
     buf_.resize(kChunk + 8);
   }
@@ -203,8 +206,7 @@ bool IsBinary(const std::uint8_t* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     std::uint8_t b = bytes[i];
     if (b == 0) return true;
-    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\b' &&
-         b != 0x1B) ||
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\b' && b != 0x1B) ||
         b == 0x7F) {
       ++controls;
     }
@@ -251,8 +253,8 @@ void TextDocument::start(const ProgressCheck& progress) {
   }
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.data());
   if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start_ = 3;
-  encoding_ = LooksUtf8(bytes + start_, size - start_, whole) ? TextEncoding::kUtf8
-                                                                : TextEncoding::kCp437;
+  encoding_ =
+      LooksUtf8(bytes + start_, size - start_, whole) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
   binary_ = IsBinary(bytes, size);
   checkpoints_.assign(1, start_);
 }
@@ -327,7 +329,8 @@ TextDocument::Reach TextDocument::reach(std::int64_t rows, const ProgressCheck& 
   for (;;) {
     if (complete_ || indexedRows_ >= rows) return Reach::kDone;
     // Every row before `rows` is counted without its text.
-    Reach r = scan(rows, false, [](std::int64_t, const TextRow&) { return false; }, progress);
+    Reach r = scan(
+        rows, false, [](std::int64_t, const TextRow&) { return false; }, progress);
     if (r == Reach::kStopped) return r;
   }
 }
@@ -336,10 +339,13 @@ std::vector<TextRow> TextDocument::rows(std::int64_t first, int count) {
   std::vector<TextRow> out;
   if (count <= 0 || first < 0) return out;
   auto none = [](const ReadProgress&) { return false; };
-  Reach r = scan(first, true, [&](std::int64_t, const TextRow& row) {
-    out.push_back(row);
-    return static_cast<int>(out.size()) < count;
-  }, none);
+  Reach r = scan(
+      first, true,
+      [&](std::int64_t, const TextRow& row) {
+        out.push_back(row);
+        return static_cast<int>(out.size()) < count;
+      },
+      none);
   if (r == Reach::kSwitched) out.clear();
   return out;
 }
@@ -396,12 +402,11 @@ std::vector<int> TextDocument::MatchesIn(const TextRow& row, const TextRow* next
   std::string folded, nextFolded;
   FoldInto(row.cells, folded);
   if (next != nullptr) FoldInto(next->cells, nextFolded);
-  return FoldedMatches(folded, row.wrapped, next != nullptr ? &nextFolded : nullptr,
-                       foldedNeedle);
+  return FoldedMatches(folded, row.wrapped, next != nullptr ? &nextFolded : nullptr, foldedNeedle);
 }
 
-TextDocument::Reach TextDocument::find(std::string_view needle, TextPosition from,
-                                       bool backward, bool& found, TextPosition& match,
+TextDocument::Reach TextDocument::find(std::string_view needle, TextPosition from, bool backward,
+                                       bool& found, TextPosition& match,
                                        const ProgressCheck& progress) {
   found = false;
   std::string folded = Fold(needle);
@@ -432,13 +437,16 @@ TextDocument::Reach TextDocument::findForward(const std::string& needle, TextPos
       }
       return false;
     };
-    Reach r = scan(pass == 0 ? from.row : 0, false, [&](std::int64_t rowNumber, const TextRow& row) {
-      FoldInto(row.cells, rows.current);
-      if (check(&rows.current)) return false;
-      if (pass == 1 && rowNumber > from.row) return false;
-      rows.advance(rowNumber, row.wrapped);
-      return true;
-    }, progress);
+    Reach r = scan(
+        pass == 0 ? from.row : 0, false,
+        [&](std::int64_t rowNumber, const TextRow& row) {
+          FoldInto(row.cells, rows.current);
+          if (check(&rows.current)) return false;
+          if (pass == 1 && rowNumber > from.row) return false;
+          rows.advance(rowNumber, row.wrapped);
+          return true;
+        },
+        progress);
     if (r != Reach::kDone) return r;
     if (!found) check(nullptr);
   }
@@ -447,8 +455,7 @@ TextDocument::Reach TextDocument::findForward(const std::string& needle, TextPos
 
 TextDocument::Reach TextDocument::lastMatchIn(const std::string& needle, std::int64_t first,
                                               std::int64_t last, TextPosition limit, bool& found,
-                                              TextPosition& match,
-                                              const ProgressCheck& progress) {
+                                              TextPosition& match, const ProgressCheck& progress) {
   FoldedPair rows;
   auto check = [&](const std::string* next) {
     if (rows.previousRow < 0) return;
@@ -461,16 +468,19 @@ TextDocument::Reach TextDocument::lastMatchIn(const std::string& needle, std::in
     }
   };
   bool ended = true;
-  Reach r = scan(first, false, [&](std::int64_t rowNumber, const TextRow& row) {
-    FoldInto(row.cells, rows.current);
-    check(&rows.current);
-    if (rowNumber > last) {
-      ended = false;
-      return false;
-    }
-    rows.advance(rowNumber, row.wrapped);
-    return true;
-  }, progress);
+  Reach r = scan(
+      first, false,
+      [&](std::int64_t rowNumber, const TextRow& row) {
+        FoldInto(row.cells, rows.current);
+        check(&rows.current);
+        if (rowNumber > last) {
+          ended = false;
+          return false;
+        }
+        rows.advance(rowNumber, row.wrapped);
+        return true;
+      },
+      progress);
   if (r != Reach::kDone) return r;
   if (ended) check(nullptr);
   return Reach::kDone;

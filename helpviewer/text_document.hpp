@@ -34,10 +34,10 @@ struct TextPosition {
 
 // How far a long read has got, for a progress line and for stopping it.
 struct ReadProgress {
-  std::uint64_t bytes = 0;      // read so far
-  std::uint64_t size = 0;       // the whole size when known, else 0
-  std::int64_t rows = 0;        // rows indexed so far
-  bool waiting = false;         // a pipe has sent nothing more yet
+  std::uint64_t bytes = 0;  // read so far
+  std::uint64_t size = 0;   // the whole size when known, else 0
+  std::int64_t rows = 0;    // rows indexed so far
+  bool waiting = false;     // a pipe has sent nothing more yet
 };
 // Returns false to stop the read (a key was pressed).
 using ProgressCheck = std::function<bool(const ReadProgress&)>;
@@ -97,10 +97,10 @@ class TextDocument {
   Reach scan(std::int64_t first, bool partial, const Visit& visit, const ProgressCheck& progress);
   void addCheckpoint(std::uint64_t offset);
   void switchToCodePage437();
-  Reach findForward(const std::string& needle, TextPosition from, bool& found,
-                    TextPosition& match, const ProgressCheck& progress);
-  Reach findBackward(const std::string& needle, TextPosition from, bool& found,
-                     TextPosition& match, const ProgressCheck& progress);
+  Reach findForward(const std::string& needle, TextPosition from, bool& found, TextPosition& match,
+                    const ProgressCheck& progress);
+  Reach findBackward(const std::string& needle, TextPosition from, bool& found, TextPosition& match,
+                     const ProgressCheck& progress);
   // The last match in rows [first, last] that lies before `limit`.
   Reach lastMatchIn(const std::string& needle, std::int64_t first, std::int64_t last,
                     TextPosition limit, bool& found, TextPosition& match,

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 #include <optional>
+#include <utility>
 
 #include "helpviewer/text_document.hpp"
 #include "platform/toolkit/widget_input.hpp"
@@ -68,9 +68,9 @@ class Viewer {
   std::string wanted_;  // the last text searched for
   bool backward_ = false;
   std::optional<TextPosition> match_;
-  std::string notice_;   // shown on the status line until the next key
-  std::string number_;   // digits typed before g, G or %
-  bool leave_ = false;   // q or Esc stopped a long read
+  std::string notice_;  // shown on the status line until the next key
+  std::string number_;  // digits typed before g, G or %
+  bool leave_ = false;  // q or Esc stopped a long read
   std::uint64_t lastProgressMs_ = 0;
   bool errorNoted_ = false;
 };
@@ -288,7 +288,8 @@ void Viewer::run() {
   auto check = [this](const ReadProgress& p) { return progress(p); };
   document_.start(check);
   if (leave_) return;
-  if (document_.binary()) notice_ = " This looks like a binary file: its bytes are shown as they are ";
+  if (document_.binary())
+    notice_ = " This looks like a binary file: its bytes are shown as they are ";
   widgets::InputReader input(crt_, true);
   for (;;) {
     // The screen is filled as far as the input allows, without waiting.

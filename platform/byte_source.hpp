@@ -35,8 +35,7 @@ class ByteSource {
 class MemoryByteSource : public ByteSource {
  public:
   explicit MemoryByteSource(std::string_view text) : text_(text) {}
-  Status readAt(std::uint64_t offset, char* buffer, std::size_t size,
-                std::size_t& count) override {
+  Status readAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) override {
     if (offset >= text_.size()) return Status::kEnd;
     count = std::min<std::size_t>(size, text_.size() - static_cast<std::size_t>(offset));
     std::memcpy(buffer, text_.data() + offset, count);

@@ -83,7 +83,9 @@ TEST(HelpViewerText, TheWholeFileDecidesUtf8OrCodePage437) {
        "caf\xC3\xA9 caf\x82",
        TextEncoding::kCp437,
        {"caf\xC3\xA9 caf\x82"}},
-      {"a sequence cut off at the end is not UTF-8", "ok\xE2\x96", TextEncoding::kCp437,
+      {"a sequence cut off at the end is not UTF-8",
+       "ok\xE2\x96",
+       TextEncoding::kCp437,
        {"ok\xE2\x96"}},
       {"no overlong forms", "\xC0\xAF", TextEncoding::kCp437, {"\xC0\xAF"}},
   };
@@ -123,10 +125,16 @@ TEST(HelpViewerText, ALongTextIsReachedThroughItsIndexAndCountedToTheEnd) {
 }
 
 TEST(HelpViewerText, CaseIsFoldedForAccentedLettersToo) {
-  const std::pair<std::uint8_t, std::uint8_t> pairs[] = {
-      {'A', 'a'},   {'z', 'z'},   {0x90, 0x82} /* É é */, {0x80, 0x87} /* Ç ç */,
-      {0x8E, 0x84} /* Ä ä */,     {0x99, 0x94} /* Ö ö */, {0xA5, 0xA4} /* Ñ ñ */,
-      {0x82, 0x82}, {0xB0, 0xB0}, {0xE1, 0xE1} /* ß has no capital */};
+  const std::pair<std::uint8_t, std::uint8_t> pairs[] = {{'A', 'a'},
+                                                         {'z', 'z'},
+                                                         {0x90, 0x82} /* É é */,
+                                                         {0x80, 0x87} /* Ç ç */,
+                                                         {0x8E, 0x84} /* Ä ä */,
+                                                         {0x99, 0x94} /* Ö ö */,
+                                                         {0xA5, 0xA4} /* Ñ ñ */,
+                                                         {0x82, 0x82},
+                                                         {0xB0, 0xB0},
+                                                         {0xE1, 0xE1} /* ß has no capital */};
   for (auto [from, to] : pairs) EXPECT_EQ(FoldCase(from), to) << int(from);
 }
 
@@ -191,13 +199,33 @@ TEST_F(HelpViewerSearch, APhraseThatTheWrapSplitsIsFoundAndAccentsFoldCase) {
 
 TEST(HelpViewerText, TheShellsHelpNamesEverySettingTheDosWindowAndTheKeysThatEndAProgram) {
   std::string help(ShellHelpText());
-  for (const char* needle :
-       {"Item and link lists", "Main menu", "Entry screens", "Boxes", "Run    [Menu Item]",
-        "Window [For DOS Command]", "Change [Configuration]", "ZELMMENU.CFG", "ZELMLINK.DBF",
-        "~/.local/share/zelmmenu", "/P=dir", "/2", "ZELM_DRIVE_", "ZELM_ADAPTER",
-        "ZELM_DOS_EMULATOR", "ZELM_DOS_CONFIG", "ZELM_HEAP_KB", "ZELM_EMS_KB", "ZELM_XMS_KB",
-        "NO_COLOR", "ESCDELAY", "COMSPEC", "host command line", "DIR", "Ctrl+C", "Ctrl+\\",
-        "Ctrl+Z"}) {
+  for (const char* needle : {"Item and link lists",
+                             "Main menu",
+                             "Entry screens",
+                             "Boxes",
+                             "Run    [Menu Item]",
+                             "Window [For DOS Command]",
+                             "Change [Configuration]",
+                             "ZELMMENU.CFG",
+                             "ZELMLINK.DBF",
+                             "~/.local/share/zelmmenu",
+                             "/P=dir",
+                             "/2",
+                             "ZELM_DRIVE_",
+                             "ZELM_ADAPTER",
+                             "ZELM_DOS_EMULATOR",
+                             "ZELM_DOS_CONFIG",
+                             "ZELM_HEAP_KB",
+                             "ZELM_EMS_KB",
+                             "ZELM_XMS_KB",
+                             "NO_COLOR",
+                             "ESCDELAY",
+                             "COMSPEC",
+                             "host command line",
+                             "DIR",
+                             "Ctrl+C",
+                             "Ctrl+\\",
+                             "Ctrl+Z"}) {
     EXPECT_NE(help.find(needle), std::string::npos) << needle;
   }
   for (std::string_view text : {ShellHelpText(), ViewerKeysText()}) {
@@ -209,8 +237,7 @@ TEST(HelpViewerText, TheShellsHelpNamesEverySettingTheDosWindowAndTheKeysThatEnd
 // An input that never ends, and one whose writer never comes.
 class EndlessSource : public ByteSource {
  public:
-  Status readAt(std::uint64_t offset, char* buffer, std::size_t size,
-                std::size_t& count) override {
+  Status readAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) override {
     for (std::size_t i = 0; i < size; ++i) buffer[i] = (offset + i) % 2 == 0 ? 'y' : '\n';
     count = size;
     return Status::kData;
@@ -245,14 +272,29 @@ TEST_F(HelpViewerWindow, KeysMoveTheWindow) {
   };
   // 100 lines, 19 in the window: the last page starts at line 82.
   const Step steps[] = {
-      {nullptr, keys::kDown, "line 2  "}, {"j", {}, "line 3  "},   {"\r", {}, "line 4  "},
-      {nullptr, keys::kUp, "line 3  "},   {"k", {}, "line 2  "},   {"3j", {}, "line 5  "},
-      {nullptr, keys::kPgDn, "line 24 "}, {" ", {}, "line 43 "},   {"f", {}, "line 62 "},
-      {"b", {}, "line 43 "},              {nullptr, keys::kPgUp, "line 24 "},
-      {"G", {}, "line 82 "},              {"j", {}, "line 82 "},   {"g", {}, "line 1  "},
-      {">", {}, "line 82 "},              {"<", {}, "line 1  "},   {nullptr, keys::kEnd, "line 82 "},
-      {nullptr, keys::kHome, "line 1  "}, {"k", {}, "line 1  "},   {"50g", {}, "line 50 "},
-      {"7G", {}, "line 7  "},             {"50%", {}, "line 51 "}, {"%", {}, "line 1  "},
+      {nullptr, keys::kDown, "line 2  "},
+      {"j", {}, "line 3  "},
+      {"\r", {}, "line 4  "},
+      {nullptr, keys::kUp, "line 3  "},
+      {"k", {}, "line 2  "},
+      {"3j", {}, "line 5  "},
+      {nullptr, keys::kPgDn, "line 24 "},
+      {" ", {}, "line 43 "},
+      {"f", {}, "line 62 "},
+      {"b", {}, "line 43 "},
+      {nullptr, keys::kPgUp, "line 24 "},
+      {"G", {}, "line 82 "},
+      {"j", {}, "line 82 "},
+      {"g", {}, "line 1  "},
+      {">", {}, "line 82 "},
+      {"<", {}, "line 1  "},
+      {nullptr, keys::kEnd, "line 82 "},
+      {nullptr, keys::kHome, "line 1  "},
+      {"k", {}, "line 1  "},
+      {"50g", {}, "line 50 "},
+      {"7G", {}, "line 7  "},
+      {"50%", {}, "line 51 "},
+      {"%", {}, "line 1  "},
       {"95g", {}, "line 82 "},
   };
   std::vector<std::string> seen;
@@ -387,7 +429,10 @@ TEST_F(HelpViewerWindow, ABinaryFileIsShownWithANotice) {
   console.pushKey(keys::kDown);
   console.pushAction([&] { after = console.rowText(25); });
   console.pushText("q");
-  view(std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + numbered(40));
+  view(std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10) +
+       numbered(40));
   EXPECT_NE(notice.find("binary file"), std::string::npos) << notice;
   EXPECT_NE(after.find("Line 2-20 of"), std::string::npos) << after;
 }

@@ -22,8 +22,7 @@ class RegularFileReader : public ByteSource {
   RegularFileReader(const RegularFileReader&) = delete;
   RegularFileReader& operator=(const RegularFileReader&) = delete;
 
-  Status readAt(std::uint64_t offset, char* buffer, std::size_t size,
-                std::size_t& count) override {
+  Status readAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) override {
     for (;;) {
       ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
@@ -57,8 +56,7 @@ class StreamReader : public ByteSource {
   StreamReader(const StreamReader&) = delete;
   StreamReader& operator=(const StreamReader&) = delete;
 
-  Status readAt(std::uint64_t offset, char* buffer, std::size_t size,
-                std::size_t& count) override {
+  Status readAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& count) override {
     while (offset >= spooled_) {
       if (failed_) return Status::kError;
       if (ended_) return Status::kEnd;
@@ -105,8 +103,8 @@ class StreamReader : public ByteSource {
       ssize_t w = ::pwrite(spool_, chunk + done, static_cast<std::size_t>(n) - done,
                            static_cast<off_t>(spooled_ + done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return fail(std::string("cannot keep the input: ") + std::strerror(errno)) ==
-                         Status::kData;
+      if (w <= 0)
+        return fail(std::string("cannot keep the input: ") + std::strerror(errno)) == Status::kData;
       done += static_cast<std::size_t>(w);
     }
     spooled_ += done;

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host_clock.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/host/host_clock.hpp"
 
 struct TerminalConsole::Saved {
   termios cooked{};  // as the terminal was found; given back on stop and to children
