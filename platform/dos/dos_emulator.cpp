@@ -216,6 +216,20 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
     runProblem_ = "DOS programs are off: ZELM_DOS_EMULATOR is empty";
     return {Error::kFileNotFound, 0};
   }
+  if (name != "builtin") return runInEmulator(name, hostFile, tail);
+  // The PC has no command interpreter: batch files are the emulator's.
+  ExecResult ran{Error::kOk, 0};
+  if (Extension(hostFile) != ".BAT" && runOnBuiltinPc(hostFile, tail, ran)) return ran;
+  std::string problem = std::move(runProblem_);
+  runProblem_.clear();
+  ran = runInEmulator("dosbox", hostFile, tail);
+  // Without the emulator, the reason the PC gave up is the one to show.
+  if (!Ok(ran.error) && !problem.empty()) runProblem_ = problem;
+  return ran;
+}
+
+ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFile,
+                              std::string_view tail) {
   std::optional<std::string> binary =
       emulator::FindProgram(name, emulator::EnvValue(hostEnvironment_, "PATH"));
   if (!binary) {

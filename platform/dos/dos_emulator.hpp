@@ -38,6 +38,16 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 // DOSBox's usual one in ~/.dosbox (the newest by name); empty when none.
 std::string UsualUserConfiguration(const std::string& home);
 
+// The built-in PC's program: zelmdos beside the shell's own program file,
+// else along the host PATH; nothing when there is none.
+std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
+                                         const std::string& hostPath);
+
+// A command tail as the PC is given it on its command line: up to a carriage
+// return, with the blank a command processor puts after the program's name,
+// in the host's encoding.
+std::string PcTail(std::string_view tail);
+
 // A host environment's value; empty when not set.
 std::string EnvValue(const std::vector<std::string>& environment, std::string_view name);
 
