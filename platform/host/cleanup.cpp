@@ -42,6 +42,8 @@ struct Storage {
   volatile sig_atomic_t installed;
   volatile sig_atomic_t child;  // the program being waited for (its group's id), or 0
   pid_t owner;                  // a forked child that has not yet run its program must not clean up
+  int holdDepth;                // EndingSignalsHeld alive
+  sigset_t maskBeforeHold;
 };
 Storage g_storage;
 
@@ -146,6 +148,19 @@ void OnStop(int) {
 }
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  if (g_storage.holdDepth++ > 0) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &g_storage.maskBeforeHold);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  if (--g_storage.holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &g_storage.maskBeforeHold, nullptr);
+}
 
 int AddFile(std::string_view hostPath) {
   if (hostPath.empty() || hostPath.size() >= kPathBytes) return -1;

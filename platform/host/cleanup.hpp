@@ -15,6 +15,18 @@ void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
 void RemoveAllFiles();
 
+// Holds the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while it lives,
+// so that a file made and then registered above cannot be left behind by a
+// signal that comes between the two; a held signal acts when it ends. Holds
+// nest.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
+
 // A temporary file registered for as long as this lives; an empty path (no
 // host name known) registers nothing.
 class RemoveOnSignal {

@@ -1,7 +1,6 @@
 #include "platform/host/private_temp_file.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,16 +26,12 @@ PrivateTempFile::PrivateTempFile(const std::string& directory, std::string_view 
   name += '/';
   name += prefix;
   name += "XXXXXX";
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  cleanup::EndingSignalsHeld held;
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
   if (fd_ >= 0) {
     path_ = name;
     slot_ = cleanup::AddFile(path_);
   }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 PrivateTempFile::~PrivateTempFile() {
