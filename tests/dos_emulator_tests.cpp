@@ -157,6 +157,11 @@ TEST_F(DosEmulatorTest, AComProgramGetsItsTailAsHeldAndTheShellsDirectoryOnC) {
   EXPECT_EQ(children, 1);
   // DOS paths stay DOS paths, quotes and blanks as typed, "%" not a parameter.
   EXPECT_EQ(result("WORK"), " hello C:\\X\\Y \"a  b\" 50% /S\r\n" + rootOnC() + "\\WORK\r\n");
+  // Nothing in a tail is a redirection or a pipe: the program gets it whole.
+  r = dos->execute(rootOnC() + "\\PROG\\TAILDIR.COM", "a>D:\\WORK\\X.TXT|sort <D:\\IN");
+  EXPECT_EQ(r.error, dos::Error::kOk);
+  EXPECT_EQ(result("WORK"), " a>D:\\WORK\\X.TXT|sort <D:\\IN\r\n" + rootOnC() + "\\WORK\r\n");
+  EXPECT_FALSE(fs::exists(root + "/WORK/X.TXT"));
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
   EXPECT_EQ(dos->currentDirectory(), rootOnC() + "\\WORK");
 }
@@ -218,7 +223,7 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   std::string fake = root + "/fake-emulator";
   WriteFile(fake, "#!/bin/sh\nprintf '%s|' \"$1\" \"$2\" \"$3\" >'" + root +
                       "/args'\nstat -c %a \"$4\" >>'" + root +
-                      "/args'\ngrep -c TAILDIR \"$4\" >>'" + root + "/args'\n");
+                      "/args'\ngrep -c TAILLOAD \"$4\" >>'" + root + "/args'\n");
   fs::permissions(fake, fs::perms::owner_all);
   WriteFile(root + "/user.conf", "[cpu]\ncycles=max\n");
   makeDos(HeadlessEnvironment(root), fake);

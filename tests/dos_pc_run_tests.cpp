@@ -47,8 +47,7 @@ class PcRunTest : public TempDrive {
   // bring the machine's emulator and PC along).
   void useEnvironment(bool withEmulator = false) {
     if (withEmulator) makeStandIn(host("bin/dosbox"), host("dosbox-args"));
-    makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"),
-                 "SDL_VIDEODRIVER=dummy"});
+    makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "SDL_VIDEODRIVER=dummy"});
   }
   std::vector<std::string> recorded(const std::string& name) {
     std::vector<std::string> lines;

@@ -91,8 +91,8 @@ struct DosEmulator {
   // graphics programs; "dosbox", another name on PATH or an absolute path:
   // that emulator for every DOS program; empty: none.
   std::string program = "builtin";
-  bool configSet = false;          // a configuration of the user's was named
-  std::string config;              // its host path; empty: none, not even the usual one
+  bool configSet = false;  // a configuration of the user's was named
+  std::string config;      // its host path; empty: none, not even the usual one
 };
 
 // A file's attributes as noted before the shell changed them: also the host

@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/dos/tail_loader.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
@@ -97,9 +98,41 @@ std::string ConfigurationText(const StartUp& startUp) {
   bool batch = startUp.program.size() >= 4 &&
                host::EqualNoCase(
                    std::string_view(startUp.program).substr(startUp.program.size() - 4), ".BAT");
-  text += (batch ? "call " : "") + startUp.program + BatchTail(startUp.tail) + "\n";
+  if (!batch && startUp.loaderDrive != 0) {
+    std::string drive(1, startUp.loaderDrive);
+    text += "mount " + drive + " \"" + startUp.loaderDirectory + "\" >nul\n";
+    text += drive + ":\\TAILLOAD.COM " + drive + ":\\RUN.DAT\n";
+  } else {
+    text += (batch ? "call " : "") + startUp.program + BatchTail(startUp.tail) + "\n";
+  }
   text += "exit\n";
   return text;
+}
+
+std::string TailLoaderData(std::string_view program, std::string_view tail) {
+  std::string bytes(program);
+  bytes += '\0';
+  std::string text;
+  for (char c : tail) {
+    if (c == '\r' || c == '\n' || c == '\0' || text.size() == 126) break;
+    text += c;
+  }
+  // As a command processor passes it: the blank after the program's name.
+  if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '/') {
+    text.insert(0, " ");
+    if (text.size() > 126) text.resize(126);
+  }
+  bytes += static_cast<char>(text.size());
+  bytes += text;
+  bytes += '\r';
+  return bytes;
+}
+
+char LoaderDrive(const std::map<char, std::string>& drives) {
+  for (char letter = 'Y'; letter >= 'D'; --letter) {
+    if (drives.find(letter) == drives.end()) return letter;
+  }
+  return 0;
 }
 
 std::optional<std::string> FindProgram(const std::string& name, const std::string& hostPath) {
@@ -249,6 +282,20 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
   startUp.program = dosPath(hostFile);
   startUp.tail = std::string(tail);
   if (startUp.program.empty()) return {Error::kFileNotFound, 0};
+  // The loader and its data, in a directory of their own that the emulator
+  // mounts; a batch file needs none (its tail is DOS's to read).
+  PrivateTempDirectory loader(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
+  if (Extension(hostFile) != ".BAT") {
+    startUp.loaderDrive = emulator::LoaderDrive(startUp.drives);
+    startUp.loaderDirectory = loader.path();
+    if (startUp.loaderDrive == 0 || loader.path().empty() ||
+        loader.path().find('"') != std::string::npos ||
+        !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
+        !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
+      runProblem_ = "DOS program cannot start: no temporary files for the DOS emulator";
+      return {Error::kTooManyOpenFiles, 0};
+    }
+  }
   std::string text = emulator::ConfigurationText(startUp);
 
   // Owner-only, and gone after the run or when a signal ends the shell.

@@ -27,7 +27,18 @@ struct StartUp {
   char currentDrive = 'C';
   std::string program;  // full DOS name
   std::string tail;     // as the item holds it
+  // The drive of the tail loader's directory, for a program that is not a
+  // batch file: the loader starts it with the tail byte for byte, where the
+  // emulator's own command line would apply < > and | in it. 0: none.
+  char loaderDrive = 0;
+  std::string loaderDirectory;  // host directory of TAILLOAD.COM and RUN.DAT
 };
+// The loader's data file: the program's full DOS name (ASCIIZ), then the tail
+// as a PSP holds it (a count of up to 126 bytes, the bytes, a carriage return).
+std::string TailLoaderData(std::string_view program, std::string_view tail);
+// The drive letter the loader's directory gets: the last one, below the
+// emulator's own Z:, that no drive uses; 0 when there is none.
+char LoaderDrive(const std::map<char, std::string>& drives);
 std::string ConfigurationText(const StartUp& startUp);
 
 // The emulator's host file: an absolute path as given, or a name found along

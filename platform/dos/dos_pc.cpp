@@ -85,8 +85,8 @@ bool Dos::runOnBuiltinPc(const std::string& hostFile, std::string_view tail, Exe
     ran = {Error::kTooManyOpenFiles, 0};
     return true;
   }
-  std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail), "--report=" + report.path(),
-                                "--", hostFile};
+  std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail),
+                                "--report=" + report.path(), "--", hostFile};
   ran = runHostProgram(argv, childDirectory());
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs zelmdos: it cannot be started";

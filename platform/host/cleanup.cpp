@@ -67,11 +67,19 @@ void RestoreTerminal() {
   if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
 }
 
+// Files first, then the directories they were in (a registered directory
+// is one of the shell's private ones, emptied by the first pass).
 void UnlinkFiles() {
+  bool directory[kFileSlots] = {};
   for (int i = 0; i < kFileSlots; ++i) {
     if (!g_storage.pathUsed[i]) continue;
+    directory[i] = unlink(g_storage.paths[i]) != 0 && errno == EISDIR;
+    if (!directory[i]) g_storage.pathUsed[i] = 0;
+  }
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (!directory[i]) continue;
     g_storage.pathUsed[i] = 0;
-    unlink(g_storage.paths[i]);
+    rmdir(g_storage.paths[i]);
   }
 }
 

@@ -9,7 +9,8 @@
 namespace cleanup {
 
 // Registers a host file to remove on a fatal signal; returns a slot, or -1
-// when the table is full.
+// when the table is full. A registered directory is removed after the files,
+// when they have left it empty.
 int AddFile(std::string_view hostPath);
 void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
