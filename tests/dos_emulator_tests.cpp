@@ -233,6 +233,25 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
 }
 
+// What the emulator prints goes to its log, never over the screen the shell
+// shows after the run; only the user's own regular file is written.
+TEST_F(DosEmulatorTest, TheEmulatorsMessagesGoToItsLog) {
+  std::string fake = root + "/fake-emulator";
+  WriteFile(fake, "#!/bin/sh\necho 'CONFIG:Loading'\necho 'MIXER:no sound' >&2\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  makeDos(HeadlessEnvironment(root), fake);
+  EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
+  std::string log = root + "/.local/state/zelmmenu/dosbox.log";
+  EXPECT_EQ(ReadFile(log), "CONFIG:Loading\nMIXER:no sound\n");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::remove(log);
+  fs::create_symlink(root + "/elsewhere", log);
+  EXPECT_EQ(dos::emulator::EmulatorLogFile(HeadlessEnvironment(root)), "/dev/null");
+  EXPECT_EQ(dos::emulator::EmulatorLogFile({"XDG_STATE_HOME=" + root + "/state"}),
+            root + "/state/zelmmenu/dosbox.log");
+}
+
 TEST_F(DosEmulatorTest, ASignalThatEndsTheShellReachesTheEmulatorAndRemovesItsConfiguration) {
   GTEST_FLAG_SET(death_test_style, "fast");
   std::string fake = root + "/fake-emulator";

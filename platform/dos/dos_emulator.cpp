@@ -185,6 +185,42 @@ std::string EnvValue(const std::vector<std::string>& environment, std::string_vi
   return {};
 }
 
+std::string EmulatorLogFile(const std::vector<std::string>& environment) {
+  std::string base = EnvValue(environment, "XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = EnvValue(environment, "HOME");
+    if (home.empty() || home[0] != '/') return "/dev/null";
+    base = home + "/.local/state";
+  }
+  std::string directory = base + "/zelmmenu";
+  for (std::size_t at = 1; at <= directory.size(); ++at) {
+    if (at < directory.size() && directory[at] != '/') continue;
+    ::mkdir(directory.substr(0, at).c_str(), 0700);  // an existing one is fine
+  }
+  std::string file = directory + "/dosbox.log";
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    // Only the user's own regular file is written over.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return "/dev/null";
+    return file;
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "/dev/null";
+  ::close(fd);
+  return file;
+}
+
+std::vector<std::string> LoggedCommand(const std::vector<std::string>& argv,
+                                       const std::string& logFile, bool drawsInTerminal) {
+  // The file name and the command reach sh as arguments, never as its text.
+  std::vector<std::string> logged{"/bin/sh", "-c",
+                                  drawsInTerminal ? "log=$1; shift; exec \"$@\" 2>\"$log\""
+                                                  : "log=$1; shift; exec \"$@\" >\"$log\" 2>&1",
+                                  "zelm-dos-emulator", logFile};
+  logged.insert(logged.end(), argv.begin(), argv.end());
+  return logged;
+}
+
 bool HasDisplay(const std::vector<std::string>& environment) {
   return !EnvValue(environment, "DISPLAY").empty() ||
          !EnvValue(environment, "WAYLAND_DISPLAY").empty() ||
@@ -312,7 +348,10 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
             : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
     if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
     argv.insert(argv.end(), {"-conf", configFile.path()});
-    ran = runHostProgram(argv, childDirectory());
+    bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
+    ran = runHostProgram(
+        emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
+        childDirectory());
     if (!Ok(ran.error)) {
       runProblem_ = "DOS program needs " + name + ": it cannot be started";
     } else if (ran.exitStatus != 0) {

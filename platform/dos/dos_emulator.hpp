@@ -59,6 +59,17 @@ std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
 // in the host's encoding.
 std::string PcTail(std::string_view tail);
 
+// Where the emulator's messages go, so that they do not cover the screen
+// after its run (the pause prompt): dosbox.log in $XDG_STATE_HOME/zelmmenu
+// (default ~/.local/state/zelmmenu), made when missing; /dev/null when no
+// such regular file of the user's can be had.
+std::string EmulatorLogFile(const std::vector<std::string>& environment);
+
+// The emulator's command run with its messages in `logFile`: all its output,
+// or only its errors when it draws in the terminal (SDL_VIDEODRIVER=caca).
+std::vector<std::string> LoggedCommand(const std::vector<std::string>& argv,
+                                       const std::string& logFile, bool drawsInTerminal);
+
 // A host environment's value; empty when not set.
 std::string EnvValue(const std::vector<std::string>& environment, std::string_view name);
 
