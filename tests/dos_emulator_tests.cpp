@@ -177,6 +177,23 @@ TEST_F(DosEmulatorTest, AnExeRunsOnDriveDWithTheCurrentDirectoryOfD) {
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
 }
 
+// Names longer than 8.3, blanks and leading dots, as a menu home under
+// ~/.local has them: DOSBox is led there through its own short aliases.
+TEST_F(DosEmulatorTest, DirectoriesWithLongHostNamesAreEnteredThroughTheirAliases) {
+  for (const char* name : {"Work Files", "Work Flows"}) fs::create_directories(root + "/" + name);
+  fs::create_directories(root + "/Work Files/.local/programs dir");
+  fs::copy_file(root + "/PROG/TAILDIR.COM", root + "/Work Files/.local/programs dir/tail dir.com");
+  std::string work = root + "/Work Files/.local";
+  std::string dosWork = dos->dosPath(work);
+  ASSERT_FALSE(dosWork.empty());
+  ASSERT_EQ(dos->changeDirectory(dosWork), dos::Error::kOk);
+  dos::ExecResult r = dos->execute(dosWork + "\\PROGRAMS DIR\\TAIL DIR.COM", " in");
+  EXPECT_EQ(r.error, dos::Error::kOk);
+  std::string expected = dos::emulator::DosboxDirectory(root, "Work Files/.local");
+  EXPECT_EQ(expected.substr(expected.size() - 8), "\\LOCAL~1");
+  EXPECT_EQ(ReadFile(work + "/RESULT.TXT"), " in\r\nD:" + expected + "\r\n");
+}
+
 TEST_F(DosEmulatorTest, BatchFilesAndCommandProcessorLinesRunInTheEmulator) {
   WriteFile(root + "/PROG/GO.BAT", "@echo off\r\nD:\\PROG\\TAILDIR.COM batch %1\r\n");
   std::string comspec = dos->getEnv("COMSPEC");

@@ -135,6 +135,72 @@ char LoaderDrive(const std::map<char, std::string>& drives) {
   return 0;
 }
 
+namespace {
+
+bool NeedsDosboxAlias(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  return base.empty() || base.size() > 8 || extension > 3 ||
+         name.find(' ') != std::string_view::npos;
+}
+
+// The letters an alias starts with: the name without blanks and leading
+// dots, up to its first remaining dot, in upper case.
+std::string AliasStem(std::string_view name) {
+  std::string letters;
+  std::size_t at = name.find_first_not_of('.');
+  for (; at != std::string_view::npos && at < name.size() && name[at] != '.'; ++at) {
+    if (name[at] != ' ') letters += name[at];
+  }
+  return host::UpperAscii(letters);
+}
+
+std::string AliasExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == name.find_first_not_of('.') - 1) return {};
+  return host::UpperAscii(std::string(name.substr(dot + 1, 3)));
+}
+
+// The alias DOSBox gives `name` in `directory`: the n-th name in listing
+// order that needs one and starts with the same letters.
+std::string DosboxAlias(const std::string& directory, const std::string& name) {
+  std::string stem = AliasStem(name);
+  int number = 0;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::string_view other(entry->d_name);
+      if (other == "." || other == ".." || !NeedsDosboxAlias(other)) continue;
+      if (AliasStem(other).substr(0, 6) == stem.substr(0, 6)) ++number;
+      if (other == name) break;
+    }
+    ::closedir(dir);
+  }
+  if (number == 0) number = 1;
+  std::string suffix = "~" + std::to_string(number);
+  std::string alias = stem.substr(0, 8 - suffix.size()) + suffix;
+  std::string extension = AliasExtension(name);
+  return extension.empty() ? alias : alias + "." + extension;
+}
+
+}  // namespace
+
+std::string DosboxDirectory(const std::string& hostRoot, std::string_view relative) {
+  std::string dosDirectory;
+  std::string hostDirectory = hostRoot;
+  while (!relative.empty()) {
+    std::size_t slash = relative.find('/');
+    std::string name(relative.substr(0, slash));
+    relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+    if (name.empty()) continue;
+    dosDirectory += '\\';
+    dosDirectory +=
+        NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : host::UpperAscii(name);
+    hostDirectory = host::Join(hostDirectory, name);
+  }
+  return dosDirectory.empty() ? std::string(1, '\\') : dosDirectory;
+}
+
 std::optional<std::string> FindProgram(const std::string& name, const std::string& hostPath) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string::npos) {
@@ -313,11 +379,23 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
 
   emulator::StartUp startUp;
   for (const auto& [letter, directory] : drives_) startUp.drives[letter] = directory;
-  for (const auto& [letter, directory] : currentDirs_) startUp.directories[letter] = directory;
+  // DOSBox reaches a file or directory whose host names are longer than 8.3
+  // only through its own short aliases.
+  auto dosboxForm = [this](char letter, const std::string& host, const std::string& otherwise) {
+    const std::string& root = drives_.at(letter);
+    if (host.compare(0, root.size(), root) != 0) return otherwise;
+    return emulator::DosboxDirectory(root, std::string_view(host).substr(root.size()));
+  };
+  for (const auto& [letter, directory] : currentDirs_) {
+    std::optional<std::string> host = hostPath(std::string(1, letter) + ":" + directory);
+    startUp.directories[letter] = host ? dosboxForm(letter, *host, directory) : directory;
+  }
   startUp.currentDrive = currentDrive_;
   startUp.program = dosPath(hostFile);
   startUp.tail = std::string(tail);
   if (startUp.program.empty()) return {Error::kFileNotFound, 0};
+  startUp.program = startUp.program.substr(0, 2) +
+                    dosboxForm(startUp.program[0], hostFile, startUp.program.substr(2));
   // The loader and its data, in a directory of their own that the emulator
   // mounts; a batch file needs none (its tail is DOS's to read).
   PrivateTempDirectory loader(TemporaryDirectory(hostEnvironment_), "zelm-dos-");

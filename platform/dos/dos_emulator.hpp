@@ -70,6 +70,14 @@ std::string EmulatorLogFile(const std::vector<std::string>& environment);
 std::vector<std::string> LoggedCommand(const std::vector<std::string>& argv,
                                        const std::string& logFile, bool drawsInTerminal);
 
+// A directory below a drive's host root as DOSBox names it: each host name
+// that is no 8.3 name by its rules (a base over 8 or an extension over 3
+// characters, a blank, a leading dot) is its short alias, the first letters
+// and "~N", numbered in the order the host directory lists its entries, as
+// DOSBox numbers them. `hostRoot` is the drive's root, `relative` the host
+// names below it ("home/ann/.local"); the result is "\HOME\ANN\LOCAL~1".
+std::string DosboxDirectory(const std::string& hostRoot, std::string_view relative);
+
 // A host environment's value; empty when not set.
 std::string EnvValue(const std::vector<std::string>& environment, std::string_view name);
 
