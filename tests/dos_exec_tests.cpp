@@ -49,6 +49,25 @@ TEST_F(DosExec, RunsAProgramWithItsArgumentsInHostForm) {
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");  // a direct run does not move it
 }
 
+// The environment the child starts with says where it is: PWD is its working
+// directory, whatever the shell's own PWD was.
+TEST_F(DosExec, TheChildsPwdIsItsWorkingDirectory) {
+  write("environ", "#!/bin/sh\n/bin/cat /proc/$$/environ >\"$OUT\"\n", 0755);
+  makeDos("", {"PWD=/stale/start", "OUT=" + host("out.txt"), "PWD=/stale/again"});
+  ASSERT_EQ(dos->changeDirectory("D:\\SUB DIR"), Error::kOk);
+  ASSERT_EQ(dos->execute("D:\\ENVIRON.EXE", "").exitStatus, 0);
+  std::vector<std::string> pwd;
+  std::string environ = read("out.txt");
+  for (std::size_t at = 0; at < environ.size();) {
+    std::size_t end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    std::string entry = environ.substr(at, end - at);
+    if (entry.rfind("PWD=", 0) == 0) pwd.push_back(entry);
+    at = end + 1;
+  }
+  EXPECT_EQ(pwd, std::vector<std::string>{"PWD=" + host("Sub Dir")});
+}
+
 TEST_F(DosExec, MissingOrUnrunnableProgramsGiveDosCodes) {
   write("plain.exe", "data", 0644);
   mkdir("Dir.exe");

@@ -17,12 +17,29 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/foreground_job.hpp"
+#include "platform/host/foreground_job.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 
 namespace {
+
+// The code that load-and-execute gives for a host errno.
+Error ExecError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Error::kFileNotFound;
+    case ENOEXEC:
+      return Error::kBadFormat;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return Error::kNotEnoughMemory;
+    default:
+      return host::FromErrno(error, Error::kAccessDenied);
+  }
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -195,9 +212,10 @@ std::string Dos::childDirectory() const {
 
 ExecResult Dos::runHostProgram(const std::vector<std::string>& argv, const std::string& directory) {
   if (beforeChild) beforeChild();
-  ExecResult run = RunForegroundJob(argv, hostEnvironment_, directory);
+  job::Result run = job::RunForegroundJob(argv, hostEnvironment_, directory);
   if (afterChild) afterChild();
-  return run;
+  if (run.startError != 0) return {ExecError(run.startError), 0};
+  return {Error::kOk, run.status};
 }
 
 }  // namespace dos
