@@ -136,6 +136,62 @@ TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
   EXPECT_EQ(dos->currentDirectory(), "D:\\");  // exec left no note
 }
 
+// A host script named *.BAT runs through the interpreter its "#!" line
+// names, with that line's one argument, never through the shell.
+TEST_F(DosExec, ABatchFileWithAnInterpreterLineRunsThroughThatInterpreter) {
+  write("interp", "#!/bin/sh\nprintf '%s|' \"$@\" >\"$OUT\"\n", 0755);
+  write("Py.bat", "#!" + host("interp") + " -x\nimport sys\n", 0644);
+  for (bool throughShell : {false, true}) {
+    SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
+    std::filesystem::remove(host("out.txt"));
+    dos::ExecResult r = throughShell ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\PY.BAT arg")
+                                     : dos->execute("D:\\PY.BAT", " arg");
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(read("out.txt"), "-x|" + host("Py.bat") + "|arg|");
+  }
+}
+
+// What a typed line holds reaches the host in its encoding, and a DOS name
+// below a missing directory is the host's name for it, not a mangled word.
+TEST_F(DosExec, ATypedLineReachesTheHostInItsEncodingWithEveryDosName) {
+  write("Data/caf\xC3\xA9.txt", "from the accented file\n");
+  std::string comspec = dos->getEnv("COMSPEC");
+  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && cat caf\x82.txt >D:\\O.TXT", kHost).exitStatus,
+            0);
+  EXPECT_EQ(read("O.TXT"), "from the accented file\n");
+  ASSERT_EQ(dos->execute(comspec, "/C mkdir -p D:\\NEW\\SUB && echo x >D:\\NEW\\SUB\\F.TXT", kHost)
+                .exitStatus,
+            0);
+  EXPECT_EQ(read("NEW/SUB/F.TXT"), "x\n");
+  ASSERT_EQ(dos->execute(comspec,
+                         "/C echo Donn\x82"
+                         "es >NUL; echo \x90t\x82 >D:\\O.TXT",
+                         kHost)
+                .exitStatus,
+            0);
+  EXPECT_EQ(read("O.TXT"), "\xC3\x89t\xC3\xA9\n");
+  EXPECT_FALSE(exists("NUL"));
+  EXPECT_FALSE(exists("Data/NUL"));
+}
+
+// A NUL byte, which only a damaged field can hold, stops the run with a
+// problem to show, on every route.
+TEST_F(DosExec, ATailWithANulByteIsNotRunAndSaysWhy) {
+  constexpr char kTail[] = " a\0;touch D:\\PWN b";
+  const std::string tail(kTail, sizeof kTail - 1);
+  for (bool throughShell : {false, true}) {
+    SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
+    dos::ExecResult r = throughShell
+                            ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\SHOW.EXE" + tail)
+                            : dos->execute("D:\\SHOW.EXE", tail);
+    EXPECT_EQ(r.error, Error::kBadFormat);
+    EXPECT_NE(dos->takeRunProblem().find("NUL byte"), std::string::npos);
+    EXPECT_FALSE(exists("out.txt"));
+    EXPECT_FALSE(exists("PWN"));
+  }
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {
   // A host script (its "#!" line), not executable: a batch file of DOS's
   // own would go to the DOS emulator.

@@ -158,12 +158,13 @@ std::vector<std::string> ShellLineArgv(const std::string& shellFile, const std::
           note.target()};
 }
 
-// A program with its tail as arguments; a batch file is read by the shell.
+// A program with its tail as arguments; a batch file is read by its
+// interpreter.
 std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
                                      const std::string& file, std::string_view tail,
                                      const std::string& batchShell) {
-  std::vector<std::string> argv = EndsWithBat(program) ? std::vector<std::string>{batchShell, file}
-                                                       : std::vector<std::string>{file};
+  std::vector<std::string> argv =
+      EndsWithBat(program) ? BatchFileWords(file, batchShell) : std::vector<std::string>{file};
   for (std::string& word : TailArguments(dos, tail)) argv.push_back(std::move(word));
   return argv;
 }
@@ -172,6 +173,11 @@ std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
 
 ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
   runProblem_.clear();
+  // No host program can be handed a NUL byte: only a damaged field holds one.
+  if (tail.find('\0') != std::string_view::npos) {
+    runProblem_ = "the command holds a NUL byte: its item or link is damaged";
+    return {Error::kBadFormat, 0};
+  }
   std::string file;
   if (Error found = FindRegularFile(*this, program, file); !Ok(found)) return {found, 0};
   if (IsDosProgramFile(file)) return runDosProgram(file, tail);
@@ -185,7 +191,9 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
   bool isShell = IsPosixShell(file) || (isComspec && IsPosixShell(processor.file));
   std::optional<std::string> line = CommandLineOf(tail);
   if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
-  if (line && isComspec) return runHostProgram({file, "/C", *line}, childDirectory());
+  if (line && isComspec) {
+    return runHostProgram({file, "/C", host::HostFormOfDosName(*line)}, childDirectory());
+  }
   return runHostProgram(ProgramArgv(*this, program, file, tail, processor.batchShell),
                         childDirectory());
 }

@@ -171,6 +171,23 @@ std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
   return resolve(*name, true);
 }
 
+std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
+  if (std::optional<std::string> path = hostPath(dosPath)) return path;
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return std::nullopt;
+  auto root = drives_.find(name->drive);
+  if (root == drives_.end()) return std::nullopt;
+  std::string path = root->second;
+  bool missing = false;
+  for (const std::string& part : name->parts) {
+    std::optional<std::string> found;
+    if (!missing) found = host::FindEntry(path, part);
+    missing = !found;
+    path = host::Join(path, found ? *found : host::HostFormOfDosName(part));
+  }
+  return path;
+}
+
 std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const {
   std::optional<std::string> path = hostPath(dosPath);
   if (!path) return std::nullopt;
