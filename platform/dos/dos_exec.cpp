@@ -158,6 +158,18 @@ std::vector<std::string> ShellLineArgv(const std::string& shellFile, const std::
           note.target()};
 }
 
+// No host program can be handed a NUL byte, which only a damaged field
+// holds: the run is refused with a problem to show. A DOS program gets one in
+// its tail as any other byte.
+bool HoldsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+ExecResult RefuseNul(std::string& problem) {
+  problem = "the command holds a NUL byte: its item or link is damaged";
+  return {Error::kBadFormat, 0};
+}
+
 // A program with its tail as arguments; a batch file is read by its
 // interpreter.
 std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
@@ -173,11 +185,6 @@ std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
 
 ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
   runProblem_.clear();
-  // No host program can be handed a NUL byte: only a damaged field holds one.
-  if (tail.find('\0') != std::string_view::npos) {
-    runProblem_ = "the command holds a NUL byte: its item or link is damaged";
-    return {Error::kBadFormat, 0};
-  }
   std::string file;
   if (Error found = FindRegularFile(*this, program, file); !Ok(found)) return {found, 0};
   if (IsDosProgramFile(file)) return runDosProgram(file, tail);
@@ -191,6 +198,7 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
   bool isShell = IsPosixShell(file) || (isComspec && IsPosixShell(processor.file));
   std::optional<std::string> line = CommandLineOf(tail);
   if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
+  if (HoldsNul(tail)) return RefuseNul(runProblem_);
   if (line && isComspec) {
     return runHostProgram({file, "/C", host::HostFormOfDosName(*line)}, childDirectory());
   }
@@ -205,6 +213,7 @@ ExecResult Dos::runShellLine(const std::string& shellFile, const std::string& li
   std::string dosProgram;
   std::string dosTail;
   if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
+  if (HoldsNul(line)) return RefuseNul(runProblem_);
   DirectoryNote note(TemporaryDirectory(hostEnvironment_));
   std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
                                                        : DosLineForShell(*this, line, batchShell);
