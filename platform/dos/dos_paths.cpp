@@ -175,17 +175,19 @@ std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
   if (std::optional<std::string> path = hostPath(dosPath)) return path;
   std::optional<DosName> name = parse(dosPath);
   if (!name) return std::nullopt;
-  auto root = drives_.find(name->drive);
-  if (root == drives_.end()) return std::nullopt;
-  std::string path = root->second;
-  bool missing = false;
-  for (const std::string& part : name->parts) {
-    std::optional<std::string> found;
-    if (!missing) found = host::FindEntry(path, part);
-    missing = !found;
-    path = host::Join(path, found ? *found : host::HostFormOfDosName(part));
+  // The longest leading part that exists as the host has it, then the rest
+  // by the names as given.
+  for (std::size_t found = name->parts.size(); found-- > 0;) {
+    DosName head = *name;
+    head.parts.resize(found);
+    std::optional<std::string> path = resolve(head, false);
+    if (!path) continue;
+    for (std::size_t i = found; i < name->parts.size(); ++i) {
+      *path = host::Join(*path, host::HostFormOfDosName(name->parts[i]));
+    }
+    return path;
   }
-  return path;
+  return std::nullopt;
 }
 
 std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const {
