@@ -646,6 +646,41 @@ TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) 
   EXPECT_EQ(t->waitExit(10000), 1);
 }
 
+// A job that a line in the DOS window puts in the background writes once the
+// window asks for the next command: the write is refused, and the field stays
+// empty.
+TEST_F(EndToEndRobustness, OutputOfABackgroundJobStaysOutOfTheDosWindowsField) {
+  fs::path go = base / "go";
+  fs::path result = base / "result";
+  putScript("bg",
+            "(while [ ! -e " + go.string() +
+                " ]; do sleep 0.05; done\n"
+                " if printf BOO-FROM-BACKGROUND 2>/dev/null; then r=wrote; else r=refused; fi;"
+                " echo $r >" +
+                result.string() + ") &\n");
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("No Menu Item!")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("Right");
+  t->sendKeys("w");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  t->sendLiteral("./bg");
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Press any Key to Return to the DOS Window")) << t->screen();
+  t->sendKeys("x");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  WriteFile(go, "");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(result).size() > 0; }, 10000));
+  EXPECT_EQ(ReadFile(result), "refused\n");
+  std::string screen = t->screen();
+  EXPECT_EQ(screen.find("BOO"), std::string::npos) << screen;
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
 // The user's prompt after Quit comes on the line below what the last program
 // printed, as it would after the program alone.
 TEST_F(EndToEndRobustness, AfterQuitThePromptComesBelowWhatTheLastProgramPrinted) {
