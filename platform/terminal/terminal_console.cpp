@@ -54,13 +54,10 @@ constexpr TerminalMode kModes[] = {
     // Left behind by a child that did not clean up. The scrolling region and
     // origin mode home the cursor as they are reset, so it is saved around
     // them.
-    {"\x1B"
-     "7\x1B[r\x1B[?6l\x1B"
-     "8",
-     ""},
-    {"\x1B(B\x1B)B\x0F", ""},  // ASCII in G0 and G1, and G0 shifted in
-    {"\x1B[4l", ""},           // replace, not insert
-    {"\x1B[?1l\x1B>", ""},     // normal cursor keys and keypad
+    {"\0337\x1B[r\x1B[?6l\0338", ""},  // ESC 7 and ESC 8 save and restore the cursor
+    {"\x1B(B\x1B)B\x0F", ""},          // ASCII in G0 and G1, and G0 shifted in
+    {"\x1B[4l", ""},                   // replace, not insert
+    {"\x1B[?1l\x1B>", ""},             // normal cursor keys and keypad
 };
 constexpr std::size_t kAlternateScreen = 0;
 
