@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "platform/dos/command_tokens.hpp"
 #include "platform/dos/dos_host.hpp"
 
 namespace dos {
@@ -14,6 +15,7 @@ namespace {
 
 using host::IsBlank;
 using host::IsDriveLetter;
+using tokens::Token;
 
 bool StartsWithDrive(std::string_view word) {
   return word.size() >= 2 && IsDriveLetter(word[0]) && word[1] == ':';
@@ -33,94 +35,6 @@ bool HasDosProgramExtension(std::string_view name) {
 // Text from the DOS side in the host's encoding.
 std::string HostText(std::string_view dosText) {
   return host::HostFormOfDosName(dosText);
-}
-
-// --- The tokenizer -------------------------------------------------------------
-
-// What a line's bytes mean to the tokenizer.
-struct Grammar {
-  std::string_view quotes;     // bytes that open and close a quoted part
-  std::string_view operators;  // bytes that stand apart from words outside quotes
-  bool escapeInDoubleQuotes;   // a backslash inside "..." takes the next byte with it
-};
-// A command tail: blanks separate words, double quotes group.
-constexpr Grammar kTailGrammar{"\"", "", false};
-// A line with DOS meaning: redirections and pipes too.
-constexpr Grammar kDosGrammar{"\"", "|<>", false};
-// A host shell's line: both quotes, and the shell's own punctuation.
-constexpr Grammar kHostGrammar{"\"'", ";|&<>()", true};
-
-struct Token {
-  enum class Kind { kBlank, kOperator, kWord };
-  Kind kind;
-  std::string_view raw;  // the line's bytes, quotes included
-};
-
-// Splits a line into runs of blanks, operators and words; together they are
-// the whole line. A DOS line's operators stand one by one (">>" as one); a
-// host line's run of punctuation is one operator, as the host shell reads
-// "&&" or ">&". An unclosed quote runs to the end of the line.
-std::vector<Token> Tokenize(std::string_view line, const Grammar& grammar) {
-  auto isOperator = [&grammar](char c) {
-    return grammar.operators.find(c) != std::string_view::npos;
-  };
-  std::vector<Token> tokens;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t start = at;
-    Token::Kind kind;
-    if (IsBlank(line[at])) {
-      kind = Token::Kind::kBlank;
-      while (at < line.size() && IsBlank(line[at])) ++at;
-    } else if (isOperator(line[at])) {
-      kind = Token::Kind::kOperator;
-      if (&grammar == &kHostGrammar) {
-        while (at < line.size() && isOperator(line[at])) ++at;
-      } else {
-        at += line.compare(at, 2, ">>") == 0 ? 2 : 1;
-      }
-    } else {
-      kind = Token::Kind::kWord;
-      char quote = 0;
-      for (; at < line.size(); ++at) {
-        char c = line[at];
-        if (quote != 0) {
-          if (c == quote) {
-            quote = 0;
-          } else if (quote == '"' && grammar.escapeInDoubleQuotes && c == '\\' &&
-                     at + 1 < line.size()) {
-            ++at;
-          }
-        } else if (grammar.quotes.find(c) != std::string_view::npos) {
-          quote = c;
-        } else if (IsBlank(c) || isOperator(c)) {
-          break;
-        }
-      }
-    }
-    tokens.push_back({kind, line.substr(start, at - start)});
-  }
-  return tokens;
-}
-
-// A word of a tail or DOS line without its double quotes.
-std::string Unquoted(std::string_view raw) {
-  std::string word;
-  for (char c : raw) {
-    if (c != '"') word += c;
-  }
-  return word;
-}
-
-// Whether a redirection operator of either line ends in `<` or `>`, so that
-// the word after it names a file.
-bool IsRedirection(std::string_view op) {
-  return !op.empty() && (op.back() == '<' || op.back() == '>');
-}
-
-// Whether an operator ends one command and starts the next.
-bool StartsACommand(std::string_view op) {
-  return op.find_first_of(";|&()") != std::string_view::npos;
 }
 
 // --- DOS names in host form -------------------------------------------------------
@@ -362,22 +276,23 @@ std::string ShellQuote(std::string_view text) {
 
 std::vector<std::string> TailArguments(const Dos& dos, std::string_view tail) {
   std::vector<std::string> words;
-  for (const Token& token : Tokenize(tail, kTailGrammar)) {
-    if (token.kind == Token::Kind::kWord) words.push_back(TailWord(dos, Unquoted(token.raw)));
+  for (const Token& token : tokens::Tokenize(tail, tokens::kTail)) {
+    if (token.kind == Token::Kind::kWord)
+      words.push_back(TailWord(dos, tokens::Unquoted(token.raw)));
   }
   return words;
 }
 
 std::string DosLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell) {
-  std::vector<Token> tokens = Tokenize(line, kDosGrammar);
+  std::vector<Token> pieces = tokens::Tokenize(line, tokens::kDosLine);
   std::string out;
   auto add = [&out](std::string_view piece) {
     if (!out.empty()) out += ' ';
     out += piece;
   };
   bool commandPosition = true;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const Token& token = tokens[i];
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Token& token = pieces[i];
     if (token.kind == Token::Kind::kBlank) continue;
     if (token.kind == Token::Kind::kOperator && token.raw == "|") {
       add("|");
@@ -388,16 +303,16 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
       // A redirection without a file name is quoted empty: the host shell
       // refuses it as DOS did.
       std::size_t next = i + 1;
-      if (next < tokens.size() && tokens[next].kind == Token::Kind::kBlank) ++next;
+      if (next < pieces.size() && pieces[next].kind == Token::Kind::kBlank) ++next;
       std::string target;
-      if (next < tokens.size() && tokens[next].kind == Token::Kind::kWord) {
-        target = Unquoted(tokens[next].raw);
+      if (next < pieces.size() && pieces[next].kind == Token::Kind::kWord) {
+        target = tokens::Unquoted(pieces[next].raw);
         i = next;
       }
       add(std::string(token.raw) + ' ' + ShellQuote(RedirectionTarget(dos, target)));
       continue;
     }
-    std::string word = Unquoted(token.raw);
+    std::string word = tokens::Unquoted(token.raw);
     if (commandPosition) {
       commandPosition = false;
       if (std::optional<FoundCommand> found = FindCommand(dos, word, batchShell)) {
@@ -415,15 +330,15 @@ std::string HostLineForShell(const Dos& dos, std::string_view line, const std::s
   std::string out;
   bool commandPosition = true;
   bool redirectionTarget = false;
-  for (const Token& token : Tokenize(line, kHostGrammar)) {
+  for (const Token& token : tokens::Tokenize(line, tokens::kHostLine)) {
     switch (token.kind) {
       case Token::Kind::kBlank:
         out += token.raw;
         break;
       case Token::Kind::kOperator:
         out += token.raw;
-        if (StartsACommand(token.raw)) commandPosition = true;
-        redirectionTarget = IsRedirection(token.raw);
+        if (tokens::StartsACommand(token.raw)) commandPosition = true;
+        redirectionTarget = tokens::IsRedirection(token.raw);
         break;
       case Token::Kind::kWord:
         out += HostLineWord(dos, token.raw, commandPosition, redirectionTarget, batchShell);

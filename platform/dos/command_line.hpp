@@ -21,12 +21,14 @@ std::vector<std::string> TailArguments(const Dos& dos, std::string_view tail);
 // A line with DOS meaning, for `sh -c`: every word as TailArguments gives it
 // and quoted, so that no byte of it is shell syntax; only <, >, >> and |
 // outside double quotes are redirections and pipes. The command word is
-// looked for as DOS looks for programs; a batch file goes to `batchShell`.
+// looked for as DOS looks for programs; a batch file goes to its interpreter
+// (BatchFileWords). CON, NUL, PRN and AUX are devices in redirections.
 std::string DosLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell);
 
-// A host command line as the user typed it, with its DOS-path words in host
-// form: quoted outside quotes, escaped for the quotes they stand in inside
-// them. The command word is found as in DosLineForShell.
+// A host command line as the user typed it, in the host's encoding, with
+// its DOS-path words in host form: quoted outside quotes, escaped for the
+// quotes they stand in inside them. The command word is found as in
+// DosLineForShell; a device name after a redirection is that device.
 std::string HostLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell);
 
 // The host words that run a batch file that is a host script: the
