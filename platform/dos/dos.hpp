@@ -122,6 +122,10 @@ class Dos {
   // component need not exist (it is then taken as given). Fails for an
   // invalid drive or a missing parent directory.
   std::optional<std::string> hostPath(std::string_view dosPath) const;
+  // Like hostPath, but a name below directories that do not exist is
+  // translated all the same, by its names as given: for command lines, whose
+  // programs make such directories or report them missing themselves.
+  std::optional<std::string> hostPathByName(std::string_view dosPath) const;
   // Like hostPath, and for NAME.EXE / NAME.COM that do not exist, an
   // executable NAME without extension in the same directory.
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;

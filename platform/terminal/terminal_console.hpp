@@ -41,9 +41,11 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCapabilities& caps);
 
 // What the console switches on, and the bytes that switch exactly that off
-// again in reverse order.
+// again in reverse order, from one table of (set, reset) pairs. Entering also
+// resets what a child may have left on (insert mode, other character sets, a
+// scrolling region), with the cursor kept where the child left it.
 struct TerminalModes {
-  std::string altScreen = "\x1B[?1049h";
+  std::string altScreen;
   std::string enter;  // everything but the alternate screen
   std::string leave;
 };
