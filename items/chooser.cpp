@@ -10,8 +10,8 @@
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
 #include "screen/boxes.hpp"
-#include "startup/menu_layout.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {

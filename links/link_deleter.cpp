@@ -113,7 +113,8 @@ std::string PutCopyInPlace(Shell& shell, const std::string& path, dos::Handle& t
   if (dos::Ok(placed)) return {};
   // File names only: the two lie in one directory, and a message box shows no
   // more than 67 characters.
-  return " Cannot put " + std::string(kLinkTempFileName) + " in place of " + FileNamePart(path) + " ";
+  return " Cannot put " + std::string(kLinkTempFileName) + " in place of " + FileNamePart(path) +
+         " ";
 }
 
 // Blanks the record, copies the filled ones and puts the copy in place; the

@@ -38,15 +38,17 @@ std::string UsageText() {
          "       zelm --help | -h | /?   this text;  zelm --version   the version\n"
          "A keyboard-and-mouse menu shell for an 80 x 25 terminal.\n"
          "Options (case ignored, later ones win, others ignored):\n"
-         "  /P=dir   home directory: the menu items (" + items + ") and " + config + "\n" +
-         "  /L=file  link file (" + kDefaultLinkFileName + " in the home directory)\n" +
+         "  /P=dir   home directory: the menu items (" +
+         items + ") and " + config + "\n" + "  /L=file  link file (" + kDefaultLinkFileName +
+         " in the home directory)\n" +
          "  /D=dir   swap to a hidden file in dir      /D  the same in the home directory\n"
          "  /X       swap to extended memory           /E  try expanded memory first\n"
          "  /N       never swap: run programs through the command processor\n"
          "  /2       start on the linked-item list\n"
          "A directory is a host path (/home/ann/menus) or a DOS one (C:\\HOME\\ANN\\MENUS).\n"
-         "Menus are kept in $XDG_DATA_HOME/" + menus + " (by default ~/.local/share/" + menus +
-         "),\n" + "or beside the program when its directory holds " + config + " or a " + items +
+         "Menus are kept in $XDG_DATA_HOME/" +
+         menus + " (by default ~/.local/share/" + menus + "),\n" +
+         "or beside the program when its directory holds " + config + " or a " + items +
          " file.\n" +
          "Machine settings (environment):\n"
          "  ZELM_DRIVE_<letter>=<host dir>  a further drive (C: is /)\n"

@@ -95,6 +95,24 @@ TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
   EXPECT_EQ(t.waitExit(), 1);
 }
 
+// Nothing else gets a user out of the notice: Ctrl+C ends the shell as Quit
+// does, and the line noted for the end (a /P= that could not be used) still
+// comes after the terminal is back.
+TEST_F(EndToEnd, CtrlCWhileOnlyTheSizeNoticeShowsEndsTheShell) {
+  TmuxSession t(start("'/P=" + (home / "missing").string() + "' 2>err"), home.string(), 80, 24);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(
+      t.waitFor("Need 80 x 25 cells; have 80 x 24. Enlarge the window, or press Ctrl+C to quit."))
+      << t.screen();
+  t.sendKeys("C-c");
+  EXPECT_EQ(t.waitExit(), 1);
+  EXPECT_EQ(t.screen().find("Need 80 x 25"), std::string::npos) << t.screen();
+  std::ifstream in(home / "err");
+  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "zelm: /P=" + (home / "missing").string() +
+                     " was not used: that directory cannot be made current\n");
+}
+
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
   TmuxSession t("ZELM_HEAP_KB=lots " + start() + " 2>&1", home.string());
   ASSERT_TRUE(t.started());

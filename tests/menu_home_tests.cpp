@@ -87,8 +87,7 @@ TEST_F(MenuHomeTest, XdgDataHomeWinsWhenAbsolute) {
   EXPECT_EQ(home.directory, (data / "zelmmenu").string());
   EXPECT_TRUE(fs::exists(data / "zelmmenu/TOP.ZLM"));
   // A relative value is ignored, as the XDG rules say.
-  home = ChooseMenuHome(program, layout,
-                        {"HOME=" + (root / "user").string(), "XDG_DATA_HOME=rel"});
+  home = ChooseMenuHome(program, layout, {"HOME=" + (root / "user").string(), "XDG_DATA_HOME=rel"});
   EXPECT_EQ(home.directory, menus().string());
 }
 

@@ -74,9 +74,11 @@ std::string Dos::programFileName() const {
 
 bool Dos::isShellProgram(std::string_view dosName) const {
   std::optional<std::string> file = hostProgramPath(dosName);
-  struct stat found {}, own{};
-  return file && ::stat(file->c_str(), &found) == 0 && ::stat(programHostPath_.c_str(), &own) == 0 &&
-         found.st_dev == own.st_dev && found.st_ino == own.st_ino;
+  struct stat found {
+  }, own{};
+  return file && ::stat(file->c_str(), &found) == 0 &&
+         ::stat(programHostPath_.c_str(), &own) == 0 && found.st_dev == own.st_dev &&
+         found.st_ino == own.st_ino;
 }
 
 void Dos::showProgram(std::string_view dosName, std::string hostFile) {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host_clock.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/host/host_clock.hpp"
 
 struct TerminalConsole::Saved {
   termios cooked{};  // as the terminal was found; given back on stop and to children
@@ -323,8 +323,14 @@ void TerminalConsole::decode(bool timedOut) {
     if (r == DecodeResult::kNeedMore) return;
     if (r != DecodeResult::kAccepted) continue;
     // Only the size notice shows: the user cannot see what a key or a click
-    // would do, so it does nothing.
-    if (tooSmall()) continue;
+    // would do, so it does nothing; Ctrl+C, as the notice says, ends the
+    // shell as Quit does.
+    if (tooSmall()) {
+      if (event.kind == InputEvent::Kind::kKey && event.key == keys::kCtrlBreak) {
+        cleanup::FatalExit(1);
+      }
+      continue;
+    }
     if (event.kind == InputEvent::Kind::kKey) {
       if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
     } else if (event.kind == InputEvent::Kind::kMouse) {
