@@ -156,7 +156,7 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
-  EXPECT_NE(t.screen().find("ZELM-RAN-IT"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("zelm-ran-it"), std::string::npos) << t.screen();
   t.sendKeys("x");
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   // Quit: what the user's shell writes next stands at the start of a line of

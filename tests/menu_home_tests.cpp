@@ -78,6 +78,18 @@ TEST_F(MenuHomeTest, InstalledProgramMakesTheUsersMenuDirectoryWithTheExamplesOn
   EXPECT_EQ(home.directory, menus().string());
   EXPECT_EQ(read(menus() / "TOP.ZLM"), "edited");
   EXPECT_FALSE(fs::exists(menus() / "VI.ZLM"));
+
+  // A menu directory left empty (made by a start that had no examples to
+  // copy) is seeded; one that holds any file of the user's is not.
+  fs::remove_all(menus());
+  fs::create_directories(menus());
+  EXPECT_EQ(ChooseMenuHome(program, layout, env()).directory, menus().string());
+  EXPECT_EQ(read(menus() / "VI.ZLM"), "vi item");
+  fs::remove(menus() / "VI.ZLM");
+  fs::remove(menus() / "TOP.ZLM");
+  write(menus() / "ZELMLINK.DBF", "");
+  ChooseMenuHome(program, layout, env());
+  EXPECT_FALSE(fs::exists(menus() / "VI.ZLM"));
 }
 
 TEST_F(MenuHomeTest, XdgDataHomeWinsWhenAbsolute) {

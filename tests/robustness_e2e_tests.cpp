@@ -726,7 +726,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   Output("tmux -L " + t->socket() + " pipe-pane");
 
   // Both ran, and the recording did see the screens and the asterisks.
-  EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
+  EXPECT_NE(ReadFile(ran).find("item-ran"), std::string::npos) << ReadFile(ran);
   EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
   EXPECT_EQ(ReadFile(base / "swap-modes"), "600\n600\n");
   std::string terminal = ReadFile(log);

@@ -128,6 +128,10 @@ MenuHome ChooseMenuHome(const std::string& programFile, const MenuLayout& layout
   }
   std::string menus = data + "/" + layout.dataDirectory;
   if (IsDirectory(menus)) {
+    // Made by a start that found no examples (the program run from its build
+    // tree) and never used since: nothing there to lose, so it gets them now.
+    std::error_code error;
+    if (fs::is_empty(menus, error) && !error) CopyExamples(programDirectory, menus, layout);
     home.directory = menus;
     return home;
   }
