@@ -79,6 +79,8 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
                  Printable(term).c_str());
     return 2;
   }
+  std::string unknown = UnknownTerminalWarning(term, caps);
+  if (!unknown.empty()) std::fprintf(stderr, "zelm: %s\n", unknown.c_str());
   int driver = AdapterDriverNumber(settings, noColour, caps.colours);
   bool mono = driver == 5 || driver == 7;
 

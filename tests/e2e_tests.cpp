@@ -362,3 +362,21 @@ TEST_F(EndToEnd, ALocaleThatIsNotUtf8GetsOnlySevenBitBytes) {
   EXPECT_NE(utf8.output.find("\u2591\u2591"), std::string::npos);
   EXPECT_EQ(utf8.output.find("\x1B(0"), std::string::npos);
 }
+
+// Unknown to terminfo, or not set at all: one warning line as the shell
+// starts, and the screen is drawn all the same.
+TEST_F(EndToEnd, AnUnknownTerminalTypeIsWarnedOfAndStillDrawn) {
+  const std::vector<std::pair<std::string, std::string>> steps = {{"No Menu Item", "\r"},
+                                                                  {"Main Menu", "q"}};
+  const std::pair<const char*, const char*> rows[] = {
+      {"nosuchterm", "zelm: warning: terminal type nosuchterm is unknown"},
+      {"", "zelm: warning: TERM is not set"}};
+  for (const auto& [term, warning] : rows) {
+    PtyRun run = RunInPty({binary, "/P=" + home.string()}, {{"TERM", term}}, steps);
+    EXPECT_TRUE(run.allStepsSeen) << term;
+    EXPECT_EQ(run.status, 1) << term;
+    std::size_t at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << term;
+    EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "said once: " << term;
+  }
+}

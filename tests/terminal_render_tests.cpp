@@ -178,6 +178,22 @@ TEST(TerminalRefusal, DumbAndUnaddressableTerminalsCannotDrawTheScreen) {
   EXPECT_TRUE(CanDrawScreen("not-in-terminfo", TerminalCapabilities{}));  // xterm's sequences
 }
 
+// As less does, an unknown or missing TERM is said in one line, and the
+// screen is drawn all the same; a terminal terminfo knows is not mentioned.
+TEST(TerminalRefusal, AnUnknownOrUnsetTerminalGetsOneWarningLine) {
+  TerminalCapabilities known;
+  known.known = true;
+  EXPECT_EQ(UnknownTerminalWarning("xterm", known), "");
+  EXPECT_EQ(UnknownTerminalWarning("nosuchterm", TerminalCapabilities{}),
+            "warning: terminal type nosuchterm is unknown; drawing with xterm's sequences");
+  EXPECT_EQ(UnknownTerminalWarning("bad\x1B[2J", TerminalCapabilities{}),
+            "warning: terminal type bad?[2J is unknown; drawing with xterm's sequences");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_EQ(UnknownTerminalWarning(unset, TerminalCapabilities{}),
+              "warning: TERM is not set; drawing with xterm's sequences");
+  }
+}
+
 TEST_F(RendererTest, FortyColumnModesDrawEveryCellTwoColumnsWide) {
   video.mode = 1;
   video.clear();
