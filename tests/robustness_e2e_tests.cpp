@@ -735,7 +735,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->sendLiteral("defgh");
   typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
   EXPECT_TRUE(t->waitFor("ABCDEFGH")) << t->screen();
-  EXPECT_TRUE(t->waitFor("SHRUNK")) << t->screen();
+  EXPECT_TRUE(t->waitFor("shrunk")) << t->screen();
   t->sendKeys("F2");
   ASSERT_TRUE(t->waitFor("Will you Create Another Menu Item?")) << t->screen();
   t->sendKeys("n");
@@ -747,7 +747,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   EXPECT_EQ(item.ProgramName.str(), "ECHO");
   EXPECT_EQ(item.Extension.str(), "EXE");
   EXPECT_EQ(item.ProgramPath.str(), "C:\\BIN");
-  EXPECT_EQ(item.Parameters.str(), "SHRUNK");
+  EXPECT_EQ(item.Parameters.str(), "shrunk");
   EXPECT_EQ(item.PauseOnReturn.str(), "N");
   EXPECT_EQ(item.Password.str(), "Pw-Shrunk");
 }
@@ -831,7 +831,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   Output("tmux -L " + t->socket() + " pipe-pane");
 
   // Both ran, and the recording did see the screens and the asterisks.
-  EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
+  EXPECT_NE(ReadFile(ran).find("item-ran"), std::string::npos) << ReadFile(ran);
   EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
   EXPECT_EQ(ReadFile(base / "swap-modes"), "600\n600\n");
   std::string terminal = ReadFile(log);

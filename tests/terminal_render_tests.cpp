@@ -178,6 +178,22 @@ TEST(TerminalRefusal, DumbAndUnaddressableTerminalsCannotDrawTheScreen) {
   EXPECT_TRUE(CanDrawScreen("not-in-terminfo", TerminalCapabilities{}));  // xterm's sequences
 }
 
+// As less does, an unknown or missing TERM is said in one line, and the
+// screen is drawn all the same; a terminal terminfo knows is not mentioned.
+TEST(TerminalRefusal, AnUnknownOrUnsetTerminalGetsOneWarningLine) {
+  TerminalCapabilities known;
+  known.known = true;
+  EXPECT_EQ(UnknownTerminalWarning("xterm", known), "");
+  EXPECT_EQ(UnknownTerminalWarning("nosuchterm", TerminalCapabilities{}),
+            "warning: terminal type nosuchterm is unknown; drawing with xterm's sequences");
+  EXPECT_EQ(UnknownTerminalWarning("bad\x1B[2J", TerminalCapabilities{}),
+            "warning: terminal type bad?[2J is unknown; drawing with xterm's sequences");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_EQ(UnknownTerminalWarning(unset, TerminalCapabilities{}),
+              "warning: TERM is not set; drawing with xterm's sequences");
+  }
+}
+
 TEST_F(RendererTest, FortyColumnModesDrawEveryCellTwoColumnsWide) {
   video.mode = 1;
   video.clear();
@@ -236,13 +252,19 @@ TEST_F(RendererTest, HardwareCursorShownWhereAskedAndHiddenOtherwise) {
 TEST_F(RendererTest, TooSmallTerminalShowsNoticeUntilLargeEnough) {
   video.at(1, 1) = Cell{'Q', 0x07};
   std::string notice = render({24, 80});
-  EXPECT_NE(notice.find("Need 80 x 25 cells; have 80 x 24."), std::string::npos);
+  EXPECT_NE(
+      notice.find("Need 80 x 25 cells; have 80 x 24. Enlarge the window, or press Ctrl+C to quit."),
+      std::string::npos)
+      << notice;
   EXPECT_EQ(notice.find('Q'), std::string::npos);
   EXPECT_TRUE(renderer.showsNotice());
   video.at(1, 2) = Cell{'R', 0x07};
   EXPECT_EQ(render({24, 80}), "");  // already up
   std::string narrow = render({30, 40});
-  EXPECT_NE(narrow.find("have 40 x 30."), std::string::npos);  // new size, new notice
+  // New size, new notice; the way out on a line of its own where one is too short.
+  EXPECT_NE(narrow.find("Need 80 x 25 cells; have 40 x 30.\r\nEnlarge the window, or press Ctr"),
+            std::string::npos)
+      << narrow;
   std::string back = render({30, 120});  // larger than needed: drawn at top left
   EXPECT_FALSE(renderer.showsNotice());
   EXPECT_NE(back.find("\x1B[2J"), std::string::npos);

@@ -211,6 +211,9 @@ class Dos {
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
   std::string programFileName() const;
+  // True when the DOS name is the shell's own program file: the very host
+  // file that runs, under any name or link; never another copy of it.
+  bool isShellProgram(std::string_view dosName) const;
   // Shows a host program file under a full DOS name elsewhere: the shell's
   // own file as ZELM.EXE in the directory it keeps its menus in, and its
   // sibling programs beside it, as they were installed together on DOS. The

@@ -348,8 +348,14 @@ void TerminalConsole::decode(bool timedOut) {
     if (r == DecodeResult::kNeedMore) return;
     if (r != DecodeResult::kAccepted) continue;
     // Only the size notice shows: the user cannot see what a key or a click
-    // would do, so it does nothing.
-    if (tooSmall()) continue;
+    // would do, so it does nothing; Ctrl+C, as the notice says, ends the
+    // shell as Quit does.
+    if (tooSmall()) {
+      if (event.kind == InputEvent::Kind::kKey && event.key == keys::kCtrlBreak) {
+        cleanup::FatalExit(1);
+      }
+      continue;
+    }
     if (event.kind == InputEvent::Kind::kKey) {
       if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
     } else if (event.kind == InputEvent::Kind::kMouse) {

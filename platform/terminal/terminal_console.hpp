@@ -31,6 +31,10 @@ TerminalCapabilities ReadTerminalCapabilities();
 // False for TERM=dumb and for terminals that terminfo knows to lack cursor
 // addressing: a full screen cannot be drawn on them.
 bool CanDrawScreen(const char* term, const TerminalCapabilities& caps);
+// One line for standard error when TERM is unset or terminfo does not know
+// it: the screen is then drawn with xterm's sequences, which may not suit the
+// terminal. Empty when terminfo describes the terminal.
+std::string UnknownTerminalWarning(const char* term, const TerminalCapabilities& caps);
 
 // True for terminal types that speak xterm's mouse and keyboard protocols.
 bool IsXtermCompatible(std::string_view term);
