@@ -87,9 +87,12 @@ enum class LineMeaning : std::uint8_t { kDos, kHost };
 // The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
 // that are no host programs): a machine setting.
 struct DosEmulator {
-  std::string program = "dosbox";  // a name on PATH or an absolute path; empty: none
-  bool configSet = false;          // a configuration of the user's was named
-  std::string config;              // its host path; empty: none, not even the usual one
+  // "builtin": the project's own PC (zelmdos), DOSBox for batch files and
+  // graphics programs; "dosbox", another name on PATH or an absolute path:
+  // that emulator for every DOS program; empty: none.
+  std::string program = "builtin";
+  bool configSet = false;  // a configuration of the user's was named
+  std::string config;      // its host path; empty: none, not even the usual one
 };
 
 // A file's attributes as noted before the shell changed them: also the host
@@ -119,6 +122,10 @@ class Dos {
   // component need not exist (it is then taken as given). Fails for an
   // invalid drive or a missing parent directory.
   std::optional<std::string> hostPath(std::string_view dosPath) const;
+  // Like hostPath, but a name below directories that do not exist is
+  // translated all the same, by its names as given: for command lines, whose
+  // programs make such directories or report them missing themselves.
+  std::optional<std::string> hostPathByName(std::string_view dosPath) const;
   // Like hostPath, and for NAME.EXE / NAME.COM that do not exist, an
   // executable NAME without extension in the same directory.
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
@@ -204,6 +211,9 @@ class Dos {
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
   std::string programFileName() const;
+  // True when the DOS name is the shell's own program file: the very host
+  // file that runs, under any name or link; never another copy of it.
+  bool isShellProgram(std::string_view dosName) const;
   // Shows a host program file under a full DOS name elsewhere: the shell's
   // own file as ZELM.EXE in the directory it keeps its menus in, and its
   // sibling programs beside it, as they were installed together on DOS. The
@@ -255,8 +265,15 @@ class Dos {
   // The host directory a child starts in: the current one, or its drive's
   // root when that has no host path.
   std::string childDirectory() const;
-  // A DOS program file and its command tail, run in the DOS emulator.
+  // A DOS program file and its command tail, run on the built-in PC or in the
+  // DOS emulator, as the machine setting chooses.
   ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
+  // The run on the built-in PC; false when it cannot run there (no PC
+  // program, or the program asked for a graphics screen before it showed
+  // anything) and the emulator is to have it.
+  bool runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran);
+  ExecResult runInEmulator(const std::string& name, const std::string& hostFile,
+                           std::string_view tail);
   // The DOS program that a command processor line starts, with the rest of
   // the line as its tail; false when the line starts no DOS program.
   bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;

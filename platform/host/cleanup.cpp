@@ -16,6 +16,7 @@ namespace {
 constexpr int kFileSlots = 8;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
+constexpr std::size_t kEndNoteBytes = 2048;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
@@ -42,6 +43,10 @@ struct Storage {
   volatile sig_atomic_t installed;
   volatile sig_atomic_t child;  // the program being waited for (its group's id), or 0
   pid_t owner;                  // a forked child that has not yet run its program must not clean up
+  int holdDepth;                // EndingSignalsHeld alive
+  sigset_t maskBeforeHold;
+  char endNotes[kEndNoteBytes];
+  volatile sig_atomic_t endNotesLength;  // bytes of whole lines in endNotes
 };
 Storage g_storage;
 
@@ -65,11 +70,28 @@ void RestoreTerminal() {
   if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
 }
 
+// Only the shell's own process: a forked child that fails before its program
+// runs leaves the lines to the shell.
+void WriteEndNoteLines() {
+  if (g_storage.installed && getpid() != g_storage.owner) return;
+  std::size_t length = static_cast<std::size_t>(g_storage.endNotesLength);
+  g_storage.endNotesLength = 0;
+  WriteAll(STDERR_FILENO, g_storage.endNotes, length);
+}
+
+// Files first, then the directories they were in (a registered directory
+// is one of the shell's private ones, emptied by the first pass).
 void UnlinkFiles() {
+  bool directory[kFileSlots] = {};
   for (int i = 0; i < kFileSlots; ++i) {
     if (!g_storage.pathUsed[i]) continue;
+    directory[i] = unlink(g_storage.paths[i]) != 0 && errno == EISDIR;
+    if (!directory[i]) g_storage.pathUsed[i] = 0;
+  }
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (!directory[i]) continue;
     g_storage.pathUsed[i] = 0;
-    unlink(g_storage.paths[i]);
+    rmdir(g_storage.paths[i]);
   }
 }
 
@@ -98,6 +120,7 @@ void OnEndingSignal(int sig) {
     EndChild(sig);
     RestoreTerminal();
     UnlinkFiles();
+    WriteEndNoteLines();
   }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -146,6 +169,19 @@ void OnStop(int) {
 }
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  if (g_storage.holdDepth++ > 0) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &g_storage.maskBeforeHold);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  if (--g_storage.holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &g_storage.maskBeforeHold, nullptr);
+}
 
 int AddFile(std::string_view hostPath) {
   if (hostPath.empty() || hostPath.size() >= kPathBytes) return -1;
@@ -235,9 +271,22 @@ void SetInterruptsHeld(bool held) {
   g_storage.interruptsHeld = held ? 1 : 0;
 }
 
+void AddEndNote(std::string_view line) {
+  std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
+  if (used + line.size() + 1 > kEndNoteBytes) return;
+  std::memcpy(g_storage.endNotes + used, line.data(), line.size());
+  g_storage.endNotes[used + line.size()] = '\n';
+  g_storage.endNotesLength = static_cast<sig_atomic_t>(used + line.size() + 1);
+}
+
+void WriteEndNotes() {
+  WriteEndNoteLines();
+}
+
 void FatalExit(int status) {
   RestoreTerminal();
   UnlinkFiles();
+  WriteEndNoteLines();
   _exit(status);
 }
 

@@ -9,11 +9,24 @@
 namespace cleanup {
 
 // Registers a host file to remove on a fatal signal; returns a slot, or -1
-// when the table is full.
+// when the table is full. A registered directory is removed after the files,
+// when they have left it empty.
 int AddFile(std::string_view hostPath);
 void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
 void RemoveAllFiles();
+
+// Holds the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while it lives,
+// so that a file made and then registered above cannot be left behind by a
+// signal that comes between the two; a held signal acts when it ends. Holds
+// nest.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 // A temporary file registered for as long as this lives; an empty path (no
 // host name known) registers nothing.
@@ -55,6 +68,14 @@ bool TakeResize();
 // its Ctrl+C is meant for the child, not for the shell waiting for it. The
 // child itself gets the default actions back when it starts its program.
 void SetInterruptsHeld(bool held);
+
+// A line for standard error once the shell has ended and the terminal is
+// back (on the screen it would be gone with the shell's screen): a newline is
+// added; lines past the fixed storage are dropped.
+void AddEndNote(std::string_view line);
+// Writes the lines noted so far to standard error, once. The normal end, a
+// fatal exit and an ending signal each write them after the terminal is back.
+void WriteEndNotes();
 
 // Ends the process at once with the status, after the terminal is given back
 // and registered files are removed (the unrecoverable failures).
