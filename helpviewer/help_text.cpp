@@ -100,8 +100,10 @@ MACHINE SETTINGS (environment)
 
    ZELM_DRIVE_<letter>=<dir>  a further drive (C: is /)
    ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES...)
-   ZELM_DOS_EMULATOR          the emulator for DOS programs (dosbox;
-                              empty: none)
+   ZELM_DOS_EMULATOR          what runs DOS programs: builtin, the
+                              shell's own PC (zelmdos), with DOSBox
+                              for batch files and graphics; dosbox or
+                              a path: that emulator for all; empty: none
    ZELM_DOS_CONFIG=<file>     the user's own emulator configuration,
                               read before the shell's
    ZELM_HEAP_KB               the shell's heap (512)
@@ -131,7 +133,7 @@ ENDING A PROGRAM
  it (a key, then a break at its next console call, which ends it unless
  it handles the break); Ctrl+\ ends it at once, whatever it does;
  Ctrl+Z stops it as a job, and the screen comes back with fg.
- A DOS program in DOSBox ends as DOSBox's own window says.
+ A DOS program in DOSBox ends with DOSBox, by DOSBox's own keys.
 
 THE DOS VIEW OF THIS MACHINE
 
