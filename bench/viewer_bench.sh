@@ -2,7 +2,7 @@
 # The help viewer beside less on a 1 GB text, in one run: the first screen,
 # End, and a search for a text on the last line (through the whole file),
 # with the peak memory of each.
-# Usage: bench/viewer_bench.sh [build dir] [runs] [text file]
+# Usage: [QUIET_MS=ms] bench/viewer_bench.sh [build dir] [runs] [text file]
 # Without a text file, one of 1 GB is made in a temporary directory (and
 # removed afterwards); it ends with a line holding NEEDLE_AT_END.
 set -euo pipefail
@@ -46,9 +46,11 @@ cat >"$work/suite.json" <<JSON
    "keys": "/,NEEDLE_AT_END,enter", "quit": "q"}
 ]}
 JSON
-# less says nothing while it searches: only a pause of 5 s ends a key.
+# less says nothing while it searches: a key ends only after a pause of
+# QUIET_MS (5 s); a search of less's that takes longer counts as ended when
+# it fell silent, and its quit then fails. QUIET_MS=30000 waits for it.
 /usr/bin/python3 "${PTYBENCH:-$here/../../shared/tools/ptybench.py}" --suite "$work/suite.json" \
-  --runs "$runs" --warmup 1 --quiet-ms 5000 --key-timeout-ms 30000 --timeout 60 \
+  --runs "$runs" --warmup 1 --quiet-ms "${QUIET_MS:-5000}" --key-timeout-ms 30000 --timeout 60 \
   --json "$work/result.json"
 # The figures that matter, per key: the table above takes the median over
 # all keys of a run, the typed text included.
