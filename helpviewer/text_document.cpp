@@ -9,9 +9,6 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
-// The index keeps at most this many row starts; past that, every other one
-// goes and the spacing doubles, so the index stays small for any length.
-constexpr std::size_t kMaxCheckpoints = 1 << 19;
 // A long read reports its progress (and may be stopped) this often.
 constexpr std::uint64_t kProgressBytes = 4 << 20;
 
@@ -226,8 +223,10 @@ std::string TextDocument::Fold(std::string_view text) {
   return folded;
 }
 
-TextDocument::TextDocument(ByteSource& source, int width)
-    : source_(source), width_(std::max(width, 1)) {
+TextDocument::TextDocument(ByteSource& source, int width, std::size_t maxCheckpoints)
+    : source_(source),
+      width_(std::max(width, 1)),
+      maxCheckpoints_(std::max<std::size_t>(maxCheckpoints, 2)) {
   checkpoints_.push_back(0);
 }
 
@@ -261,7 +260,7 @@ void TextDocument::start(const ProgressCheck& progress) {
 
 void TextDocument::addCheckpoint(std::uint64_t offset) {
   checkpoints_.push_back(offset);
-  if (checkpoints_.size() < kMaxCheckpoints) return;
+  if (checkpoints_.size() < maxCheckpoints_) return;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < checkpoints_.size(); i += 2) checkpoints_[kept++] = checkpoints_[i];
   checkpoints_.resize(kept);

@@ -54,7 +54,11 @@ class TextDocument {
     kSwitched,  // the text proved not to be UTF-8: every row is counted anew
   };
 
-  TextDocument(ByteSource& source, int width);
+  // The index keeps at most `maxCheckpoints` row starts (4 MB of them); past
+  // that, every other one goes and the spacing doubles, so the index stays
+  // small for a text of any length.
+  static constexpr std::size_t kMaxCheckpoints = 1 << 19;
+  TextDocument(ByteSource& source, int width, std::size_t maxCheckpoints = kMaxCheckpoints);
   // Reads the first chunk, which decides the encoding, the byte-order mark
   // and the binary notice. Waits for a pipe's first bytes while `progress`
   // lets it.
@@ -114,6 +118,7 @@ class TextDocument {
   std::uint64_t start_ = 0;  // after a UTF-8 byte-order mark
   // The offset where row k * spacing_ starts, for every k counted so far.
   std::vector<std::uint64_t> checkpoints_;
+  std::size_t maxCheckpoints_;
   std::int64_t spacing_ = 256;
   std::int64_t indexedRows_ = 0;
   bool complete_ = false;

@@ -109,19 +109,28 @@ TEST(HelpViewerText, ACodePage437ByteFarIntoTheFileMakesAllOfItCodePage437) {
 
 TEST(HelpViewerText, ALongTextIsReachedThroughItsIndexAndCountedToTheEnd) {
   std::string text = Lines(300000, [](int i) { return "line " + std::to_string(i); });
-  MemoryByteSource bytes(text);
-  TextDocument document(bytes, 74);
-  document.start(kNoStop);
-  EXPECT_FALSE(document.complete());
-  EXPECT_EQ(document.reach(INT64_MAX, kNoStop), TextDocument::Reach::kDone);
-  EXPECT_TRUE(document.complete());
-  EXPECT_EQ(document.rowsKnown(), 300000);
-  for (std::int64_t row : {0, 255, 256, 123457, 299999}) {
-    std::vector<TextRow> rows = document.rows(row, 1);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].cells, "line " + std::to_string(row + 1));
+  // The usual index, and one so small that it thins out again and again.
+  for (std::size_t checkpoints : {TextDocument::kMaxCheckpoints, std::size_t{4}}) {
+    SCOPED_TRACE(checkpoints);
+    MemoryByteSource bytes(text);
+    TextDocument document(bytes, 74, checkpoints);
+    document.start(kNoStop);
+    EXPECT_FALSE(document.complete());
+    EXPECT_EQ(document.reach(INT64_MAX, kNoStop), TextDocument::Reach::kDone);
+    EXPECT_TRUE(document.complete());
+    EXPECT_EQ(document.rowsKnown(), 300000);
+    for (std::int64_t row : {0, 255, 256, 123457, 262144, 299999}) {
+      std::vector<TextRow> rows = document.rows(row, 1);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].cells, "line " + std::to_string(row + 1));
+    }
+    EXPECT_TRUE(document.rows(300000, 1).empty());
+    bool found = false;
+    TextPosition match;
+    document.find("line 199999", TextPosition{299999, 0}, true, found, match, kNoStop);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(match.row, 199998);
   }
-  EXPECT_TRUE(document.rows(300000, 1).empty());
 }
 
 TEST(HelpViewerText, CaseIsFoldedForAccentedLettersToo) {
