@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -55,9 +56,7 @@ class EndToEnd : public ::testing::Test {
   }
   // ZELM_WRAPPER runs the program under a tool, for example valgrind.
   std::string start(const std::string& options = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
-    return prefix + binary + " /P=" + home.string() + " " + options;
+    return WrapperPrefix() + binary + " /P=" + home.string() + " " + options;
   }
   fs::path home;
   std::string binary;
@@ -248,7 +247,8 @@ TEST_F(EndToEnd, ADumbTerminalIsRefusedWithOneLine) {
 
 namespace {
 
-// Runs the program in an 80 x 25 pseudo-terminal with the environment given,
+// Runs the program in an 80 x 25 pseudo-terminal with the tests' own PATH and
+// the environment given,
 // and returns every byte that it wrote. Each step waits for its text to
 // appear in the output and then types its keys.
 struct PtyRun {
@@ -264,9 +264,11 @@ PtyRun RunInPty(const std::vector<std::string>& argv,
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
+  const std::string& tools = testsupport::HostToolsDirectory();  // made before the fork
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) return run;
   if (pid == 0) {
+    setenv("PATH", tools.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -36,7 +36,7 @@ class KeptFilesTest : public TempDrive {
   std::unique_ptr<dos::Dos> otherShell() const {
     return std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', root}},
                                       root + "/zelm", root,
-                                      std::vector<std::string>{"PATH=/usr/bin:/bin"});
+                                      std::vector<std::string>{testsupport::OwnSearchPath()});
   }
   // Replaces the file `path` names with `bytes` the way a save does.
   Error save(dos::Dos& d, const std::string& path, const std::string& bytes) {

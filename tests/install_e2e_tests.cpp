@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -25,9 +26,8 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
-    std::string tmpl = (fs::temp_directory_path() / "zelm-install-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelm-install-");
+    ASSERT_FALSE(root.empty());
     const char* build = std::getenv("ZELM_BUILD_DIR");
     fs::path buildDir =
         build != nullptr ? fs::path(build) : fs::absolute(ZelmBinary()).parent_path();

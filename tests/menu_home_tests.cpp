@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/menu_home.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +17,8 @@ namespace {
 class MenuHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zelmhome-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelmhome-");
+    ASSERT_FALSE(root.empty());
     // An installed program: <prefix>/bin/zelm and its example items.
     fs::create_directories(root / "prefix/bin");
     fs::create_directories(root / "prefix/share/zelmmenu/examples");

@@ -237,8 +237,7 @@ class EndToEndRobustness : public ::testing::Test {
   // modes of its files are its own doing. ZELM_WRAPPER runs it under a tool.
   std::unique_ptr<TmuxSession> launch(const std::string& options,
                                       const std::string& environment = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
+    std::string prefix = WrapperPrefix();
     std::string b = base.string();
     std::string command = "umask 000; stty -g > " + b + "/stty.before; " + environment +
                           " sh -c 'echo $$ > " + b + "/pid; exec " + prefix + binary +

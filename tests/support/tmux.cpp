@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_dir.hpp"
+
 namespace {
 std::string Run(const std::string& command) {
   std::string out;
@@ -34,6 +36,21 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
+std::string WrapperPrefix() {
+  const char* wrapper = std::getenv("ZELM_WRAPPER");
+  if (wrapper == nullptr || *wrapper == '\0') return "";
+  std::string words = wrapper;
+  std::size_t blank = words.find(' ');
+  std::string tool = words.substr(0, blank);
+  std::string rest = blank == std::string::npos ? "" : words.substr(blank);
+  if (tool.find('/') == std::string::npos) {
+    std::string found = Run("command -v " + Quote(tool));
+    while (!found.empty() && found.back() == '\n') found.pop_back();
+    if (!found.empty()) tool = found;
+  }
+  return tool + rest + " ";
+}
+
 std::string ZelmBinary() {
   const char* bin = std::getenv("ZELM_BIN");
   return bin != nullptr ? bin : "build/zelm";
@@ -49,7 +66,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
                        Quote(statusFile_) + "; sleep 30";
   std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x " +
                     std::to_string(cols) + " -y " + std::to_string(rows) +
-                    " -e TERM=xterm-256color " + Quote("sh -c " + Quote(script)) + " 2>&1";
+                    " -e TERM=xterm-256color -e " + Quote(testsupport::OwnSearchPath()) + " " +
+                    Quote("/bin/sh -c " + Quote(script)) + " 2>&1";
   Run(cmd);
   tmux("set-option -g status off");
   started_ = Run("tmux -L " + socket_ + " has-session 2>&1").empty();

@@ -6,7 +6,8 @@
 
 class TmuxSession {
  public:
-  // Starts `command` (run by sh in `directory`) in a fresh tmux server.
+  // Starts `command` (run by sh in `directory`) in a fresh tmux server, with
+  // the tests' own PATH (support/temp_dir.hpp).
   TmuxSession(const std::string& command, const std::string& directory, int cols = 80,
               int rows = 25);
   ~TmuxSession();
@@ -32,6 +33,11 @@ class TmuxSession {
   std::string statusFile_;
   bool started_ = false;
 };
+
+// ZELM_WRAPPER, the tool that the end-to-end tests run the program under
+// (valgrind, say), with its program found along the tests' PATH and named by
+// absolute path, then a blank; empty without one.
+std::string WrapperPrefix();
 
 // The program under test: ZELM_BIN, or build/zelm beside the tests.
 std::string ZelmBinary();
