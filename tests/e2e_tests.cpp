@@ -82,16 +82,17 @@ TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
   TmuxSession t(start(), home.string(), 80, 24);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("Need 80 x 25 cells; have 80 x 24.")) << t.screen();
+  std::uint64_t read = t.programReadCount();
   t.sendKeys("Enter");  // would dismiss the no-item box, unseen
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.waitInputTaken(read));
   t.resize(80, 25);
   ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
+  // Had the first Enter been kept, it would have dismissed the box: this one
+  // would open it again from the main menu, and "q" would only close it.
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");
-  EXPECT_EQ(t.waitExit(), 1);
+  EXPECT_EQ(t.waitExit(), 1) << t.screen();
 }
 
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {

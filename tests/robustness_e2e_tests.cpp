@@ -91,6 +91,14 @@ std::string ProcStat(pid_t pid) {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A process's state letter from /proc ('T' once a stop has taken effect);
+// '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ProcStat(pid);
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 // True when no process has the id any more, or only its zombie is left
 // (an orphan's zombie stays until a reaper that may not exist here).
 bool ProcessGone(pid_t pid) {
@@ -189,8 +197,10 @@ class CreationTrap {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
         if (event->len > 0 && name == event->name) {
+          // SIGSTOP is delivered asynchronously: the process may go on for a
+          // while, so the caller looks only once it is seen stopped.
           ::kill(pid, SIGSTOP);
-          return true;
+          return WaitUntil([&] { return ProcessState(pid) == 'T'; }, timeoutMs);
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
@@ -618,9 +628,10 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->resize(20, 10);
   ASSERT_TRUE(t->waitFor("Need 80 x 25")) << t->screen();
   // Typed while only the notice shows: dropped, the field is as it was.
+  std::uint64_t read = t->programReadCount();
   t->sendLiteral("xyz");
   t->sendKeys("Tab Tab F2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t->waitInputTaken(read));
   t->resize(80, 25);
   ASSERT_TRUE(t->waitFor("ZELMMENU MENU MAKER")) << t->screen();
   EXPECT_TRUE(t->waitFor("ABC")) << t->screen();
@@ -786,12 +797,6 @@ bool HasFlag(const std::string& sttyAll, const std::string& flag) {
 // An interactive shell with job control, and without line editing, so that
 // the terminal is cooked at its prompt.
 constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
-
-char ProcessState(pid_t pid) {
-  std::string stat = ProcStat(pid);
-  std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
 
 }  // namespace
 

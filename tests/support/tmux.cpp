@@ -1,5 +1,7 @@
 #include "support/tmux.hpp"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,6 +95,37 @@ std::string TmuxSession::screen() {
 std::string TmuxSession::screenWithColours() {
   return tmux("capture-pane -p -e");
 }
+std::uint64_t TmuxSession::programReadCount() {
+  std::string pane = tmux("display-message -p '#{pane_pid}'");
+  std::ifstream children("/proc/" + std::to_string(std::atol(pane.c_str())) + "/task/" +
+                         std::to_string(std::atol(pane.c_str())) + "/children");
+  long pid = 0;
+  if (!(children >> pid)) return 0;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+bool TmuxSession::waitInputTaken(std::uint64_t before, int timeoutMs) {
+  std::string tty = tmux("display-message -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool taken = false;
+  while (!taken && std::chrono::steady_clock::now() < end) {
+    int unread = -1;
+    taken = ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && programReadCount() > before;
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(fd);
+  return taken;
+}
+
 void TmuxSession::resize(int cols, int rows) {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

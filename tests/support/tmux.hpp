@@ -2,6 +2,7 @@
 // one 80 x 25 window, keys sent by name, the screen read back as text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TmuxSession {
@@ -25,6 +26,13 @@ class TmuxSession {
   // Waits for the program to end; returns its exit status, or -1.
   int waitExit(int timeoutMs = 5000);
   void resize(int cols, int rows);
+  // Bytes that the program (the first child of the pane's shell) has read so
+  // far, from /proc/PID/io; 0 when it cannot be told.
+  std::uint64_t programReadCount();
+  // Waits until the program has read more than `before` bytes and nothing
+  // typed is left unread in the pane's terminal: the keys sent since
+  // `before` was taken have reached it. False after the timeout.
+  bool waitInputTaken(std::uint64_t before, int timeoutMs = 5000);
   std::string socket() const { return socket_; }
 
  private:
