@@ -26,6 +26,7 @@
 
 #include "items/menu_item.hpp"
 #include "links/link_item.hpp"
+#include "support/records.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -112,20 +113,7 @@ bool ProcessGone(pid_t pid) {
 // An item for a host program (NAME.EXE), without parameters, pause or password.
 std::string ItemRecord(const std::string& title, const std::string& program,
                        const std::string& path = "") {
-  MenuItem item{};
-  item.Title.assign(title);
-  item.ProgramName.assign(program);
-  item.ProgramFile.assign(program + ".EXE");
-  item.Extension.assign("EXE");
-  item.ProgramPath.assign(path);
-  item.PauseOnReturn.assign("N");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-MenuItem ParseItem(const std::string& bytes) {
-  MenuItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), std::min(bytes.size(), sizeof item));
-  return item;
+  return RecordBytes(MakeItem({title, program, "EXE", path, "", "N", ""}));
 }
 
 std::string LinkRecord(const std::string& document) {
@@ -134,18 +122,7 @@ std::string LinkRecord(const std::string& document) {
   item.ProgramFileName.assign("ECHO.EXE");
   item.ProgramDirectory.assign("C:\\BIN");
   item.ProgramFullName.assign("C:\\BIN\\ECHO.EXE");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-// The record as the deletion leaves it in place before the rewrite: every
-// field's length byte 0, all else as it was.
-std::string BlankedLinkRecord(const std::string& bytes) {
-  LinkItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), sizeof item);
-  item.DocumentName.length = item.ProgramFileName.length = item.DocumentDirectory.length = 0;
-  item.ProgramDirectory.length = item.ProgramParameters.length = item.LinkPassword.length = 0;
-  item.ProgramFullName.length = item.SpaceAfterParameter.length = 0;
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+  return Bytes(item);
 }
 
 // A link file large enough that rewriting it takes a while, and the forms
@@ -167,7 +144,7 @@ LinkFileForms BigLinkFile() {
     std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
     forms.original += LinkRecord(name);
   }
-  forms.blanked = BlankedLinkRecord(forms.original.substr(0, sizeof(LinkItem))) +
+  forms.blanked = BlankedLinkBytes(forms.original.substr(0, sizeof(LinkItem))) +
                   forms.original.substr(sizeof(LinkItem));
   forms.without = forms.original.substr(sizeof(LinkItem));
   return forms;
