@@ -10,6 +10,7 @@
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "startup/startup.hpp"
 #include "support/fixtures.hpp"
 #include "support/records.hpp"
 
@@ -30,12 +31,7 @@ class ItemsFixture : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    auto& finish = machine->crt.entryFinishKeys;
-    for (BiosKey k : {keys::kF2, keys::kAltS}) {
-      bool known = false;
-      for (BiosKey have : finish) known = known || have == k;
-      if (!known) finish.push_back(k);
-    }
+    AddShellFinishKeys(machine->crt);
   }
 
   // An item file as the shell leaves it: the record, hidden.

@@ -6,6 +6,7 @@
 
 #include "links/link_item.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "startup/startup.hpp"
 #include "support/fixtures.hpp"
 #include "support/records.hpp"
 
@@ -14,12 +15,7 @@ class LinkFixture : public ShellFixture {
   // F2 and Alt S finish every entry screen, as start-up sets them.
   void SetUp() override {
     ShellFixture::SetUp();
-    savedFinishKeys_ = machine->crt.entryFinishKeys;
-    machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
-  }
-  void TearDown() override {
-    machine->crt.entryFinishKeys = savedFinishKeys_;
-    ShellFixture::TearDown();
+    AddShellFinishKeys(machine->crt);
   }
 
   static constexpr const char* kLinkHost = "ZELMLINK.DBF";
@@ -33,7 +29,4 @@ class LinkFixture : public ShellFixture {
   std::string linkRecord(int n) const {
     return linkBytes().substr((n - 1) * kLinkLayoutSize, kLinkLayoutSize);
   }
-
- private:
-  std::vector<BiosKey> savedFinishKeys_;
 };
