@@ -105,6 +105,9 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   }
   r.pending = host_files::HostDirectoryOf(r.target) + "/" + std::string(pendingName);
   // A pending file another shell is writing is waited for, then cleared.
+  // It may hold a password: it goes also when a signal ends the shell, and
+  // no signal comes between its making and its registration.
+  cleanup::EndingSignalsHeld held;
   int fd = host_files::CreateExclusive(r.pending, true);
   Error error = fd < 0 ? host::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
@@ -116,7 +119,6 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
     if (r.lockToken >= 0) unlockFile(r.lockToken);
     return error;
   }
-  // It may hold a password: it goes also when a signal ends the shell meanwhile.
   if (!r.pending.empty()) r.cleanupSlot = cleanup::AddFile(r.pending);
   replacements_[fd] = r;
   handle = fd;
