@@ -602,7 +602,8 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
 TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) {
   fs::path go = base / "go";
   fs::path result = base / "result";
-  putScript("leaver", "(while [ ! -e " + go.string() +
+  fs::path started = base / "leaver.started";
+  putScript("leaver", ": >" + started.string() + "\n(while [ ! -e " + go.string() +
                           " ]; do sleep 0.05; done\n"
                           " if printf 'STRAY\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n' 2>/dev/null;"
                           " then r=wrote; else r=refused; fi; echo $r >" +
@@ -612,6 +613,8 @@ TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) 
   ASSERT_TRUE(t->waitFor("LEAVER")) << t->screen();
   std::string list = t->screen();
   t->sendKeys("Enter");
+  // The list as it was is the shell's screen again only once the program ran.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, 5000));
   std::string back;
   ASSERT_TRUE(WaitUntil(
       [&] {
