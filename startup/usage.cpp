@@ -55,7 +55,7 @@ std::string UsageText() {
          "  ZELM_ADAPTER=<name>  display adapter: VGA, EGA/VGA MONO, MONO HERCULES, ...\n"
          "  ZELM_HEAP_KB=<KB>    the shell's heap (512)\n"
          "  ZELM_EMS_KB=<KB>, ZELM_XMS_KB=<KB>  emulated EMS, XMS; 0 = none (4096, 16384)\n"
-         "  ZELM_DOS_EMULATOR=<program>  runs DOS programs (dosbox; empty = none)\n"
+         "  ZELM_DOS_EMULATOR=builtin|dosbox|<path>  runs DOS programs (empty = none)\n"
          "  ZELM_DOS_CONFIG=<file>  the user's own emulator configuration, read first\n"
          "  NO_COLOR  monochrome;  ESCDELAY  ms a lone Esc waits (40);  COMSPEC (/bin/sh)\n"
          "Exit status: 1 after Quit, 2 when the terminal or a setting cannot be used.\n";
