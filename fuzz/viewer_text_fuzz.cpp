@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int width = 1 + data[0] % 80;
   std::size_t needleLength = std::min<std::size_t>(data[1] % 6, size - 2);
   std::string needle(reinterpret_cast<const char*>(data + 2), needleLength);
-  std::string text(reinterpret_cast<const char*>(data + 2 + needleLength),
-                   size - 2 - needleLength);
+  std::string text(reinterpret_cast<const char*>(data + 2 + needleLength), size - 2 - needleLength);
   // Repeated, so that the index holds more than one row start.
   std::string whole;
   while (whole.size() < 4096 && !text.empty()) whole += text;
