@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.hpp"
@@ -59,7 +60,7 @@ struct FindData {
   std::uint8_t attributes = 0;
   std::uint32_t size = 0;
   // Search state, owned by the platform.
-  std::vector<std::string> pending;
+  std::vector<std::pair<std::string, std::string>> pending;  // host name, DOS name
   std::string directory;
   std::string pattern;
   std::uint8_t mask = 0;
@@ -126,6 +127,12 @@ class Dos {
   std::string dosPath(std::string_view hostPath) const;
   // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
   std::string fullPath(std::string_view dosPath) const;
+  // Names as DOS programs see them: every host name that is no valid 8.3
+  // name (beside those without a code-page-437 form, which always are) is
+  // seen through its short alias "LONGNA~1.TXT". Off (the shell's view), long
+  // names are seen as they are. Lookups take the aliases in either view.
+  void setShortNames(bool on);
+  bool shortNames() const { return shortNames_; }
 
   // --- Drives and directories ---------------------------------------------
   std::uint8_t currentDrive() const;  // 0 = A
@@ -245,6 +252,10 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The DOS form of the host path `below` under the host directory `root`:
+  // names upper case, aliases where the DOS side needs them, with
+  // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
+  std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
   // Runs a host program with the console handed over, in `directory`: the
   // one step that starts every child, the emulator's included.
@@ -292,6 +303,7 @@ class Dos {
   std::map<std::string, std::string> shownPrograms_;  // full DOS name to host file
   std::vector<std::string> environment_;
   std::string runProblem_;
+  bool shortNames_ = false;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are
