@@ -325,6 +325,40 @@ TEST_F(SmallDiskTest, AFullOrReadOnlyDiskKeepsEveryFileWhole) {
   EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
 }
 
+// A menu on a read-only medium (a CD, a read-only share) is read: its items
+// run and its configuration applies; each save gives its box.
+TEST_F(SmallDiskTest, AMenuOnAReadOnlyMediumIsReadAndItsSavesGiveTheirBoxes) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string links = Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")});
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(9));
+  writeHostFile("ZELMLINK.DBF", links);
+  ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+
+  LoadConfiguration(*shell);
+  EXPECT_EQ(shell->configRecord.FrameColour, 9);
+  MenuItem read{};
+  EXPECT_EQ(ReadItemRecord(*shell, "D:\\GAMES.ZLM", read), ItemReadResult::kRead);
+  EXPECT_EQ(read.Title.str(), "GAMES");
+  EXPECT_EQ(LoadLinkNames(*shell, "D:\\ZELMLINK.DBF").count, 2);
+  LinkItem record{};
+  EXPECT_TRUE(ReadLinkRecord(*shell, "D:\\ZELMLINK.DBF", 2, record));
+  EXPECT_EQ(ReplaceLinkRecord(*shell, "D:\\ZELMLINK.DBF", 2, record), LinkWrite::kWriteFailed);
+
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  screens.clear();
+  saveConfiguration();
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  screens.clear();
+  deleteLink(1);
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk!"));
+  EXPECT_EQ(readHostFile("GAMES.ZLM"), item);
+  EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(9));
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
+}
+
 // --- Two shells ----------------------------------------------------------------------
 
 TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {

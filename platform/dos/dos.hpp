@@ -191,6 +191,9 @@ class Dos {
   // Opened and created files are not inherited by children. New files are
   // readable and writable by their owner only.
   Error open(std::string_view path, OpenMode mode, Handle& handle);
+  // Whether the file `path` names lies on a medium mounted read-only (a CD,
+  // a read-only share): nothing on it can be written, whatever its attributes.
+  bool onReadOnlyMedium(std::string_view path) const;
   Error create(std::string_view path, std::uint8_t attributes, Handle& handle);
   Error read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
   Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
@@ -316,7 +319,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  Error openExisting(std::string_view path);              // read and write
+  // Read and write; on a read-only medium, read only (writes then fail).
+  Error openExisting(std::string_view path);
   Error createNew(std::string_view path);                 // create or truncate
   Error records(std::uint32_t& count);                    // whole records in the file
   Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault

@@ -6,6 +6,7 @@
 // here, so that they hold also for a process with the rights to ignore them.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -285,6 +286,12 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   }
   handle = fd;
   return Error::kOk;
+}
+
+bool Dos::onReadOnlyMedium(std::string_view path) const {
+  std::optional<std::string> file = hostPath(path);
+  struct statvfs medium {};
+  return file && ::statvfs(file->c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
 }
 
 Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle) {
