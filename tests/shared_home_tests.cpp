@@ -170,6 +170,48 @@ TEST_F(SharedHomeTest, FilesKeptBehindLinksAreChangedThereAndKeepTheirBits) {
   EXPECT_EQ(modeOf("GAMES.ZLM"), 0664u);
 }
 
+// A link that another user planted under a name the shell keeps is not
+// followed for a write, also by root: the save fails with its box, and the
+// file the link points at (writable, in a directory only root can write) is
+// left as it was.
+TEST_F(SharedHomeTest, AnotherUsersLinkIsNeverWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> change;
+    bool box;  // false: the record is written without a screen of its own
+  } cases[] = {
+      {"GAMES.ZLM", item, [&] { editItem("D:\\GAMES.ZLM"); }, true},
+      {"ZELMMENU.CFG", ConfigBytes(15), [&] { saveConfiguration(); }, true},
+      {"ZELMLINK.DBF", Bytes(links), [&] { deleteLink(2); }, true},
+      {"ZELMLINK.DBF", Bytes(links),
+       [&] {
+         EXPECT_EQ(ReplaceLinkRecord(*shell, "D:\\ZELMLINK.DBF", 1, NamedLink("X.TXT")),
+                   LinkWrite::kOpenFailed);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(hostFile("outside/target"));
+    writeHostFile("outside/target", c.before);
+    ::chmod(hostFile("outside/target").c_str(), 0644);
+    plantLink(c.name, "outside/target");
+    ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
+    screens.clear();
+    c.change();
+    EXPECT_EQ(shown(" Error"), c.box);
+    EXPECT_EQ(readHostFile("outside/target"), c.before);
+    EXPECT_EQ(modeOf("outside/target"), 0644u);
+    EXPECT_TRUE(isLink(c.name));
+    fs::remove(hostFile(c.name));
+  }
+}
+
 // Root writes to any directory; a home that takes no new file is tried by a
 // process of another user.
 TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {

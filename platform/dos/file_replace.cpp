@@ -81,7 +81,9 @@ Error Dos::lockFile(std::string_view path, int& token) {
   token = -1;
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  return lockHostFile(host::FinalTarget(*file), token);
+  std::string target;
+  if (!host::TrustedTarget(*file, target)) return Error::kAccessDenied;
+  return lockHostFile(target, token);
 }
 
 void Dos::unlockFile(int token) {
@@ -101,7 +103,7 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
   Replacement r;
-  r.target = host::FinalTarget(*file);
+  if (!host::TrustedTarget(*file, r.target)) return Error::kAccessDenied;
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.

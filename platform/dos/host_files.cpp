@@ -134,20 +134,38 @@ std::string HostBaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FinalTarget(const std::string& path) {
-  std::string at = path;
+namespace {
+
+// Follows the links from `path`; false at a link not owned by this user or
+// root when only those count.
+bool FollowLinks(const std::string& path, bool trustedOnly, std::string& target) {
+  std::string& at = target;
+  at = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (trustedOnly && st.st_uid != ::geteuid() && st.st_uid != 0) return false;
     char buffer[4096];
     ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0) return at;
+    if (length <= 0) return true;
     std::string link(buffer, static_cast<std::size_t>(length));
     std::string next = link[0] == '/' ? link : HostDirectoryOf(at) + "/" + link;
     std::string normal = Normalize(next);
     at = normal.empty() ? next : normal;
   }
-  return at;
+  return true;
+}
+
+}  // namespace
+
+std::string FinalTarget(const std::string& path) {
+  std::string target;
+  FollowLinks(path, false, target);
+  return target;
+}
+
+bool TrustedTarget(const std::string& path, std::string& target) {
+  return FollowLinks(path, true, target);
 }
 
 void SyncDirectoryOf(const std::string& path) {

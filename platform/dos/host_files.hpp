@@ -42,6 +42,11 @@ bool DeniedElsewhere(int fd);
 // The file a name finally stands for: symbolic links followed, relative ones
 // from the directory of the link. The last one need not exist.
 std::string FinalTarget(const std::string& path);
+// The same for a name that is to be written through: a symbolic link is
+// followed only when this process's user or root owns it, as the kernel's
+// protected_symlinks rule has it, so that a link another user planted in a
+// directory both can write leads nowhere. False at such a link.
+bool TrustedTarget(const std::string& path, std::string& target);
 
 std::string HostDirectoryOf(const std::string& path);
 std::string HostBaseName(const std::string& path);
