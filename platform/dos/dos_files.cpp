@@ -265,6 +265,9 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   struct stat st {};
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
   if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
+  // DOS counts a file's bytes in 32 bits: a bigger host file is no DOS file,
+  // and reading or rewriting a part of it would lose the rest.
+  if (host::BeyondDosSize(st)) return Error::kAccessDenied;
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead:

@@ -2,6 +2,8 @@
 // and the translation of host errors into DOS codes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -75,6 +77,11 @@ std::string Normalize(std::string_view hostPath);
 // The DOS code for a host error number; `otherwise` for the ones without a
 // closer meaning.
 Error FromErrno(int error, Error otherwise);
+
+// Whether a host file has 4 GiB or more: too big for a DOS file.
+inline bool BeyondDosSize(const struct ::stat& st) {
+  return st.st_size > static_cast<decltype(st.st_size)>(UINT32_MAX);
+}
 
 // Attribute byte of an existing host file or directory.
 std::uint8_t ReadAttributes(const std::string& hostPath);

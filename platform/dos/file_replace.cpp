@@ -107,7 +107,9 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::kAccessDenied;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || host::BeyondDosSize(st)) {
+      return Error::kAccessDenied;
+    }
     r.hadTarget = true;
     r.permissions = st.st_mode & 07777;
     r.owner = st.st_uid;
