@@ -2,6 +2,9 @@
 // is rewritten without its free slots into "MENUFILE.$$$" beside it, and the
 // rewritten file is put in place of the link file in one step. At every moment
 // the link file's name holds either the whole old file or the whole new one.
+// Where no new file can take its place (the directory takes none, or the file
+// has further names that would keep the old one), the blanked record stays as
+// a free slot: one record written in place, never a file moved within itself.
 #include <algorithm>
 #include <string>
 
@@ -116,6 +119,16 @@ std::string PutCopyInPlace(Shell& shell, const std::string& path, dos::Handle& t
   return " Cannot put " + std::string(kTempFileName) + " in place of " + FileNamePart(path) + " ";
 }
 
+// The records still filled after a deletion that only blanked its record.
+std::uint32_t FilledRecords(Shell& shell, const std::string& path) {
+  std::uint32_t filled = 0;
+  LinkItem item{};
+  for (int n = 1; ReadLinkRecord(shell, path, n, item); ++n) {
+    if (!item.DocumentName.empty()) ++filled;
+  }
+  return filled;
+}
+
 // Blanks the record, copies the filled ones and puts the copy in place; the
 // message for what failed, or nothing. `temp` is still open after a failure.
 std::string RewriteSteps(Shell& shell, const std::string& path, int recordNumber, LinkItem item,
@@ -124,8 +137,17 @@ std::string RewriteSteps(Shell& shell, const std::string& path, int recordNumber
   if (!failure.empty()) return failure;
   ShowDeleting(shell, item);
   BlankLinkItem(item);
+  bool blankOnly = !shell.dos.replacesWholeFile(temp);
+  if (blankOnly) {
+    shell.dos.abandonReplace(temp);
+    temp = -1;
+  }
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
     return " Error Writing to " + path;
+  }
+  if (blankOnly) {
+    copied = FilledRecords(shell, path);
+    return {};
   }
   switch (CopyFilledRecords(shell, path, temp, copied)) {
     case CopyResult::kReadFailed:

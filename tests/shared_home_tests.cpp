@@ -244,8 +244,27 @@ TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readHostFile("GAMES.ZLM"), edited);
   EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(31));
-  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], links[2]}));
+  // The link deletion only blanks its record there: a free slot.
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], Blanked(links[1]), links[2]}));
   EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+}
+
+// A link file with a further name stays one file: the deletion blanks its
+// record for both names.
+TEST_F(SharedHomeTest, ALinkDeletionKeepsAHardLinkedLinkFileOneFile) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  writeHostFile("outside/own.dbf", Bytes(links));
+  ASSERT_EQ(::link(hostFile("outside/own.dbf").c_str(), hostFile("ZELMLINK.DBF").c_str()), 0);
+  screens.clear();
+  deleteLink(1);
+  EXPECT_FALSE(shown(" Error"));
+  struct stat own {};
+  struct stat named {};
+  ASSERT_EQ(::stat(hostFile("outside/own.dbf").c_str(), &own), 0);
+  ASSERT_EQ(::stat(hostFile("ZELMLINK.DBF").c_str(), &named), 0);
+  EXPECT_EQ(own.st_ino, named.st_ino);
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({Blanked(links[0]), links[1]}));
+  EXPECT_FALSE(hostExists("MENUFILE.$$$") || hostExists("outside/MENUFILE.$$$"));
 }
 
 TEST_F(SharedHomeTest, TitlesThatNoDosNameCanHoldAreRefusedWithTheWritingBox) {

@@ -176,6 +176,11 @@ class Dos {
   Error commitReplace(Handle handle);
   // Gives up: the pending file goes, the file keeps its old bytes.
   void abandonReplace(Handle handle);
+  // Whether the replacement puts a new file in the old one's place: false
+  // where it rewrites the file itself (its directory takes no new file) or
+  // where the file has further names (hard links) that a new file would leave
+  // with the old bytes. A caller that can do with less then does so.
+  bool replacesWholeFile(Handle handle) const;
   // Removes a pending or temporary file that a shell ended by SIGKILL left:
   // a regular file of this user that no shell holds. Anything else stays.
   Error clearLeftover(std::string_view path);
@@ -282,6 +287,7 @@ class Dos {
     std::string pending;  // host file written, empty when rewriting in place
     std::uint32_t permissions = 0600;
     bool hadTarget = false;
+    bool sharedByOtherNames = false;
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     int lockToken = -1;

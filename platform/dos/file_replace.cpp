@@ -111,6 +111,7 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
       return Error::kAccessDenied;
     }
     r.hadTarget = true;
+    r.sharedByOtherNames = st.st_nlink > 1;
     r.permissions = st.st_mode & 07777;
     r.owner = st.st_uid;
     r.group = st.st_gid;
@@ -187,6 +188,12 @@ Error Dos::clearLeftover(std::string_view path) {
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
   return host::ClearLeftover(*file) ? Error::kOk : Error::kAccessDenied;
+}
+
+bool Dos::replacesWholeFile(Handle handle) const {
+  auto found = replacements_.find(handle);
+  return found != replacements_.end() && !found->second.pending.empty() &&
+         !found->second.sharedByOtherNames;
 }
 
 void Dos::abandonReplace(Handle handle) {
