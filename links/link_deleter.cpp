@@ -93,7 +93,9 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
 std::string StartRewrite(Shell& shell, const std::string& path, int& recordNumber,
                          const LinkItem& item, dos::Handle& temp) {
   recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
-  if (recordNumber == 0) return " Error Reading from Disk! ";
+  if (recordNumber == 0) {
+    return LinkFileUnopenable(shell, path) ? " Error Reading from Disk! " : kLinkChangedMessage;
+  }
   if (!dos::Ok(shell.dos.beginReplace(path, kTempFileName, temp))) {
     return " Error Encountered Writing to Disk!";
   }
@@ -190,7 +192,11 @@ int ChooseLinkToDelete(Shell& shell, const std::string& path) {
   LinkNameList names = LoadLinkNames(shell, path);
   if (names.empty()) {
     shell.DeleteLoopStop = true;
-    MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+    if (LinkFileUnopenable(shell, path)) {
+      ShowUnopenableLinkFile(shell, path);
+    } else {
+      MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+    }
     return 0;
   }
   int recordNumber = LinkChooser(shell, " Delete LINKED Item ", names);

@@ -438,6 +438,56 @@ TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {
   EXPECT_EQ(bytes.substr(233), Bytes(links[2]));
 }
 
+// A record that another shell changed or deleted meanwhile is said to be so,
+// and a link file that is there but cannot be opened is not called missing.
+TEST_F(SharedHomeTest, BoxesNameAChangedRecordAndALinkFileThatCannotBeOpened) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  const std::string changed = Bytes({links[0], NamedLink("X.TXT")});
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"edit",
+       [&] {
+         console.pushAction([&] { writeHostFile("ZELMLINK.DBF", changed); });
+         pushWatched(keys::kF2);
+         pushWatched(keys::kEnter);
+         LinkEditor(*shell, "EDIT", 2);
+       }},
+      {"deletion",
+       [&] {
+         shell->LinkExitCommand = "DEL";
+         console.pushAction([&] { writeHostFile("ZELMLINK.DBF", changed); });
+         pushWatchedText("Y");
+         pushWatched(keys::kEnter);
+         LinkDeleter(*shell, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    screens.clear();
+    c.act();
+    drainKeys();
+    EXPECT_TRUE(shown(kLinkChangedMessage));
+    EXPECT_FALSE(shown(" Error"));
+    EXPECT_EQ(readHostFile("ZELMLINK.DBF"), changed);
+  }
+
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  shell->dos.fault = [](dos::FaultOp op) {
+    return op == dos::FaultOp::kOpen ? dos::Error::kAccessDenied : dos::Error::kOk;
+  };
+  screens.clear();
+  pushWatched(keys::kEnter);
+  shell->RunLoopStop = false;
+  LinkRunLoop(*shell);
+  drainKeys();
+  shell->dos.fault = nullptr;
+  EXPECT_TRUE(shown(" Error Encountered Opening ZELMLINK.DBF "));
+  EXPECT_FALSE(shown("No LINKED File"));
+}
+
 class TwoShellsTest : public SharedHomeTest {
  protected:
   void SetUp() override {

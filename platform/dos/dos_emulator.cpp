@@ -238,27 +238,28 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
   std::string text = emulator::ConfigurationText(startUp);
 
   // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile configFile(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
-  if (configFile.path().empty()) return {Error::kTooManyOpenFiles, 0};
-  bool written = configFile.writeAndClose(text);
+  std::string temporary = TemporaryDirectory(hostEnvironment_);
+  PrivateTempFile configFile(temporary, "zelm-dos-");
+  bool written = !configFile.path().empty() && configFile.writeAndClose(text);
+  if (!written) {
+    runProblem_ = "no room for the DOS emulator's settings in " + temporary;
+    return {Error::kWriteFault, 0};
+  }
 
-  ExecResult ran{Error::kWriteFault, 0};
-  if (written) {
-    std::vector<std::string> argv{*binary};
-    std::string userConfig =
-        emulator.configSet
-            ? emulator.config
-            : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
-    if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-    argv.insert(argv.end(), {"-conf", configFile.path()});
-    ran = runHostProgram(argv, childDirectory());
-    if (!Ok(ran.error)) {
-      runProblem_ = "DOS program needs " + name + ": it cannot be started";
-    } else if (ran.exitStatus != 0) {
-      runProblem_ = "the DOS emulator failed: " + name + " ended with status " +
-                    std::to_string(ran.exitStatus);
-      ran.error = Error::kBadFormat;
-    }
+  std::vector<std::string> argv{*binary};
+  std::string userConfig =
+      emulator.configSet
+          ? emulator.config
+          : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
+  if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
+  argv.insert(argv.end(), {"-conf", configFile.path()});
+  ExecResult ran = runHostProgram(argv, childDirectory());
+  if (!Ok(ran.error)) {
+    runProblem_ = "DOS program needs " + name + ": it cannot be started";
+  } else if (ran.exitStatus != 0) {
+    runProblem_ = "the DOS emulator failed: " + name + " ended with status " +
+                  std::to_string(ran.exitStatus);
+    ran.error = Error::kBadFormat;
   }
   return ran;
 }
