@@ -182,8 +182,14 @@ class Dos {
   // with the old bytes. A caller that can do with less then does so.
   bool replacesWholeFile(Handle handle) const;
   // Removes a pending or temporary file that a shell ended by SIGKILL left:
-  // a regular file of this user that no shell holds. Anything else stays.
+  // a regular file of this user that no shell holds. Anything else stays,
+  // also every file where the file system keeps no locks (a shell may hold
+  // it). kOk when the name is free.
   Error clearLeftover(std::string_view path);
+  // Removes the file that an open handle of this shell's holds, when `path`
+  // still names it, and closes the handle: the shell's own file goes also
+  // where nothing could tell it from another shell's.
+  Error closeAndErase(Handle handle, std::string_view path);
 
   // --- Locks for read-modify-write ------------------------------------------
   // Holds an advisory lock on the file `path` names (through a symbolic link,

@@ -196,6 +196,21 @@ bool Dos::replacesWholeFile(Handle handle) const {
          !found->second.sharedByOtherNames;
 }
 
+Error Dos::closeAndErase(Handle handle, std::string_view path) {
+  std::optional<std::string> file = hostPath(path);
+  struct stat held {};
+  struct stat named {};
+  Error erased = Error::kFileNotFound;
+  if (file && ::fstat(handle, &held) == 0 && ::lstat(file->c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    erased = !Ok(consult(FaultOp::kErase))  ? Error::kAccessDenied
+             : ::unlink(file->c_str()) == 0 ? Error::kOk
+                                            : host::FromErrno(errno, Error::kAccessDenied);
+  }
+  Error closed = close(handle);
+  return Ok(erased) ? closed : erased;
+}
+
 void Dos::abandonReplace(Handle handle) {
   auto found = replacements_.find(handle);
   if (found == replacements_.end()) return;

@@ -33,7 +33,7 @@ enum class Leftover : std::uint8_t { kGone, kHeld, kRefused };
 // Removes what a name holds when it is a regular file of this user that no
 // other process holds. kHeld: someone holds it (after waiting for them, when
 // asked, the name is looked at again).
-Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
+Leftover RemoveLeftover(const std::string& path, bool waitForHolder, bool locklessIsHeld) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return Leftover::kGone;
   if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) return Leftover::kRefused;
@@ -43,6 +43,12 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
   if (::fstat(fd, &opened) != 0 || !SameFile(opened, named)) {
     ::close(fd);
     return Leftover::kHeld;  // it changed under us: look again
+  }
+  // Where the file system keeps no locks, nothing tells a leftover from a
+  // file another shell holds right now.
+  if (locklessIsHeld && !LocksKept(fd)) {
+    ::close(fd);
+    return Leftover::kRefused;
   }
   // A read lock on every byte: refused while anyone holds any lock on it.
   if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
@@ -62,7 +68,15 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
 }  // namespace
 
 bool ClearLeftover(const std::string& path) {
-  return RemoveLeftover(path, false) == Leftover::kGone;
+  return RemoveLeftover(path, false, true) == Leftover::kGone;
+}
+
+bool LocksKept(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) return true;
+  return errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP;
 }
 
 bool Lock(int fd, bool write, bool wait, LockOn on) {
@@ -92,7 +106,7 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
   error = Error::kOk;
   // A few rounds: another shell may clear or create the name meanwhile.
   for (int round = 0; round < 50; ++round) {
-    Leftover leftover = RemoveLeftover(path, waitForHolder);
+    Leftover leftover = RemoveLeftover(path, waitForHolder, false);
     if (leftover == Leftover::kRefused || (leftover == Leftover::kHeld && !waitForHolder)) {
       error = Error::kAccessDenied;
       errno = EEXIST;

@@ -21,7 +21,10 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error);
 
 // Removes a regular file of this user under `path` that no process holds
 // (what a shell ended by SIGKILL leaves); true when the name is free then.
+// On a file system without locks no file is known to be unheld: it stays.
 bool ClearLeftover(const std::string& path);
+// Whether the file system of the open file keeps locks.
+bool LocksKept(int fd);
 
 // Locks are open-file-description locks: they belong to the open file, not
 // to the process, so two shells and two handles of one shell exclude each
