@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,10 @@ int Utimens(const char* path, const struct timespec times[2], fuse_file_info*) {
   return Result(::utimensat(AT_FDCWD, Real(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
+int StatFs(const char* path, struct statvfs* st) {
+  return Result(::statvfs(Real(path).c_str(), st));
+}
+
 int Lock(const char*, fuse_file_info*, int, struct flock*) {
   return -ENOLCK;
 }
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
   ops.chmod = Chmod;
   ops.chown = Chown;
   ops.utimens = Utimens;
+  ops.statfs = StatFs;
   ops.lock = Lock;
   ops.flock = Flock;
   char name[] = "zelm_nolock_fs";
