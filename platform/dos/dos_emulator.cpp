@@ -438,8 +438,8 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs " + name + ": it cannot be started";
   } else if (ran.exitStatus != 0) {
-    runProblem_ = "the DOS emulator failed: " + name + " ended with status " +
-                  std::to_string(ran.exitStatus);
+    runProblem_ =
+        "the DOS emulator failed: " + name + " ended with status " + std::to_string(ran.exitStatus);
     ran.error = Error::kBadFormat;
   }
   return ran;
