@@ -48,6 +48,13 @@ std::string DosDirectory(const std::vector<std::string>& parts) {
   return out.empty() ? "\\" : out;
 }
 
+// "\\" and the DOS form of a directory below a drive's root.
+std::string DosDirectoryOf(const std::string& below) {
+  std::string out(1, '\\');
+  out.append(below);
+  return out;
+}
+
 bool HasProgramExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
@@ -84,7 +91,7 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     if (!below) continue;
     std::optional<std::string> seen = dosFormBelow(*under, *below);
     if (!seen) continue;  // not to be seen: the drive stays at its root
-    currentDirs_[letter] = "\\" + *seen;
+    currentDirs_[letter] = DosDirectoryOf(*seen);
     if (root.size() > best || (root.size() == best && letter == 'C')) {
       best = root.size();
       currentDrive_ = letter;
@@ -125,12 +132,13 @@ void Dos::setShortNames(bool on) {
   }
   shortNames_ = on;
   for (auto& [letter, dir] : currentDirs_) {
-    dir = "\\";
+    std::optional<std::string> seen;
     auto found = hostDirectories.find(letter);
-    if (found == hostDirectories.end()) continue;
-    std::optional<std::string_view> below = Below(found->second, drives_[letter]);
-    std::optional<std::string> seen = below ? dosFormBelow(drives_[letter], *below) : std::nullopt;
-    if (seen) dir += *seen;
+    if (found != hostDirectories.end()) {
+      std::optional<std::string_view> below = Below(found->second, drives_[letter]);
+      if (below) seen = dosFormBelow(drives_[letter], *below);
+    }
+    dir = DosDirectoryOf(seen.value_or(std::string()));
   }
   environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
 }

@@ -134,9 +134,14 @@ std::map<std::string, std::string> DirectoryAliases(const std::string& directory
   for (const std::string& name : needing) {
     auto [base, extension] = AliasBasis(name);
     for (unsigned n = 1;; ++n) {
-      std::string tail = "~" + std::to_string(n);
-      std::string alias = base.substr(0, 8 - tail.size()) + tail;
-      if (!extension.empty()) alias += "." + extension;
+      std::string tail(1, '~');
+      tail += std::to_string(n);
+      std::string alias = base.substr(0, 8 - tail.size());
+      alias += tail;
+      if (!extension.empty()) {
+        alias += '.';
+        alias += extension;
+      }
       if (taken.insert(alias).second) {
         aliases[name] = alias;
         break;
