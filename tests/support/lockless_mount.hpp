@@ -53,7 +53,9 @@ class LocklessMount {
   void unmount() {
     if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
     if (server_ > 0) {
-      if (!mounted_) ::kill(server_, SIGTERM);
+      // Also a file left open on the detached mount by a failed test must not
+      // keep the server, and with it the test, waiting.
+      ::kill(server_, SIGTERM);
       ::waitpid(server_, nullptr, 0);
     }
     mounted_ = false;
