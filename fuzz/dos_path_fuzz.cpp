@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -31,9 +32,8 @@ void Check(bool ok) {
 class Drives {
  public:
   Drives() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmpath-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    base_ = pattern;
+    base_ = testsupport::MakeTempDirectory("zelmpath-");
+    Check(!base_.empty());
     roots_ = {{'C', base_ + "/c"}, {'D', base_ + "/d"}, {'E', base_ + "/e"}};
     // Names beyond 8.3 and names without a code-page-437 form (Иван, €uro)
     // are reached through their aliases.

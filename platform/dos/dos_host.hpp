@@ -13,6 +13,7 @@
 
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos::host {
 
@@ -70,9 +71,8 @@ std::optional<std::string> DosNameOfEntry(const std::string& directory, const st
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
                                      NameView view);
 
-// An absolute host path with "." and ".." applied and repeated slashes removed;
-// empty for a relative path.
-std::string Normalize(std::string_view hostPath);
+// An absolute host path with "." and ".." applied (platform/host/host_files).
+using host_files::Normalize;
 
 // The DOS code for a host error number; `otherwise` for the ones without a
 // closer meaning.
