@@ -214,7 +214,8 @@ DosKernel::Device DosKernel::deviceOf(std::string_view dosName) {
 
 std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
   // Bit 7: a device; for CON bits 0 and 1 (standard input and output) and 4
-  // (fast output); bit 2 NUL; bit 5 binary; bit 6 no end of input yet.
+  // (fast output); bit 2 NUL; bit 5 binary (the printer and serial line
+  // always are); bit 6 no end of input yet.
   std::uint16_t raw = f.raw ? 0x20 : 0;
   switch (f.device) {
     case Device::kCon:
@@ -222,9 +223,8 @@ std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
     case Device::kNul:
       return 0x8084 | raw;
     case Device::kPrn:
-      return 0xA8C0 | raw;
     case Device::kAux:
-      return 0x80C0 | raw;
+      return 0x80A0;
     case Device::kNone:
       break;
   }

@@ -50,7 +50,7 @@ bool DosKernel::directoryCall(Registers& r) {
       // DOS changes the directory of the drive named, never the current drive.
       std::string name = readName(r.ds, r.dx);
       std::uint8_t current = dos_.currentDrive();
-      code = name.empty() ? doserr::kPathNotFound
+      code = name.empty() ? doserr::kFileNotFound
                           : static_cast<std::uint16_t>(dos_.changeDirectory(name));
       dos_.setCurrentDrive(current);
       break;

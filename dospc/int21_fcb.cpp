@@ -289,28 +289,29 @@ void DosKernel::parseFileName(Registers& r) {
   char letter = Upper(peek(si));
   if (letter >= 'A' && letter <= 'Z' && peek(static_cast<std::uint16_t>(si + 1)) == ':') {
     auto drive = static_cast<std::uint8_t>(letter - 'A');
-    if (!dos_.driveValid(drive)) result = 0xFF;
-    memory_.write8(fcb, static_cast<std::uint8_t>(drive + 1));
+    bool valid = dos_.driveValid(drive);
+    if (!valid) result = 0xFF;
+    // A drive that is not there is noted as none.
+    memory_.write8(fcb, valid ? static_cast<std::uint8_t>(drive + 1) : 0);
     si = static_cast<std::uint16_t>(si + 2);
   } else if ((flags & 0x02) == 0) {
     memory_.write8(fcb, 0);
   }
   // A field: up to `width` characters, "*" filling the rest with "?".
+  // Parsing stops at the field's width: what follows is left for the caller.
   auto field = [&](std::uint32_t at, int width, bool keep) {
     char out[8];
     int n = 0;
-    bool any = false;
-    while (!IsNameTerminator(peek(si))) {
+    while (n < width && !IsNameTerminator(peek(si))) {
       char c = Upper(peek(si));
       ++si;
-      any = true;
       if (c == '*') {
         while (n < width) out[n++] = '?';
-        continue;
+        break;
       }
-      if (n < width) out[n++] = c;
+      out[n++] = c;
     }
-    if (!any && keep) return;
+    if (n == 0 && keep) return;
     while (n < width) out[n++] = ' ';
     memory_.writeBlock(at, out, static_cast<std::uint32_t>(width));
   };

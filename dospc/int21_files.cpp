@@ -143,8 +143,14 @@ bool DosKernel::fileCall(Registers& r) {
     }
     case 0x41: {  // erase
       std::string name = readName(r.ds, r.dx);
-      code = deviceOf(name) != Device::kNone ? doserr::kAccessDenied
-                                             : static_cast<std::uint16_t>(dos_.erase(name));
+      // A device or a directory is no file to erase: not found, as DOS
+      // searches only files here.
+      std::uint8_t attributes = 0;
+      bool directory = dos::Ok(dos_.getAttributes(name, attributes)) &&
+                       (attributes & dos::attr::kDirectory) != 0;
+      code = deviceOf(name) != Device::kNone || directory
+                 ? doserr::kFileNotFound
+                 : static_cast<std::uint16_t>(dos_.erase(name));
       break;
     }
     case 0x42: {  // seek

@@ -211,9 +211,9 @@ TEST_F(Fcbs, ParseFileNameIntoAnFcb) {
   for (const Case& c :
        {Case{"d:file.txt rest", 0x00, 0, 4, "FILE    TXT", 10},
         Case{"  *.c", 0x01, 1, 0, "????????C  ", 5}, Case{";x?", 0x01, 1, 0, "X?         ", 3},
-        Case{"q:x", 0x00, 0xFF, 17, "X          ", 3},
-        Case{"verylongname.text", 0x00, 0, 0, "VERYLONGTEX", 17},
-        Case{"", 0x00, 0, 0, "           ", 0}}) {
+        Case{"q:x", 0x00, 0xFF, 0, "X          ", 3},
+        Case{"verylongname.text", 0x00, 0, 0, "VERYLONG   ", 8},
+        Case{"a.b.c", 0x00, 0, 0, "A       B  ", 3}, Case{"", 0x00, 0, 0, "           ", 0}}) {
     put(0x400, c.text);
     std::string blank(37, '#');
     memory->writeBlock(dospc::Memory::linear(kData, 0x300), blank.data(), 37);

@@ -86,7 +86,7 @@ TEST_F(Files, DevicesAreDevicesInEveryDirectory) {
   EXPECT_FALSE(exists("SUB/prn"));
   EXPECT_FALSE(exists("AUX.DAT"));
   put(0x400, "D:\\NUL");
-  EXPECT_EQ(call(0x4100, 0, 0, 0x400).ax, 5);  // a device cannot be erased
+  EXPECT_EQ(call(0x4100, 0, 0, 0x400).ax, 2);  // a device is no file to erase
 
   // IOCTL: CON is standard input and output; a file shows its drive and
   // whether it has been written.
