@@ -34,9 +34,9 @@ if(BCC_EXECUTABLE)
 endif()
 if(corpus_outputs)
   add_custom_target(dos_corpus ALL DEPENDS ${corpus_outputs})
-  if(TARGET zelm_tests)
-    add_dependencies(zelm_tests dos_corpus)
-    target_compile_definitions(zelm_tests PRIVATE
+  if(TARGET dospc_tests)
+    add_dependencies(dospc_tests dos_corpus)
+    target_compile_definitions(dospc_tests PRIVATE
       ZELM_DOS_CORPUS="${ZELM_DOS_CORPUS_DIR}" ZELM_DOS_EXPECTED="${corpus_src}/expected")
   endif()
 endif()
