@@ -185,7 +185,7 @@ TEST_F(Fcbs, FindRenameAndEraseWithWildcards) {
 
   // "?" in the new name keeps the old character: A1.TXT -> Z1.OLD.
   fcb("A?      TXT");
-  memory->writeBlock(dospc::Memory::linear(kData, 0x312), "Z???????OLD", 11);
+  memory->writeBlock(dospc::Memory::linear(kData, 0x311), "Z???????OLD", 11);
   EXPECT_EQ(fcbCall(0x17), 0x00);
   EXPECT_TRUE(exists("Z1.OLD"));
   EXPECT_TRUE(exists("Z2.OLD"));
