@@ -59,8 +59,8 @@ Error Dos::seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t
     if (origin < 0) return host::FromErrno(errno, Error::kInvalidHandle);
     base = origin;
   }
-  std::int64_t target = from == SeekFrom::kStart ? static_cast<std::uint32_t>(offset)
-                                                  : base + offset;
+  std::int64_t target =
+      from == SeekFrom::kStart ? static_cast<std::uint32_t>(offset) : base + offset;
   off_t at = ::lseek(handle, static_cast<off_t>(target & 0xFFFFFFFF), SEEK_SET);
   if (at < 0) return host::FromErrno(errno, Error::kAccessDenied);
   if (at > static_cast<off_t>(UINT32_MAX)) return Error::kAccessDenied;
