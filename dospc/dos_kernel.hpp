@@ -142,6 +142,7 @@ class DosKernel {
   // --- Console ------------------------------------------------------------
   // Ctrl+C seen: "^C" echoed and the break noted for the caller.
   bool breakSeen();
+  void breakTaken();
   // A key as DOS gives it: an extended key first as 0, then its scan code.
   std::uint8_t readConsoleByte();
   void echo(std::uint8_t ch) { console_.writeChar(ch); }

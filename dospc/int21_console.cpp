@@ -16,16 +16,25 @@ constexpr std::uint8_t kLf = 0x0A;
 // A "$"-terminated string longer than this is cut: DOS has no limit, but a
 // missing "$" must not make one call write the whole memory.
 constexpr std::uint32_t kLongestDollarString = 0x10000;
+// More keys than any keyboard buffer holds: emptying the type-ahead stops there.
+constexpr int kLongestTypeAhead = 1024;
 
 }  // namespace
 
 bool DosKernel::breakSeen() {
   if (!console_.takeBreak()) return false;
+  breakTaken();
+  return true;
+}
+
+void DosKernel::breakTaken() {
   writeText("^C\r\n");
+  // DOS empties the type-ahead at a break: the Ctrl+C key that came with the
+  // notice goes too, so one Ctrl+C is one break.
   conInput_.clear();
   pendingScan_ = 0;
+  for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
   breakRequested_ = true;
-  return true;
 }
 
 void DosKernel::writeText(std::string_view text) {
@@ -60,8 +69,7 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum) {
     }
     if (ch == kCtrlC) {
       console_.takeBreak();  // the key and its break notice are one Ctrl+C
-      writeText("^C\r\n");
-      breakRequested_ = true;
+      breakTaken();
       return false;
     }
     if (ch == kCr) {
@@ -121,8 +129,7 @@ bool DosKernel::consoleCall(Registers& r) {
       std::uint8_t ch = readConsoleByte();
       if (ch == kCtrlC) {
         console_.takeBreak();  // the key and its break notice are one Ctrl+C
-        writeText("^C\r\n");
-        breakRequested_ = true;
+        breakTaken();
         r = before;
         return true;
       }
@@ -184,7 +191,7 @@ bool DosKernel::consoleCall(Registers& r) {
     case 0x0C: {  // empties the type-ahead, then input function AL
       pendingScan_ = 0;
       conInput_.clear();
-      for (int i = 0; i < 1024 && console_.keyReady(); ++i) console_.readKey();
+      for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
       std::uint8_t then = r.al();
       if (then != 0x01 && then != 0x06 && then != 0x07 && then != 0x08 && then != 0x0A) {
         r.setAl(0);

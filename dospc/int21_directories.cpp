@@ -23,6 +23,8 @@ bool DosKernel::directoryCall(Registers& r) {
       dos_.setCurrentDrive(r.dl());
       r.setAl(26);
       return true;
+    case 0x0D:  // disk reset: every write has reached the host already
+      return true;
     case 0x19:
       r.setAl(dos_.currentDrive());
       return true;
@@ -85,6 +87,16 @@ bool DosKernel::directoryCall(Registers& r) {
       // Without the drive and the first backslash: "" for the root.
       writeName(r.ds, r.si, std::string_view(*dir).substr(3), 64);
       r.ax = 0x0100;
+      break;
+    }
+    case 0x60: {  // the full name of DS:SI into ES:DI
+      std::string name = readName(r.ds, r.si);
+      std::string full = name.empty() ? std::string() : dos_.fullPath(name);
+      if (full.empty() || !dos_.driveValid(driveOf(full))) {
+        code = name.empty() ? doserr::kFileNotFound : doserr::kPathNotFound;
+        break;
+      }
+      writeName(r.es, r.di, full, 128);
       break;
     }
     case 0x56: {  // rename DS:DX to ES:DI

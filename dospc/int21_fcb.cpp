@@ -252,7 +252,7 @@ std::uint8_t DosKernel::fcbErase(const Fcb& fcb) {
 
 std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   char wanted[11];
-  memory_.readBlock(fcb.at + kNewName + 1, wanted, sizeof wanted);
+  memory_.readBlock(fcb.at + kNewName, wanted, sizeof wanted);
   for (char& c : wanted) c = Upper(c);
   std::uint8_t mask = fcb.extended ? (fcb.attributes & 0x16) : 0;
   dos::FindData data;

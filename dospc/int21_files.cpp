@@ -254,6 +254,10 @@ bool DosKernel::fileCall(Registers& r) {
       }
       break;
     }
+    case 0x67:  // handle count: the table in the PSP holds 20
+      if (r.bx > jftSize(process_.psp))
+        code = static_cast<std::uint16_t>(dos::Error::kNotEnoughMemory);
+      break;
     case 0x68:    // commit
     case 0x6A: {  // commit, as DOS 4 named it
       OpenFile* f = file(r.bx);

@@ -104,6 +104,11 @@ bool DosKernel::infoCall(Registers& r) {
       succeed(r);
       return true;
     }
+    case 0x2E:  // verify after write: every write is checked by the host already
+      return true;
+    case 0x54:
+      r.setAl(0);
+      return true;
     case 0x59: {
       ErrorClass found{lastError_, 13, 4, 1};  // unknown: abort
       for (const ErrorClass& c : kErrorClasses) {

@@ -34,8 +34,14 @@ TEST_F(DosHandles, SeekFromEachOriginGivesThePosition) {
     EXPECT_EQ(dos->seek(h, step.offset, step.from, at), Error::kOk);
     EXPECT_EQ(at, step.expected) << step.offset << " from " << static_cast<int>(step.from);
   }
+  // Before the start: round to near 4 GB, where nothing is read.
   std::uint32_t at = 99;
-  EXPECT_NE(dos->seek(h, -40, SeekFrom::kEnd, at), Error::kOk);  // before the start
+  EXPECT_EQ(dos->seek(h, -40, SeekFrom::kEnd, at), Error::kOk);
+  EXPECT_EQ(at, 0xFFFFFFFFu - 29);
+  char c = 0;
+  std::uint32_t done = 9;
+  EXPECT_EQ(dos->read(h, &c, 1, done), Error::kOk);
+  EXPECT_EQ(done, 0u);
   EXPECT_EQ(dos->close(h), Error::kOk);
 }
 
@@ -108,6 +114,29 @@ TEST_F(DosHandles, MakeAndRemoveDirectories) {
   EXPECT_EQ(dos->removeDirectory("D:\\SUB"), Error::kOk);
   EXPECT_FALSE(exists("SUB"));
   EXPECT_EQ(dos->removeDirectory("D:\\"), Error::kPathNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosHandles, ACreatedFileOpensAgainHereButNotInAnotherShell) {
+  dos::Handle made = -1;
+  ASSERT_EQ(dos->create("D:\\HELD.DAT", 0, made), Error::kOk);
+  dos::Handle again = -1;
+  EXPECT_EQ(dos->open("D:\\HELD.DAT", dos::OpenMode::kRead, again), Error::kOk);
+  EXPECT_EQ(dos->close(again), Error::kOk);
+  dos::Handle copy = -1;
+  ASSERT_EQ(dos->duplicate(made, copy), Error::kOk);
+  EXPECT_EQ(dos->close(made), Error::kOk);
+  // The copy still holds the file, for this Dos only.
+  EXPECT_EQ(dos->open("D:\\HELD.DAT", dos::OpenMode::kRead, again), Error::kOk);
+  EXPECT_EQ(dos->close(again), Error::kOk);
+  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/zelm", root, {});
+  EXPECT_EQ(other.open("D:\\HELD.DAT", dos::OpenMode::kRead, again), Error::kAccessDenied);
+  EXPECT_EQ(dos->close(copy), Error::kOk);
+  EXPECT_EQ(other.open("D:\\HELD.DAT", dos::OpenMode::kRead, again), Error::kOk);
+  EXPECT_EQ(other.close(again), Error::kOk);
 }
 
 }  // namespace

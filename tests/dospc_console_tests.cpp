@@ -59,21 +59,25 @@ TEST_F(Console, BufferedLineAndReadingCon) {
 }
 
 TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
-  // Reported by the console at a checking call: the call does nothing.
+  // Reported by the console at a checking call: the call does nothing, and
+  // the type-ahead goes (with it the Ctrl+C key that came with the notice).
   console.breakPending = true;
-  console.type("x");
+  console.type("\x03x");
   dospc::Registers r = call(0x0100);
   EXPECT_TRUE(kernel->takeBreakRequest());
   EXPECT_FALSE(kernel->takeBreakRequest());  // once
   EXPECT_EQ(r.ax, 0x0100);
   EXPECT_EQ(console.output, "^C\r\n");
-  EXPECT_EQ(call(0x0100).al(), 'x');  // made again after INT 23h: it works
+  EXPECT_TRUE(console.keys.empty());
+  console.type("y");
+  EXPECT_EQ(call(0x0100).al(), 'y');  // made again after INT 23h: it works
 
   // Ctrl+C typed as a key at input with a check; direct input just takes it.
-  console.type("\x03\x03");
+  console.type("\x03");
   r = call(0x0800);
   EXPECT_TRUE(kernel->takeBreakRequest());
   EXPECT_EQ(r.ax, 0x0800);
+  console.type("\x03");
   EXPECT_EQ(call(0x0700).al(), 0x03);
   EXPECT_FALSE(kernel->takeBreakRequest());
 
@@ -140,7 +144,7 @@ TEST_F(Information, DateTimeCountryAndCodePage) {
   EXPECT_TRUE(call(0x6602, 850).carry());
 
   // Functions that are not these services are left to the caller.
-  for (std::uint16_t ax : {0x0000, 0x2500, 0x3000, 0x4800, 0x4C00, 0x1800, 0x6700, 0x7100}) {
+  for (std::uint16_t ax : {0x0000, 0x2500, 0x3000, 0x4800, 0x4C00, 0x1800, 0x5C00, 0x7100}) {
     dospc::Registers other;
     other.ax = ax;
     EXPECT_FALSE(kernel->call(other)) << std::hex << ax;

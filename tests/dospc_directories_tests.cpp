@@ -58,6 +58,26 @@ TEST_F(Directories, AttributesAndRename) {
   EXPECT_EQ(call(0x4302, 0, 0, 0x400).ax, 1);
 }
 
+TEST_F(Directories, FullNames) {
+  mkdir("SUB");
+  put(0x400, "D:\\SUB");
+  call(0x3B00, 0, 0, 0x400);
+  call(0x0E00, 0, 0, 3);
+  struct Case {
+    const char* name;
+    const char* full;
+  };
+  for (Case c : {Case{"file.txt", "D:\\SUB\\FILE.TXT"}, Case{"..\\x", "D:\\X"},
+                 Case{"c:\\a\\.\\b", "C:\\A\\B"}}) {
+    put(0x400, c.name);
+    dospc::Registers r = call(0x6000, 0, 0, 0, 0x400, 0x500);
+    EXPECT_FALSE(r.carry()) << c.name;
+    EXPECT_EQ(getZ(kData, 0x500), c.full);
+  }
+  put(0x400, "Q:\\X");
+  EXPECT_EQ(call(0x6000, 0, 0, 0, 0x400, 0x500).ax, 3);
+}
+
 TEST_F(Directories, FindFirstAndNextFillTheDta) {
   write("one.txt", "12345");
   write("TWO.TXT", "");
@@ -185,7 +205,7 @@ TEST_F(Fcbs, FindRenameAndEraseWithWildcards) {
 
   // "?" in the new name keeps the old character: A1.TXT -> Z1.OLD.
   fcb("A?      TXT");
-  memory->writeBlock(dospc::Memory::linear(kData, 0x312), "Z???????OLD", 11);
+  memory->writeBlock(dospc::Memory::linear(kData, 0x311), "Z???????OLD", 11);
   EXPECT_EQ(fcbCall(0x17), 0x00);
   EXPECT_TRUE(exists("Z1.OLD"));
   EXPECT_TRUE(exists("Z2.OLD"));

@@ -194,15 +194,16 @@ class Dos {
 
   // --- Files by handle -------------------------------------------------------
   // Opened and created files are not inherited by children. New files are
-  // readable and writable by their owner only.
+  // readable and writable by their owner only. A created file is held for
+  // this Dos alone while it is open: other shells cannot open it, this Dos can.
   Error open(std::string_view path, OpenMode mode, Handle& handle);
   Error create(std::string_view path, std::uint8_t attributes, Handle& handle);
   Error read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
   Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
   Error seek(Handle handle, std::uint32_t offset);
   Error fileSize(Handle handle, std::uint32_t& size);
-  // Moves the file pointer and gives the new position. A position before the
-  // start is refused; one past 4 GB cannot be reached.
+  // Moves the file pointer and gives the new position, counted in 32 bits as
+  // DOS counts it: a place before the start wraps round to near 4 GB.
   Error seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t& position);
   // Makes the file end at the file pointer (shorter or, with zeros, longer).
   Error truncateHere(Handle handle);
@@ -304,6 +305,10 @@ class Dos {
     int cleanupSlot = -1;
   };
   std::map<Handle, Replacement> replacements_;
+  // Files this Dos created and holds for itself alone, while open: opening
+  // one of them again is no sharing with another shell.
+  std::vector<Handle> created_;
+  bool createdHere(Handle fd) const;
   // Locks held: the host file's device and inode to the lock's descriptor
   // and how many holders it has.
   struct HeldLock {

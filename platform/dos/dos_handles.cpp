@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -49,10 +50,18 @@ std::optional<std::int64_t> host::UnpackDosTime(std::uint16_t date, std::uint16_
 
 Error Dos::seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t& position) {
   position = 0;
-  // From the start the offset is unsigned: DOS takes CX:DX as 32 bits.
-  off_t at = from == SeekFrom::kStart
-                 ? ::lseek(handle, static_cast<off_t>(static_cast<std::uint32_t>(offset)), SEEK_SET)
-                 : ::lseek(handle, offset, from == SeekFrom::kCurrent ? SEEK_CUR : SEEK_END);
+  // DOS adds the offset to the origin in 32 bits: from the start CX:DX is
+  // unsigned, and a place before the start wraps round to near 4 GB, where
+  // reading finds the end of the file.
+  std::int64_t base = 0;
+  if (from != SeekFrom::kStart) {
+    off_t origin = ::lseek(handle, 0, from == SeekFrom::kCurrent ? SEEK_CUR : SEEK_END);
+    if (origin < 0) return host::FromErrno(errno, Error::kInvalidHandle);
+    base = origin;
+  }
+  std::int64_t target =
+      from == SeekFrom::kStart ? static_cast<std::uint32_t>(offset) : base + offset;
+  off_t at = ::lseek(handle, static_cast<off_t>(target & 0xFFFFFFFF), SEEK_SET);
   if (at < 0) return host::FromErrno(errno, Error::kAccessDenied);
   if (at > static_cast<off_t>(UINT32_MAX)) return Error::kAccessDenied;
   position = static_cast<std::uint32_t>(at);
@@ -73,6 +82,10 @@ Error Dos::truncateHere(Handle handle) {
 Error Dos::duplicate(Handle handle, Handle& copy) {
   copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return host::FromErrno(errno, Error::kTooManyOpenFiles);
+  // The copy shares the open file, and with it the hold of a created one.
+  if (std::find(created_.begin(), created_.end(), handle) != created_.end()) {
+    created_.push_back(copy);
+  }
   return Error::kOk;
 }
 

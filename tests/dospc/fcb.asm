@@ -125,7 +125,7 @@
         mov dx, fcb
         int 21h
         byte_of "block read", al
-        word_of "records", cx
+        word_of "block read records", cx
         word_of "random record", [fcb + 21h]
         mov si, dta
         mov cx, 200
@@ -137,7 +137,7 @@
         mov dx, fcb
         int 21h
         byte_of "block write 0", al
-        word_of "size", [fcb + 10h]
+        word_of "size after cut", [fcb + 10h]
         mov ah, 10h
         mov dx, fcb
         int 21h

@@ -29,8 +29,7 @@
         mov dx, [si + 2]
         mov ah, 2Bh
         int 21h
-        word_of "set date", cx
-        byte_of "al", al
+        call date_line
         add si, 4
         jmp .date
 .dates_done:
@@ -41,8 +40,7 @@
         mov dx, [si + 2]
         mov ah, 2Dh
         int 21h
-        word_of "set time", cx
-        byte_of "al", al
+        call time_line
         add si, 4
         jmp .time
 .times_done:
@@ -95,6 +93,25 @@
         jmp .fail
 .fails_done:
         finish
+
+; "set date CX DX al=AL" and "set time CX DX al=AL" on a line each.
+date_line:
+        push ax
+        say "set date "
+        jmp values
+time_line:
+        push ax
+        say "set time "
+values: mov ax, cx
+        call put_hex16
+        say " "
+        mov ax, dx
+        call put_hex16
+        say " al="
+        pop ax
+        call put_hex8
+        call put_eol
+        ret
 
 dates    dw 2024, 0x021D, 2023, 0x021D, 1979, 0x0101, 2024, 0x0D01, 2099, 0x0C1F, 0
 times_   dw 0x173B, 0x3B63, 0x1800, 0x0000, 0x0000, 0x3C00, 0x0000, 0x0064, 0xFFFF
