@@ -500,6 +500,7 @@ TEST_F(TerminalConsoleTest, MouseReportsUpdateTheDriverState) {
   console->delayMs(30);
   EXPECT_EQ(m.buttons, 2);  // left released, right held
   EXPECT_EQ(m.presses[1], 1);
+  EXPECT_EQ(m.releases, (std::array<int, 3>{1, 0, 0}));
   EXPECT_EQ(m.row, 25);  // outside the screen on a larger terminal: at its edge
   EXPECT_EQ(m.col, 80);
 

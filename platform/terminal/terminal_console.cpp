@@ -413,10 +413,11 @@ void TerminalConsole::applyMouse(const MouseEvent& event) {
       ++mouse_.presses[static_cast<std::size_t>(event.button)];
       break;
     case MouseAction::kRelease:
-      if (event.button < 0) {
-        mouse_.buttons = 0;
-      } else {
-        mouse_.buttons &= static_cast<std::uint8_t>(~(1u << event.button));
+      for (int b = 0; b < 3; ++b) {
+        bool released = (event.button < 0 || event.button == b) && (mouse_.buttons & (1u << b));
+        if (!released) continue;
+        ++mouse_.releases[static_cast<std::size_t>(b)];
+        mouse_.buttons &= static_cast<std::uint8_t>(~(1u << b));
       }
       break;
     case MouseAction::kWheelUp:
