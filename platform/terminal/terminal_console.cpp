@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host_clock.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/host/host_clock.hpp"
 
 struct TerminalConsole::Saved {
   termios cooked{};  // as the terminal was found; given back on stop and to children
@@ -157,7 +157,8 @@ void TerminalConsole::stop() {
     // before the shell took the screen, below what a child left.
     takeScreenBack();
     if (keepScreen_) flush();
-    leaveModes();
+    // The text goes out while output is still raw, exactly as made.
+    leaveModes(keepText_ ? ScreenAsText(video_, options_.charset.utf8) : std::string());
     if (keepScreen_) drawOnNormalScreen();
   }
   cleanup::SetInterruptsHeld(false);
@@ -192,8 +193,9 @@ bool TerminalConsole::enterModes(std::string& error) {
   return true;
 }
 
-void TerminalConsole::leaveModes() {
+void TerminalConsole::leaveModes(std::string_view normalScreenText) {
   writeAll(modes_.leave);
+  writeAll(normalScreenText);
   tcsetattr(inFd_, TCSADRAIN, &saved_->cooked);
   cleanup::ClearTerminalRestore();
 }
