@@ -1,6 +1,6 @@
 #include "platform/ascii.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/machine.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 
@@ -96,6 +96,8 @@ bool CreateSwapFile(Machine& machine, SwapExecutor& swap, std::string_view name)
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
   // what reopening with deny-all sharing and no inheritance gives under DOS.
+  // No ending signal comes between the file's making and its registration.
+  cleanup::EndingSignalsHeld held;
   if (!dos::Ok(dos.create(name, attributes, handle))) return false;
   state.swapFileHandle = handle;
   // The full name: a child may change the current directory before the file

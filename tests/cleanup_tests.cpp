@@ -99,6 +99,30 @@ TEST_F(CleanupTest, EndingSignalsRestoreRemoveAndStillEndTheProcess) {
   }
 }
 
+// A signal that comes while a file is being made and registered waits for
+// the registration, then ends the process and takes the file along; holds
+// nest, and only the outermost lets the signal through.
+TEST_F(CleanupTest, AnEndingSignalWhileAFileIsMadeWaitsAndTakesTheFileAlong) {
+  std::string made = (dir / "PENDING.$$$").string();
+  std::string reached = (dir / "reached").string();
+  int status = InChild([&] {
+    cleanup::InstallSignalHandlers();
+    {
+      cleanup::EndingSignalsHeld held;
+      raise(SIGTERM);
+      std::ofstream(made) << "password";
+      { cleanup::EndingSignalsHeld nested; }
+      cleanup::AddFile(made);
+      std::ofstream(reached) << "yes";
+    }
+    _exit(0);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(fs::exists(reached));  // the signal waited for the registration
+  EXPECT_FALSE(fs::exists(made));
+}
+
 TEST_F(CleanupTest, FatalExitRestoresAndRemovesThenExitsWithTheStatus) {
   int status = InChild([&] {
     armAsTheShellDoes();

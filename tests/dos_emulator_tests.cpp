@@ -157,6 +157,11 @@ TEST_F(DosEmulatorTest, AComProgramGetsItsTailAsHeldAndTheShellsDirectoryOnC) {
   EXPECT_EQ(children, 1);
   // DOS paths stay DOS paths, quotes and blanks as typed, "%" not a parameter.
   EXPECT_EQ(result("WORK"), " hello C:\\X\\Y \"a  b\" 50% /S\r\n" + rootOnC() + "\\WORK\r\n");
+  // Nothing in a tail is a redirection or a pipe: the program gets it whole.
+  r = dos->execute(rootOnC() + "\\PROG\\TAILDIR.COM", "a>D:\\WORK\\X.TXT|sort <D:\\IN");
+  EXPECT_EQ(r.error, dos::Error::kOk);
+  EXPECT_EQ(result("WORK"), " a>D:\\WORK\\X.TXT|sort <D:\\IN\r\n" + rootOnC() + "\\WORK\r\n");
+  EXPECT_FALSE(fs::exists(root + "/WORK/X.TXT"));
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
   EXPECT_EQ(dos->currentDirectory(), rootOnC() + "\\WORK");
 }
@@ -170,6 +175,23 @@ TEST_F(DosEmulatorTest, AnExeRunsOnDriveDWithTheCurrentDirectoryOfD) {
   r = dos->execute("D:\\PROG\\TAILDIR.EXE", " one\r\nexit");
   EXPECT_EQ(result("WORK"), " one\r\nD:\\WORK\r\n");
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
+}
+
+// Names longer than 8.3, blanks and leading dots, as a menu home under
+// ~/.local has them: DOSBox is led there through its own short aliases.
+TEST_F(DosEmulatorTest, DirectoriesWithLongHostNamesAreEnteredThroughTheirAliases) {
+  for (const char* name : {"Work Files", "Work Flows"}) fs::create_directories(root + "/" + name);
+  fs::create_directories(root + "/Work Files/.local/programs dir");
+  fs::copy_file(root + "/PROG/TAILDIR.COM", root + "/Work Files/.local/programs dir/tail dir.com");
+  std::string work = root + "/Work Files/.local";
+  std::string dosWork = dos->dosPath(work);
+  ASSERT_FALSE(dosWork.empty());
+  ASSERT_EQ(dos->changeDirectory(dosWork), dos::Error::kOk);
+  dos::ExecResult r = dos->execute(dosWork + "\\PROGRAMS DIR\\TAIL DIR.COM", " in");
+  EXPECT_EQ(r.error, dos::Error::kOk);
+  std::string expected = dos::emulator::DosboxDirectory(root, "Work Files/.local");
+  EXPECT_EQ(expected.substr(expected.size() - 8), "\\LOCAL~1");
+  EXPECT_EQ(ReadFile(work + "/RESULT.TXT"), " in\r\nD:" + expected + "\r\n");
 }
 
 TEST_F(DosEmulatorTest, BatchFilesAndCommandProcessorLinesRunInTheEmulator) {
@@ -218,7 +240,7 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   std::string fake = root + "/fake-emulator";
   WriteFile(fake, "#!/bin/sh\nprintf '%s|' \"$1\" \"$2\" \"$3\" >'" + root +
                       "/args'\nstat -c %a \"$4\" >>'" + root +
-                      "/args'\ngrep -c TAILDIR \"$4\" >>'" + root + "/args'\n");
+                      "/args'\ngrep -c TAILLOAD \"$4\" >>'" + root + "/args'\n");
   fs::permissions(fake, fs::perms::owner_all);
   WriteFile(root + "/user.conf", "[cpu]\ncycles=max\n");
   makeDos(HeadlessEnvironment(root), fake);
@@ -226,6 +248,25 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
   EXPECT_EQ(ReadFile(root + "/args"), "-conf|" + root + "/user.conf|-conf|600\n1\n");
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
+}
+
+// What the emulator prints goes to its log, never over the screen the shell
+// shows after the run; only the user's own regular file is written.
+TEST_F(DosEmulatorTest, TheEmulatorsMessagesGoToItsLog) {
+  std::string fake = root + "/fake-emulator";
+  WriteFile(fake, "#!/bin/sh\necho 'CONFIG:Loading'\necho 'MIXER:no sound' >&2\n");
+  fs::permissions(fake, fs::perms::owner_all);
+  makeDos(HeadlessEnvironment(root), fake);
+  EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
+  std::string log = root + "/.local/state/zelmmenu/dosbox.log";
+  EXPECT_EQ(ReadFile(log), "CONFIG:Loading\nMIXER:no sound\n");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::remove(log);
+  fs::create_symlink(root + "/elsewhere", log);
+  EXPECT_EQ(dos::emulator::EmulatorLogFile(HeadlessEnvironment(root)), "/dev/null");
+  EXPECT_EQ(dos::emulator::EmulatorLogFile({"XDG_STATE_HOME=" + root + "/state"}),
+            root + "/state/zelmmenu/dosbox.log");
 }
 
 TEST_F(DosEmulatorTest, ASignalThatEndsTheShellReachesTheEmulatorAndRemovesItsConfiguration) {

@@ -106,7 +106,7 @@ TEST_F(EndToEnd, SigtermGivesTheTerminalBack) {
   TmuxSession t("sh -c 'echo $$ > pid; exec " + start() + "'", home.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
-  std::system(("kill -TERM $(cat " + (home / "pid").string() + ")").c_str());
+  ASSERT_EQ(std::system(("kill -TERM $(cat " + (home / "pid").string() + ")").c_str()), 0);
   EXPECT_NE(t.waitExit(), -1);
   EXPECT_EQ(t.screen().find("No Menu Item!"), std::string::npos) << t.screen();
   // Back in cooked mode with echo: what is typed shows as typed.
@@ -238,8 +238,10 @@ TEST_F(EndToEnd, ADumbTerminalIsRefusedWithOneLine) {
   std::string err = t.screen();
   EXPECT_NE(err.find("zelm: the terminal (TERM=dumb) cannot address the cursor"), std::string::npos)
       << err;
-  std::system(
-      ("cd " + home.string() + " && TERM=dumb " + start() + " 2>/dev/null; echo $? > rc").c_str());
+  ASSERT_EQ(std::system(
+                ("cd " + home.string() + " && TERM=dumb " + start() + " 2>/dev/null; echo $? > rc")
+                    .c_str()),
+            0);
   std::ifstream rc(home / "rc");
   int status = -1;
   rc >> status;

@@ -87,9 +87,12 @@ enum class LineMeaning : std::uint8_t { kDos, kHost };
 // The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
 // that are no host programs): a machine setting.
 struct DosEmulator {
-  std::string program = "dosbox";  // a name on PATH or an absolute path; empty: none
-  bool configSet = false;          // a configuration of the user's was named
-  std::string config;              // its host path; empty: none, not even the usual one
+  // "builtin": the project's own PC (zelmdos), DOSBox for batch files and
+  // graphics programs; "dosbox", another name on PATH or an absolute path:
+  // that emulator for every DOS program; empty: none.
+  std::string program = "builtin";
+  bool configSet = false;  // a configuration of the user's was named
+  std::string config;      // its host path; empty: none, not even the usual one
 };
 
 // A file's attributes as noted before the shell changed them: also the host
@@ -255,8 +258,15 @@ class Dos {
   // The host directory a child starts in: the current one, or its drive's
   // root when that has no host path.
   std::string childDirectory() const;
-  // A DOS program file and its command tail, run in the DOS emulator.
+  // A DOS program file and its command tail, run on the built-in PC or in the
+  // DOS emulator, as the machine setting chooses.
   ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
+  // The run on the built-in PC; false when it cannot run there (no PC
+  // program, or the program asked for a graphics screen before it showed
+  // anything) and the emulator is to have it.
+  bool runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran);
+  ExecResult runInEmulator(const std::string& name, const std::string& hostFile,
+                           std::string_view tail);
   // The DOS program that a command processor line starts, with the rest of
   // the line as its tail; false when the line starts no DOS program.
   bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;

@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
+#include "platform/dos/tail_loader.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
@@ -97,9 +98,107 @@ std::string ConfigurationText(const StartUp& startUp) {
   bool batch = startUp.program.size() >= 4 &&
                host::EqualNoCase(
                    std::string_view(startUp.program).substr(startUp.program.size() - 4), ".BAT");
-  text += (batch ? "call " : "") + startUp.program + BatchTail(startUp.tail) + "\n";
+  if (!batch && startUp.loaderDrive != 0) {
+    std::string drive(1, startUp.loaderDrive);
+    text += "mount " + drive + " \"" + startUp.loaderDirectory + "\" >nul\n";
+    text += drive + ":\\TAILLOAD.COM " + drive + ":\\RUN.DAT\n";
+  } else {
+    text += (batch ? "call " : "") + startUp.program + BatchTail(startUp.tail) + "\n";
+  }
   text += "exit\n";
   return text;
+}
+
+std::string TailLoaderData(std::string_view program, std::string_view tail) {
+  std::string bytes(program);
+  bytes += '\0';
+  std::string text;
+  for (char c : tail) {
+    if (c == '\r' || c == '\n' || c == '\0' || text.size() == 126) break;
+    text += c;
+  }
+  // As a command processor passes it: the blank after the program's name.
+  if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '/') {
+    text.insert(0, " ");
+    if (text.size() > 126) text.resize(126);
+  }
+  bytes += static_cast<char>(text.size());
+  bytes += text;
+  bytes += '\r';
+  return bytes;
+}
+
+char LoaderDrive(const std::map<char, std::string>& drives) {
+  for (char letter = 'Y'; letter >= 'D'; --letter) {
+    if (drives.find(letter) == drives.end()) return letter;
+  }
+  return 0;
+}
+
+namespace {
+
+bool NeedsDosboxAlias(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::string_view base = dot == std::string_view::npos ? name : name.substr(0, dot);
+  std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+  return base.empty() || base.size() > 8 || extension > 3 ||
+         name.find(' ') != std::string_view::npos;
+}
+
+// The letters an alias starts with: the name without blanks and leading
+// dots, up to its first remaining dot, in upper case.
+std::string AliasStem(std::string_view name) {
+  std::string letters;
+  std::size_t at = name.find_first_not_of('.');
+  for (; at != std::string_view::npos && at < name.size() && name[at] != '.'; ++at) {
+    if (name[at] != ' ') letters += name[at];
+  }
+  return host::UpperAscii(letters);
+}
+
+std::string AliasExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == name.find_first_not_of('.') - 1) return {};
+  return host::UpperAscii(std::string(name.substr(dot + 1, 3)));
+}
+
+// The alias DOSBox gives `name` in `directory`: the n-th name in listing
+// order that needs one and starts with the same letters.
+std::string DosboxAlias(const std::string& directory, const std::string& name) {
+  std::string stem = AliasStem(name);
+  int number = 0;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::string_view other(entry->d_name);
+      if (other == "." || other == ".." || !NeedsDosboxAlias(other)) continue;
+      if (AliasStem(other).substr(0, 6) == stem.substr(0, 6)) ++number;
+      if (other == name) break;
+    }
+    ::closedir(dir);
+  }
+  if (number == 0) number = 1;
+  std::string suffix = "~" + std::to_string(number);
+  std::string alias = stem.substr(0, 8 - suffix.size()) + suffix;
+  std::string extension = AliasExtension(name);
+  return extension.empty() ? alias : alias + "." + extension;
+}
+
+}  // namespace
+
+std::string DosboxDirectory(const std::string& hostRoot, std::string_view relative) {
+  std::string dosDirectory;
+  std::string hostDirectory = hostRoot;
+  while (!relative.empty()) {
+    std::size_t slash = relative.find('/');
+    std::string name(relative.substr(0, slash));
+    relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+    if (name.empty()) continue;
+    dosDirectory += '\\';
+    dosDirectory +=
+        NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : host::UpperAscii(name);
+    hostDirectory = host::Join(hostDirectory, name);
+  }
+  return dosDirectory.empty() ? std::string(1, '\\') : dosDirectory;
 }
 
 std::optional<std::string> FindProgram(const std::string& name, const std::string& hostPath) {
@@ -150,6 +249,42 @@ std::string EnvValue(const std::vector<std::string>& environment, std::string_vi
     }
   }
   return {};
+}
+
+std::string EmulatorLogFile(const std::vector<std::string>& environment) {
+  std::string base = EnvValue(environment, "XDG_STATE_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = EnvValue(environment, "HOME");
+    if (home.empty() || home[0] != '/') return "/dev/null";
+    base = home + "/.local/state";
+  }
+  std::string directory = base + "/zelmmenu";
+  for (std::size_t at = 1; at <= directory.size(); ++at) {
+    if (at < directory.size() && directory[at] != '/') continue;
+    ::mkdir(directory.substr(0, at).c_str(), 0700);  // an existing one is fine
+  }
+  std::string file = directory + "/dosbox.log";
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) == 0) {
+    // Only the user's own regular file is written over.
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return "/dev/null";
+    return file;
+  }
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "/dev/null";
+  ::close(fd);
+  return file;
+}
+
+std::vector<std::string> LoggedCommand(const std::vector<std::string>& argv,
+                                       const std::string& logFile, bool drawsInTerminal) {
+  // The file name and the command reach sh as arguments, never as its text.
+  std::vector<std::string> logged{"/bin/sh", "-c",
+                                  drawsInTerminal ? "log=$1; shift; exec \"$@\" 2>\"$log\""
+                                                  : "log=$1; shift; exec \"$@\" >\"$log\" 2>&1",
+                                  "zelm-dos-emulator", logFile};
+  logged.insert(logged.end(), argv.begin(), argv.end());
+  return logged;
 }
 
 bool HasDisplay(const std::vector<std::string>& environment) {
@@ -216,6 +351,20 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
     runProblem_ = "DOS programs are off: ZELM_DOS_EMULATOR is empty";
     return {Error::kFileNotFound, 0};
   }
+  if (name != "builtin") return runInEmulator(name, hostFile, tail);
+  // The PC has no command interpreter: batch files are the emulator's.
+  ExecResult ran{Error::kOk, 0};
+  if (Extension(hostFile) != ".BAT" && runOnBuiltinPc(hostFile, tail, ran)) return ran;
+  std::string problem = std::move(runProblem_);
+  runProblem_.clear();
+  ran = runInEmulator("dosbox", hostFile, tail);
+  // Without the emulator, the reason the PC gave up is the one to show.
+  if (!Ok(ran.error) && !problem.empty()) runProblem_ = problem;
+  return ran;
+}
+
+ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFile,
+                              std::string_view tail) {
   std::optional<std::string> binary =
       emulator::FindProgram(name, emulator::EnvValue(hostEnvironment_, "PATH"));
   if (!binary) {
@@ -230,11 +379,37 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
 
   emulator::StartUp startUp;
   for (const auto& [letter, directory] : drives_) startUp.drives[letter] = directory;
-  for (const auto& [letter, directory] : currentDirs_) startUp.directories[letter] = directory;
+  // DOSBox reaches a file or directory whose host names are longer than 8.3
+  // only through its own short aliases.
+  auto dosboxForm = [this](char letter, const std::string& host, const std::string& otherwise) {
+    const std::string& root = drives_.at(letter);
+    if (host.compare(0, root.size(), root) != 0) return otherwise;
+    return emulator::DosboxDirectory(root, std::string_view(host).substr(root.size()));
+  };
+  for (const auto& [letter, directory] : currentDirs_) {
+    std::optional<std::string> host = hostPath(std::string(1, letter) + ":" + directory);
+    startUp.directories[letter] = host ? dosboxForm(letter, *host, directory) : directory;
+  }
   startUp.currentDrive = currentDrive_;
   startUp.program = dosPath(hostFile);
   startUp.tail = std::string(tail);
   if (startUp.program.empty()) return {Error::kFileNotFound, 0};
+  startUp.program = startUp.program.substr(0, 2) +
+                    dosboxForm(startUp.program[0], hostFile, startUp.program.substr(2));
+  // The loader and its data, in a directory of their own that the emulator
+  // mounts; a batch file needs none (its tail is DOS's to read).
+  PrivateTempDirectory loader(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
+  if (Extension(hostFile) != ".BAT") {
+    startUp.loaderDrive = emulator::LoaderDrive(startUp.drives);
+    startUp.loaderDirectory = loader.path();
+    if (startUp.loaderDrive == 0 || loader.path().empty() ||
+        loader.path().find('"') != std::string::npos ||
+        !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
+        !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
+      runProblem_ = "DOS program cannot start: no temporary files for the DOS emulator";
+      return {Error::kTooManyOpenFiles, 0};
+    }
+  }
   std::string text = emulator::ConfigurationText(startUp);
 
   // Owner-only, and gone after the run or when a signal ends the shell.
@@ -251,7 +426,10 @@ ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail
             : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
     if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
     argv.insert(argv.end(), {"-conf", configFile.path()});
-    ran = runHostProgram(argv, childDirectory());
+    bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
+    ran = runHostProgram(
+        emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
+        childDirectory());
     if (!Ok(ran.error)) {
       runProblem_ = "DOS program needs " + name + ": it cannot be started";
     } else if (ran.exitStatus != 0) {

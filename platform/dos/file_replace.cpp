@@ -114,6 +114,9 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   }
   r.pending = host::HostDirectoryOf(r.target) + "/" + std::string(pendingName);
   // A pending file another shell is writing is waited for, then cleared.
+  // It may hold a password: it goes also when a signal ends the shell, and
+  // no signal comes between its making and its registration.
+  cleanup::EndingSignalsHeld held;
   Error error = Error::kOk;
   int fd = host::CreateExclusive(r.pending, true, error);
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
@@ -125,7 +128,6 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
     if (r.lockToken >= 0) unlockFile(r.lockToken);
     return error;
   }
-  // It may hold a password: it goes also when a signal ends the shell meanwhile.
   if (!r.pending.empty()) r.cleanupSlot = cleanup::AddFile(r.pending);
   replacements_[fd] = r;
   handle = fd;

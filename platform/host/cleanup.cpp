@@ -42,6 +42,8 @@ struct Storage {
   volatile sig_atomic_t installed;
   volatile sig_atomic_t child;  // the program being waited for (its group's id), or 0
   pid_t owner;                  // a forked child that has not yet run its program must not clean up
+  int holdDepth;                // EndingSignalsHeld alive
+  sigset_t maskBeforeHold;
 };
 Storage g_storage;
 
@@ -65,11 +67,19 @@ void RestoreTerminal() {
   if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
 }
 
+// Files first, then the directories they were in (a registered directory
+// is one of the shell's private ones, emptied by the first pass).
 void UnlinkFiles() {
+  bool directory[kFileSlots] = {};
   for (int i = 0; i < kFileSlots; ++i) {
     if (!g_storage.pathUsed[i]) continue;
+    directory[i] = unlink(g_storage.paths[i]) != 0 && errno == EISDIR;
+    if (!directory[i]) g_storage.pathUsed[i] = 0;
+  }
+  for (int i = 0; i < kFileSlots; ++i) {
+    if (!directory[i]) continue;
     g_storage.pathUsed[i] = 0;
-    unlink(g_storage.paths[i]);
+    rmdir(g_storage.paths[i]);
   }
 }
 
@@ -146,6 +156,19 @@ void OnStop(int) {
 }
 
 }  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  if (g_storage.holdDepth++ > 0) return;
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &g_storage.maskBeforeHold);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+  if (--g_storage.holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &g_storage.maskBeforeHold, nullptr);
+}
 
 int AddFile(std::string_view hostPath) {
   if (hostPath.empty() || hostPath.size() >= kPathBytes) return -1;

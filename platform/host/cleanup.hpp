@@ -9,11 +9,24 @@
 namespace cleanup {
 
 // Registers a host file to remove on a fatal signal; returns a slot, or -1
-// when the table is full.
+// when the table is full. A registered directory is removed after the files,
+// when they have left it empty.
 int AddFile(std::string_view hostPath);
 void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
 void RemoveAllFiles();
+
+// Holds the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while it lives,
+// so that a file made and then registered above cannot be left behind by a
+// signal that comes between the two; a held signal acts when it ends. Holds
+// nest.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+};
 
 // A temporary file registered for as long as this lives; an empty path (no
 // host name known) registers nothing.

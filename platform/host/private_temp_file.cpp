@@ -1,7 +1,6 @@
 #include "platform/host/private_temp_file.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,16 +26,12 @@ PrivateTempFile::PrivateTempFile(const std::string& directory, std::string_view 
   name += '/';
   name += prefix;
   name += "XXXXXX";
-  sigset_t ending, before;
-  sigemptyset(&ending);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
-  ::pthread_sigmask(SIG_BLOCK, &ending, &before);
+  cleanup::EndingSignalsHeld held;
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
   if (fd_ >= 0) {
     path_ = name;
     slot_ = cleanup::AddFile(path_);
   }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 PrivateTempFile::~PrivateTempFile() {
@@ -58,6 +53,47 @@ bool PrivateTempFile::writeAndClose(std::string_view text) {
   bool closed = ::close(fd_) == 0;
   fd_ = -1;
   return closed && done == text.size();
+}
+
+PrivateTempDirectory::PrivateTempDirectory(const std::string& parent, std::string_view prefix) {
+  std::string name = parent;
+  name += '/';
+  name += prefix;
+  name += "XXXXXX";
+  cleanup::EndingSignalsHeld held;
+  if (::mkdtemp(name.data()) == nullptr) return;  // mode 0700
+  path_ = name;
+  slot_ = cleanup::AddFile(path_);
+}
+
+PrivateTempDirectory::~PrivateTempDirectory() {
+  for (const auto& [file, slot] : files_) {
+    ::unlink(file.c_str());
+    cleanup::RemoveFile(slot);
+  }
+  if (path_.empty()) return;
+  ::rmdir(path_.c_str());
+  cleanup::RemoveFile(slot_);
+}
+
+bool PrivateTempDirectory::writeFile(std::string_view name, std::string_view bytes) {
+  if (path_.empty()) return false;
+  std::string file = path_ + "/" + std::string(name);
+  int fd = -1;
+  {
+    cleanup::EndingSignalsHeld held;
+    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    files_.emplace_back(file, cleanup::AddFile(file));
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
 }
 
 }  // namespace dos

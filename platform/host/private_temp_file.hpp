@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dos {
@@ -32,6 +33,27 @@ class PrivateTempFile {
   std::string path_;
   int fd_ = -1;
   int slot_ = -1;
+};
+
+// A private directory in the host's temporary directory for files a child is
+// given together (the DOS emulator mounts one as a drive): owner-only, and it
+// goes with its files after the run or when a signal ends the shell.
+class PrivateTempDirectory {
+ public:
+  PrivateTempDirectory(const std::string& parent, std::string_view prefix);
+  ~PrivateTempDirectory();
+  PrivateTempDirectory(const PrivateTempDirectory&) = delete;
+  PrivateTempDirectory& operator=(const PrivateTempDirectory&) = delete;
+
+  // Empty when the directory could not be made.
+  const std::string& path() const { return path_; }
+  // Writes a new file of `bytes` under `name`; false when that failed.
+  bool writeFile(std::string_view name, std::string_view bytes);
+
+ private:
+  std::string path_;
+  int slot_ = -1;
+  std::vector<std::pair<std::string, int>> files_;  // host path, cleanup slot
 };
 
 }  // namespace dos

@@ -1,0 +1,107 @@
+// DOS programs on the built-in PC: the program zelmdos, found beside the shell
+// or along PATH, runs the program in the shell's own terminal as the
+// foreground job. What went wrong, if anything, comes back in a report file:
+// "graphics" when the program asked for a graphics screen before it showed
+// anything (the emulator then runs it from its start), or "error: " and a
+// one-line message for a box.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "platform/dos/dos.hpp"
+#include "platform/dos/dos_emulator.hpp"
+#include "platform/dos/dos_host.hpp"
+#include "platform/host/private_temp_file.hpp"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kPcProgram = "zelmdos";
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The first line of a small file, or empty.
+std::string FirstLine(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char buffer[512];
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return {};
+  std::string text(buffer, static_cast<std::size_t>(got));
+  std::size_t end = text.find_first_of("\r\n");
+  return end == std::string::npos ? text : text.substr(0, end);
+}
+
+}  // namespace
+
+namespace emulator {
+
+std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
+                                         const std::string& hostPath) {
+  std::size_t slash = shellProgram.rfind('/');
+  if (slash != std::string::npos) {
+    std::string beside = shellProgram.substr(0, slash + 1) + kPcProgram;
+    if (IsExecutableFile(beside)) return beside;
+  }
+  return FindProgram(kPcProgram, hostPath);
+}
+
+std::string PcTail(std::string_view tail) {
+  std::string out;
+  for (char c : tail) {
+    if (c == '\r' || c == '\n' || c == '\0') break;
+    out += c;
+  }
+  // As a DOS command processor passes it: the blank after the program's name.
+  if (!out.empty() && out[0] != ' ' && out[0] != '\t' && out[0] != '/') out.insert(0, " ");
+  return host::HostFormOfDosName(out);
+}
+
+}  // namespace emulator
+
+bool Dos::runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran) {
+  std::optional<std::string> pc =
+      emulator::FindBuiltinPc(programHostPath_, emulator::EnvValue(hostEnvironment_, "PATH"));
+  if (!pc) {
+    runProblem_ = "DOS program needs zelmdos, the PC that runs it: not found";
+    return false;
+  }
+  // Owner-only, and gone after the run or when a signal ends the shell.
+  PrivateTempFile report(TemporaryDirectory(hostEnvironment_), "zelm-pc-");
+  if (report.path().empty() || !report.writeAndClose("")) {
+    runProblem_ = "DOS program cannot start: no temporary file for its report";
+    ran = {Error::kTooManyOpenFiles, 0};
+    return true;
+  }
+  std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail),
+                                "--report=" + report.path(), "--", hostFile};
+  ran = runHostProgram(argv, childDirectory());
+  if (!Ok(ran.error)) {
+    runProblem_ = "DOS program needs zelmdos: it cannot be started";
+    return true;
+  }
+  std::string said = FirstLine(report.path());
+  if (said == "graphics") {
+    runProblem_ = "DOS program needs a graphics screen: DOSBox with a display";
+    return false;
+  }
+  if (said.rfind("error: ", 0) == 0) {
+    runProblem_ = said.substr(7);
+    ran.error = Error::kBadFormat;
+  }
+  return true;
+}
+
+}  // namespace dos
