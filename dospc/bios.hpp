@@ -61,9 +61,12 @@ class Bios : public ConsoleDevice {
   void int11(Registers& r);
   void int12(Registers& r);
   void int33(Registers& r);
-  // The program says it is idle (INT 28h, INT 2Fh AX=1680h) or halted (HLT):
-  // the host sleeps until a key, a click or the next timer interrupt.
+  // The program halted (HLT) or gives up its time (INT 2Fh AX=1680h): the
+  // host sleeps until a key, a click or the next timer interrupt.
   void idle();
+  // The program says it is idle (INT 28h): many such calls close together
+  // sleep as polling for a key does.
+  void pollIdle() { notePoll(); }
 
   // --- Ports ----------------------------------------------------------------
   bool portIn(std::uint16_t port, std::uint8_t& value);
