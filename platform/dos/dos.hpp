@@ -27,6 +27,7 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kNotEnoughMemory = 8,
     kBadFormat = 11,
     kInvalidDrive = 15,
+    kCurrentDirectory = 16,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
@@ -50,6 +51,8 @@ constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attr
 
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+// Where a seek counts from.
+enum class SeekFrom : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 // A file handle: the host descriptor behind it. -1 is no file.
 using Handle = int;
@@ -58,6 +61,7 @@ struct FindData {
   std::string name;  // upper case, as DOS gives it back
   std::uint8_t attributes = 0;
   std::uint32_t size = 0;
+  std::uint16_t date = 0, time = 0;  // last written, packed as DOS keeps them
   // Search state, owned by the platform.
   std::vector<std::string> pending;
   std::string directory;
@@ -140,6 +144,11 @@ class Dos {
   // Changes directory; a leading "X:" also selects that drive (the run-time's
   // ChDir). "X:" alone only selects the drive.
   Error changeDirectory(std::string_view dosPath);
+  // A new directory, owner-only; kAccessDenied when the name exists.
+  Error makeDirectory(std::string_view dosPath);
+  // Removes an empty directory; a drive's current directory is refused
+  // (kCurrentDirectory), a non-empty one is kAccessDenied.
+  Error removeDirectory(std::string_view dosPath);
   // Free space of a drive in bytes; -1 for an invalid drive.
   std::int64_t freeSpace(std::uint8_t drive) const;
 
@@ -192,6 +201,17 @@ class Dos {
   Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
   Error seek(Handle handle, std::uint32_t offset);
   Error fileSize(Handle handle, std::uint32_t& size);
+  // Moves the file pointer and gives the new position. A position before the
+  // start is refused; one past 4 GB cannot be reached.
+  Error seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t& position);
+  // Makes the file end at the file pointer (shorter or, with zeros, longer).
+  Error truncateHere(Handle handle);
+  // A second handle on the same open file: they share the file pointer.
+  Error duplicate(Handle handle, Handle& copy);
+  // The date and time the file was last written, packed as DOS keeps them,
+  // and setting them.
+  Error fileTime(Handle handle, std::uint16_t& date, std::uint16_t& time);
+  Error setFileTime(Handle handle, std::uint16_t date, std::uint16_t time);
   Error flush(Handle handle);  // data on the medium
   Error close(Handle handle);
 

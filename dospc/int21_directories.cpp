@@ -1,0 +1,112 @@
+// Drives and directories (0Eh, 19h, 36h, 39h-3Bh, 47h), attributes (43h),
+// rename (56h).
+#include <algorithm>
+
+#include "dospc/dos_kernel.hpp"
+
+namespace dospc {
+
+namespace {
+
+// Free space shown as DOS 5 shows a large disk: 32 KB clusters of 64 sectors
+// of 512 bytes, at most 65535 of them (about 2 GB).
+constexpr std::uint16_t kBytesPerSector = 512;
+constexpr std::uint16_t kSectorsPerCluster = 64;
+constexpr std::int64_t kClusterBytes = kBytesPerSector * kSectorsPerCluster;
+
+}  // namespace
+
+bool DosKernel::directoryCall(Registers& r) {
+  std::uint16_t code = 0;
+  switch (r.ah()) {
+    case 0x0E:  // select drive: AL is how many drive letters there are
+      dos_.setCurrentDrive(r.dl());
+      r.setAl(26);
+      return true;
+    case 0x19:
+      r.setAl(dos_.currentDrive());
+      return true;
+    case 0x36: {  // free space; AX = FFFFh for a drive that is not there
+      std::uint8_t drive =
+          r.dl() == 0 ? dos_.currentDrive() : static_cast<std::uint8_t>(r.dl() - 1);
+      std::int64_t free = r.dl() > 26 ? -1 : dos_.freeSpace(drive);
+      if (free < 0) {
+        r.ax = 0xFFFF;
+        return true;
+      }
+      r.ax = kSectorsPerCluster;
+      r.bx = static_cast<std::uint16_t>(std::min<std::int64_t>(free / kClusterBytes, 0xFFFF));
+      r.cx = kBytesPerSector;
+      r.dx = 0xFFFF;
+      return true;
+    }
+    case 0x39:
+      code = static_cast<std::uint16_t>(dos_.makeDirectory(readName(r.ds, r.dx)));
+      break;
+    case 0x3A:
+      code = static_cast<std::uint16_t>(dos_.removeDirectory(readName(r.ds, r.dx)));
+      break;
+    case 0x3B: {
+      // DOS changes the directory of the drive named, never the current drive.
+      std::string name = readName(r.ds, r.dx);
+      std::uint8_t current = dos_.currentDrive();
+      code = name.empty() ? doserr::kFileNotFound
+                          : static_cast<std::uint16_t>(dos_.changeDirectory(name));
+      dos_.setCurrentDrive(current);
+      break;
+    }
+    case 0x43: {  // attributes: AL 0 get, 1 set
+      std::string name = readName(r.ds, r.dx);
+      if (r.al() > 1) {
+        code = doserr::kInvalidFunction;
+      } else if (deviceOf(name) != Device::kNone) {
+        // A device has no attributes to change.
+        if (r.al() == 0)
+          r.cx = 0;
+        else
+          code = doserr::kAccessDenied;
+      } else if (r.al() == 0) {
+        std::uint8_t attributes = 0;
+        code = static_cast<std::uint16_t>(dos_.getAttributes(name, attributes));
+        if (code == 0) r.cx = attributes;
+      } else {
+        code = static_cast<std::uint16_t>(dos_.setAttributes(name, r.cl()));
+      }
+      break;
+    }
+    case 0x47: {  // current directory of drive DL (0 = current) into DS:SI
+      std::uint8_t drive =
+          r.dl() == 0 ? dos_.currentDrive() : static_cast<std::uint8_t>(r.dl() - 1);
+      std::optional<std::string> dir = r.dl() > 26 ? std::nullopt : dos_.currentDirectory(drive);
+      if (!dir) {
+        code = doserr::kInvalidDrive;
+        break;
+      }
+      // Without the drive and the first backslash: "" for the root.
+      writeName(r.ds, r.si, std::string_view(*dir).substr(3), 64);
+      r.ax = 0x0100;
+      break;
+    }
+    case 0x56: {  // rename DS:DX to ES:DI
+      std::string from = readName(r.ds, r.dx), to = readName(r.es, r.di);
+      if (deviceOf(from) != Device::kNone || deviceOf(to) != Device::kNone) {
+        code = doserr::kAccessDenied;
+      } else if (driveOf(from) != driveOf(to)) {
+        code = doserr::kNotSameDevice;
+      } else {
+        code = static_cast<std::uint16_t>(dos_.rename(from, to));
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (code == 0) {
+    succeed(r);
+  } else {
+    fail(r, code);
+  }
+  return true;
+}
+
+}  // namespace dospc
