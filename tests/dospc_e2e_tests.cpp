@@ -18,8 +18,7 @@ std::string Zelmdos() {
 }
 
 std::string Program(const std::string& name) {
-  const char* dir = std::getenv("DOSPC_PROGRAMS");
-  return std::string(dir != nullptr ? dir : "build/dospc-programs") + "/" + name;
+  return std::string(ZELM_DOS_CORPUS) + "/" + name;
 }
 
 // The pane's line that holds `text`, as tmux gives it with colours.
