@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/tmux.hpp"
@@ -79,6 +80,27 @@ TEST_F(ZelmdosEndToEnd, ARunawayEndsWithCtrlBackslashAndTheTerminalIsRestored) {
   std::string screen = t.screen();
   EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;  // cooked again
   EXPECT_NE(screen.find(" echo"), std::string::npos);
+}
+
+// A graphics mode ends the program: "graphics" in the report when nothing
+// was written yet (the shell may hand it to another machine), a message
+// when it was.
+TEST_F(ZelmdosEndToEnd, AGraphicsModeEndsTheProgramWithAReport) {
+  std::string report = (dir / "report").string();
+  TmuxSession t(Zelmdos() + " --report=" + report + " " + Program("GRAPHICS.COM") +
+                    "; printf 'first=%s\\n' $?; " + Zelmdos() + " " + Program("GRAPHICS.COM") +
+                    " said-something; printf 'second=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("second=2")) << t.screen();
+  EXPECT_NE(t.screen().find("first=2"), std::string::npos) << t.screen();
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "graphics");
+  EXPECT_NE(t.screen().find(" said-something"), std::string::npos);
+  EXPECT_NE(t.screen().find("zelmdos: the program needs a graphics screen"), std::string::npos)
+      << t.screen();
 }
 
 TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardError) {
