@@ -14,7 +14,10 @@ constexpr std::size_t kMaxTyped = 256;
 // that waits for one: it sleeps until something happens. A program that
 // does work between its checks is never slowed down.
 constexpr auto kQuickPollGap = std::chrono::microseconds(200);
-constexpr int kQuickPollsToSleep = 16;
+constexpr int kQuickPollsToSleep = 8;
+// The longest sleep of an idle program that does not listen to the timer:
+// fewer ticks than the timer counts up after a pause.
+constexpr int kIdleSleepMs = 200;
 }  // namespace
 
 Bios::Bios(Memory& memory, Console& console)
@@ -166,7 +169,11 @@ void Bios::service() {
 
 void Bios::waitForEvent() {
   drawFrame(true);
-  int wait = std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55);
+  // Until the next timer interrupt when the program listens to the timer;
+  // otherwise longer, as the BIOS counts the ticks missed meanwhile.
+  bool timerHooked = cpu_ != nullptr && (!cpu_->vectorIsBios(0x08) || !cpu_->vectorIsBios(0x1C));
+  int wait =
+      timerHooked ? std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55) : kIdleSleepMs;
   console_.waitEvent(wait);
   service();
 }
@@ -188,9 +195,9 @@ void Bios::idle() {
 bool Bios::int16(Registers& r) {
   for (;;) {
     KeyboardBios::Result result = keyboard_.int16(r);
+    // The terminal is read between time slices, not at every check: a
+    // program that checks in a loop costs no system call per check.
     if (result == KeyboardBios::Result::kPolled) {
-      readTerminal();
-      if (keyboard_.peek()) continue;  // it came meanwhile: answer with it
       notePoll();
       return true;
     }
@@ -254,7 +261,6 @@ bool Bios::portOut(std::uint16_t port, std::uint8_t value) {
 // --- DOS's console device ---------------------------------------------------
 
 bool Bios::keyReady() {
-  readTerminal();
   if (keyboard_.peek()) return true;
   notePoll();
   return keyboard_.peek().has_value();
@@ -274,7 +280,7 @@ void Bios::writeChar(std::uint8_t ch) {
 }
 
 bool Bios::takeBreak() {
-  readTerminal();
+  // DOS asks at every console call; the keys typed come in between slices.
   std::optional<std::uint16_t> key = keyboard_.peek();
   if (!key || (*key & 0xFF) != 0x03) return false;
   keyboard_.pop();  // DOS takes the Ctrl+C it acts on

@@ -127,6 +127,8 @@ TEST_F(BiosTest, KeysThatEndOrStopTheRun) {
   // Ctrl+C: a key for a program that reads keys, a break for DOS.
   console.pushKey(keys::kCtrlBreak);
   console.pushKey(keys::Char('y'));
+  EXPECT_FALSE(bios.takeBreak());  // typed, not yet read: keys come in between slices
+  bios.service();
   EXPECT_TRUE(bios.takeBreak());
   EXPECT_FALSE(bios.takeBreak());  // taken once
   EXPECT_EQ(bios.readKey(), 0x1579);
