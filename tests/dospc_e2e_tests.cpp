@@ -1,6 +1,7 @@
 // zelmdos in tmux at 80 x 25: a DOS program's screen with its cells and
 // colours, its keys, the keys that end it, and what it leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,42 @@ TEST_F(ZelmdosEndToEnd, AGraphicsModeEndsTheProgramWithAReport) {
   EXPECT_NE(t.screen().find(" said-something"), std::string::npos);
   EXPECT_NE(t.screen().find("zelmdos: the program needs a graphics screen"), std::string::npos)
       << t.screen();
+}
+
+// Under a job-control shell: Ctrl+Z stops zelmdos with the terminal given
+// back, fg draws the program's screen again, SIGTERM ends it restored.
+TEST_F(ZelmdosEndToEnd, CtrlZStopsTheJobFgRedrawsAndSigtermRestores) {
+  TmuxSession t("PS1='$ ' bash --norc --noprofile -i", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$"));
+  t.sendLiteral(Zelmdos() + " " + Program("SCREEN.COM"));
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  t.sendKeys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  EXPECT_EQ(t.screen().find("written directly"), std::string::npos);  // the shell's screen
+  t.sendLiteral("fg");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  EXPECT_NE(t.screen().find("ZELMDOS TEST"), std::string::npos);
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("bye")) << t.screen();
+
+  // SIGTERM while the program waits for a key, on a screen cleared first.
+  t.sendLiteral("printf '\\033[H\\033[2Jcle''ared\\n'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("cleared")) << t.screen();
+  std::string pidFile = (dir / "pid").string();
+  t.sendLiteral("sh -c 'echo $$ > " + pidFile + "; exec " + Zelmdos() + " " +
+                Program("SCREEN.COM") + "'; echo status=$?; stty -a | grep -o ' icanon'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t.waitFor("status=143")) << t.screen();
+  EXPECT_TRUE(t.waitFor(" icanon")) << t.screen();  // cooked again
 }
 
 TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardError) {

@@ -53,7 +53,9 @@ TEST_F(Installed, FirstStartMakesTheMenusInTheUsersDataDirectoryAndNothingBeside
   std::set<std::string> examples = Names(root / "prefix/share/zelmmenu/examples");
   ASSERT_FALSE(examples.empty());
   std::set<std::string> bin = Names(root / "prefix/bin");
-  EXPECT_EQ(bin, (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(bin, (std::set<std::string>{"zavivoz", "zelm", "zelmdos"}));
+  EXPECT_EQ(Names(root / "prefix/share/man/man1"),
+            (std::set<std::string>{"zavivoz.1.gz", "zelm.1.gz", "zelmdos.1.gz"}));
 
   TmuxSession t(command(), (root / "work").string());
   ASSERT_TRUE(t.started());
