@@ -8,11 +8,11 @@
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
 
-constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
 
 // HomePrefix is never empty after start-up; the search is there for a shell

@@ -95,6 +95,24 @@ TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
   EXPECT_EQ(t.waitExit(), 1);
 }
 
+// Nothing else gets a user out of the notice: Ctrl+C ends the shell as Quit
+// does, and the line noted for the end (a /P= that could not be used) still
+// comes after the terminal is back.
+TEST_F(EndToEnd, CtrlCWhileOnlyTheSizeNoticeShowsEndsTheShell) {
+  TmuxSession t(start("'/P=" + (home / "missing").string() + "' 2>err"), home.string(), 80, 24);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(
+      t.waitFor("Need 80 x 25 cells; have 80 x 24. Enlarge the window, or press Ctrl+C to quit."))
+      << t.screen();
+  t.sendKeys("C-c");
+  EXPECT_EQ(t.waitExit(), 1);
+  EXPECT_EQ(t.screen().find("Need 80 x 25"), std::string::npos) << t.screen();
+  std::ifstream in(home / "err");
+  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "zelm: /P=" + (home / "missing").string() +
+                     " was not used: that directory cannot be made current\n");
+}
+
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
   TmuxSession t("ZELM_HEAP_KB=lots " + start() + " 2>&1", home.string());
   ASSERT_TRUE(t.started());
@@ -138,7 +156,7 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
-  EXPECT_NE(t.screen().find("ZELM-RAN-IT"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("zelm-ran-it"), std::string::npos) << t.screen();
   t.sendKeys("x");
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   // Quit: what the user's shell writes next stands at the start of a line of
@@ -345,4 +363,22 @@ TEST_F(EndToEnd, ALocaleThatIsNotUtf8GetsOnlySevenBitBytes) {
   EXPECT_EQ(utf8.status, 1);
   EXPECT_NE(utf8.output.find("\u2591\u2591"), std::string::npos);
   EXPECT_EQ(utf8.output.find("\x1B(0"), std::string::npos);
+}
+
+// Unknown to terminfo, or not set at all: one warning line as the shell
+// starts, and the screen is drawn all the same.
+TEST_F(EndToEnd, AnUnknownTerminalTypeIsWarnedOfAndStillDrawn) {
+  const std::vector<std::pair<std::string, std::string>> steps = {{"No Menu Item", "\r"},
+                                                                  {"Main Menu", "q"}};
+  const std::pair<const char*, const char*> rows[] = {
+      {"nosuchterm", "zelm: warning: terminal type nosuchterm is unknown"},
+      {"", "zelm: warning: TERM is not set"}};
+  for (const auto& [term, warning] : rows) {
+    PtyRun run = RunInPty({binary, "/P=" + home.string()}, {{"TERM", term}}, steps);
+    EXPECT_TRUE(run.allStepsSeen) << term;
+    EXPECT_EQ(run.status, 1) << term;
+    std::size_t at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << term;
+    EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "said once: " << term;
+  }
 }

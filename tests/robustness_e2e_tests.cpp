@@ -570,6 +570,8 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
       {"the alternate screen", "printf '\\033[?1049h'"},
       {"mouse reporting", "printf '\\033[?1000h\\033[?1006h'"},
       {"keypad modes and a hidden cursor", "printf '\\033[?1h\\033=\\033[?25l'"},
+      {"insert mode", "printf '\\033[4h'"},
+      {"line drawing as G1, shifted in", "printf '\\033)0\\016'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -609,6 +611,109 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
   }
 }
 
+// A process that the program left behind writes while the shell shows its
+// screen: the write is refused, and the next screen is whole.
+TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) {
+  fs::path go = base / "go";
+  fs::path result = base / "result";
+  putScript("leaver", "(while [ ! -e " + go.string() +
+                          " ]; do sleep 0.05; done\n"
+                          " if printf 'STRAY\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n' 2>/dev/null;"
+                          " then r=wrote; else r=refused; fi; echo $r >" +
+                          result.string() + ") &\n");
+  WriteFile(home / "LEAVER.ZLM", ItemRecord("LEAVER", "LEAVER"));
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("LEAVER")) << t->screen();
+  std::string list = t->screen();
+  t->sendKeys("Enter");
+  std::string back;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        back = t->screen();
+        return back == list;
+      },
+      5000))
+      << back;
+  WriteFile(go, "");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(result).size() > 0; }, 10000));
+  EXPECT_EQ(ReadFile(result), "refused\n");
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  std::string menu = t->screen();
+  EXPECT_EQ(menu.find("STRAY"), std::string::npos) << menu;
+  EXPECT_NE(menu.substr(0, menu.find('\n')).find("ZELMMENU"), std::string::npos) << menu;
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
+// A job that a line in the DOS window puts in the background writes once the
+// window asks for the next command: the write is refused, and the field stays
+// empty.
+TEST_F(EndToEndRobustness, OutputOfABackgroundJobStaysOutOfTheDosWindowsField) {
+  fs::path go = base / "go";
+  fs::path result = base / "result";
+  putScript("bg",
+            "(while [ ! -e " + go.string() +
+                " ]; do sleep 0.05; done\n"
+                " if printf BOO-FROM-BACKGROUND 2>/dev/null; then r=wrote; else r=refused; fi;"
+                " echo $r >" +
+                result.string() + ") &\n");
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("No Menu Item!")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("Right");
+  t->sendKeys("w");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  t->sendLiteral("./bg");
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Press any Key to Return to the DOS Window")) << t->screen();
+  t->sendKeys("x");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  WriteFile(go, "");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(result).size() > 0; }, 10000));
+  EXPECT_EQ(ReadFile(result), "refused\n");
+  std::string screen = t->screen();
+  EXPECT_EQ(screen.find("BOO"), std::string::npos) << screen;
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
+// The user's prompt after Quit comes on the line below what the last program
+// printed, as it would after the program alone.
+TEST_F(EndToEndRobustness, AfterQuitThePromptComesBelowWhatTheLastProgramPrinted) {
+  fs::path ran = base / "child.ran";
+  putScript("lines", "printf 'LINE-ONE\\nLINE-TWO\\nLINE-THREE\\n'\ntouch " + ran.string() + "\n");
+  WriteFile(home / "LINES.ZLM", ItemRecord("LINES", "LINES"));
+  TmuxSession t(binary + " /P=" + home.string() + "; s=$?; printf AFTER-QUIT; (exit $s)",
+                base.string());
+  ASSERT_TRUE(t.waitFor("LINES")) << t.screen();
+  std::string list = t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(ran); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return t.screen() == list; }, 5000)) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(10000), 1);
+  ASSERT_TRUE(t.waitFor("AFTER-QUIT")) << t.screen();
+  std::vector<std::string> rows;
+  std::istringstream lines(t.screen());
+  for (std::string row; std::getline(lines, row);) rows.push_back(row);
+  auto rowOf = [&rows](const std::string& text) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_GE(rowOf("LINE-THREE"), 0) << t.screen();
+  EXPECT_EQ(rowOf("AFTER-QUIT"), rowOf("LINE-THREE") + 1) << t.screen();
+  EXPECT_EQ(rows[static_cast<std::size_t>(rowOf("AFTER-QUIT"))].rfind("AFTER-QUIT", 0), 0u)
+      << t.screen();
+}
+
 // --- A resize in the middle of a form -----------------------------------------
 
 TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnseen) {
@@ -630,7 +735,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->sendLiteral("defgh");
   typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
   EXPECT_TRUE(t->waitFor("ABCDEFGH")) << t->screen();
-  EXPECT_TRUE(t->waitFor("SHRUNK")) << t->screen();
+  EXPECT_TRUE(t->waitFor("shrunk")) << t->screen();
   t->sendKeys("F2");
   ASSERT_TRUE(t->waitFor("Will you Create Another Menu Item?")) << t->screen();
   t->sendKeys("n");
@@ -642,7 +747,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   EXPECT_EQ(item.ProgramName.str(), "ECHO");
   EXPECT_EQ(item.Extension.str(), "EXE");
   EXPECT_EQ(item.ProgramPath.str(), "C:\\BIN");
-  EXPECT_EQ(item.Parameters.str(), "SHRUNK");
+  EXPECT_EQ(item.Parameters.str(), "shrunk");
   EXPECT_EQ(item.PauseOnReturn.str(), "N");
   EXPECT_EQ(item.Password.str(), "Pw-Shrunk");
 }
@@ -726,7 +831,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   Output("tmux -L " + t->socket() + " pipe-pane");
 
   // Both ran, and the recording did see the screens and the asterisks.
-  EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
+  EXPECT_NE(ReadFile(ran).find("item-ran"), std::string::npos) << ReadFile(ran);
   EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
   EXPECT_EQ(ReadFile(base / "swap-modes"), "600\n600\n");
   std::string terminal = ReadFile(log);

@@ -1,0 +1,32 @@
+// Every program the tests start makes its menu directory in a data directory
+// of the test run's own, never in the home of whoever runs the tests: a first
+// start makes $XDG_DATA_HOME/zelmmenu whatever /P= says.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class PrivateDataHome : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zelm-tests-data-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    directory_ = tmpl;
+    setenv("XDG_DATA_HOME", directory_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(directory_, ec);
+  }
+
+ private:
+  std::string directory_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kPrivateDataHome =
+    ::testing::AddGlobalTestEnvironment(new PrivateDataHome);
+
+}  // namespace
