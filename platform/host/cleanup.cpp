@@ -258,6 +258,10 @@ void SetInterruptsHeld(bool held) {
   g_storage.interruptsHeld = held ? 1 : 0;
 }
 
+void StopAsJob() {
+  raise(SIGTSTP);
+}
+
 void FatalExit(int status) {
   RestoreTerminal();
   UnlinkFiles();

@@ -9,9 +9,14 @@ set(corpus_outputs)
 if(NASM_EXECUTABLE)
   file(GLOB corpus_asm CONFIGURE_DEPENDS ${corpus_src}/*.asm)
   foreach(src IN LISTS corpus_asm)
+    # NAME.exe.asm holds an MZ header of its own and becomes NAME.EXE.
     get_filename_component(name ${src} NAME_WE)
     string(TOUPPER ${name} upper)
-    set(out ${ZELM_DOS_CORPUS_DIR}/${upper}.COM)
+    set(suffix COM)
+    if(src MATCHES "\\.exe\\.asm$")
+      set(suffix EXE)
+    endif()
+    set(out ${ZELM_DOS_CORPUS_DIR}/${upper}.${suffix})
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELM_DOS_CORPUS_DIR}
       COMMAND ${NASM_EXECUTABLE} -f bin -I ${corpus_src}/ -o ${out} ${src}
