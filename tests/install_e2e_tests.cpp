@@ -111,7 +111,7 @@ TEST_F(Installed, UnderTheUsersOwnPrefixAHomeThatCannotBeUsedFallsBackToTheSeede
   EXPECT_TRUE(t.waitFor("SH(EXIT)")) << t.screen();
   fs::path menus = prefix / "share/zelmmenu";
   EXPECT_EQ(Names(menus), Names(prefix / "share/zelmmenu-examples"));
-  EXPECT_EQ(Names(prefix / "bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(Names(prefix / "bin"), (std::set<std::string>{"zavivoz", "zelm", "zelmdos"}));
   EXPECT_EQ(read(root / "work/err"), "");  // nothing while the screen shows
   t.sendKeys("Escape");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
