@@ -100,9 +100,12 @@ class PtyRun:
         return self.t1 - self.t0
 
     def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.proc.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        """On-CPU time of all the program's threads, in nanoseconds' precision."""
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % self.proc.pid):
+            with open("/proc/%d/task/%s/schedstat" % (self.proc.pid, tid)) as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
 
     def send(self, text):
         os.write(self.master, text.encode())
@@ -206,7 +209,7 @@ def main():
                 r.wait()
                 rss.append(r.rusage.ru_maxrss)
             if cpu:
-                print("CPU waiting for a key (%s), %%  %s" % (label, figure(cpu, scale=100, fmt="%.2f")))
+                print("CPU waiting for a key (%s), %%  %s" % (label, figure(cpu, scale=100, fmt="%.3f")))
         print("zelmdos peak RSS, MB                    %.1f" % (max(rss) / 1024))
     finally:
         shutil.rmtree(work, ignore_errors=True)
