@@ -140,6 +140,18 @@ TEST_F(ZelmdosEndToEnd, CtrlZStopsTheJobFgRedrawsAndSigtermRestores) {
   EXPECT_TRUE(t.waitFor(" icanon")) << t.screen();  // cooked again
 }
 
+// A DOS path on a drive of the machine settings, and the exact tail given:
+// GRAPHICS.COM writes its tail before it asks for the graphics mode.
+TEST_F(ZelmdosEndToEnd, ADosPathOnASettingsDriveAndAnExactTail) {
+  TmuxSession t("ZELM_DRIVE_G=" + std::string(ZELM_DOS_CORPUS) + " " + Zelmdos() +
+                    " '--tail=\xC3\xA9<a|b>' 'g:\\graphics.com'; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=2")) << t.screen();
+  EXPECT_NE(t.screen().find("\xC3\xA9<a|b>"), std::string::npos)
+      << t.screen();  // as given: no pipe
+}
+
 TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardError) {
   TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?", dir.string());
   ASSERT_TRUE(t.started());
