@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,8 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
-    std::string tmpl = (fs::temp_directory_path() / "zelm-install-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelm-install-");
+    ASSERT_FALSE(root.empty());
     ASSERT_NO_FATAL_FAILURE(install(root / "prefix"));
     fs::create_directories(root / "user");
     fs::create_directories(root / "work");
