@@ -75,6 +75,10 @@ void Bios::feedKeyboard() {
   if (breakCodeNext_) {
     port60_ |= 0x80;
     breakCodeNext_ = false;
+    // A handler of the program's own that did not chain to the BIOS has
+    // taken the key: it is not sent again.
+    if (keyInFlight_) typed_.pop_front();
+    keyInFlight_ = false;
     cpu_->raiseInterrupt(0x09);
     interruptRaised_ = true;
     return;
@@ -82,6 +86,7 @@ void Bios::feedKeyboard() {
   if (typed_.empty() || keyboard_.full()) return;
   port60_ = static_cast<std::uint8_t>(typed_.front() >> 8);
   breakCodeNext_ = true;
+  keyInFlight_ = true;
   cpu_->raiseInterrupt(0x09);
   interruptRaised_ = true;
 }
@@ -89,10 +94,10 @@ void Bios::feedKeyboard() {
 void Bios::int09(Registers&) {
   // A make code puts the key it came with into the buffer; break codes and
   // codes a program made up itself put in nothing.
-  if (port60_ & 0x80 || typed_.empty()) return;
-  if (static_cast<std::uint8_t>(typed_.front() >> 8) != port60_) return;
+  if (port60_ & 0x80 || !keyInFlight_) return;
   keyboard_.push(typed_.front());
   typed_.pop_front();
+  keyInFlight_ = false;
 }
 
 // --- Time -----------------------------------------------------------------
