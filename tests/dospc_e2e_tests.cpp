@@ -152,11 +152,20 @@ TEST_F(ZelmdosEndToEnd, ADosPathOnASettingsDriveAndAnExactTail) {
       << t.screen();  // as given: no pipe
 }
 
-TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardError) {
-  TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?", dir.string());
+TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
+  std::string report = (dir / "report").string();
+  TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?; " + Zelmdos() +
+                    " --report=" + report + " NOSUCH.COM; printf 'quiet=%s\\n' $?",
+                dir.string());
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("status=2")) << t.screen();
-  EXPECT_NE(t.screen().find("zelmdos: NOSUCH.COM: "), std::string::npos) << t.screen();
+  ASSERT_TRUE(t.waitFor("quiet=2")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find("zelmdos: NOSUCH.COM: no such file\nstatus=2\nquiet=2"), std::string::npos)
+      << screen;
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
 }  // namespace
