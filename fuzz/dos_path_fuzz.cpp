@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -30,9 +31,8 @@ void Check(bool ok) {
 class Drives {
  public:
   Drives() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmpath-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    base_ = pattern;
+    base_ = testsupport::MakeTempDirectory("zelmpath-");
+    Check(!base_.empty());
     roots_ = {{'C', base_ + "/c"}, {'D', base_ + "/d"}, {'E', base_ + "/e"}};
     for (const char* dir : {"c/DOS", "d/MENUS/GAMES", "d/Mixed Case/deeper", "d/x.y", "e/A/B/C"}) {
       std::filesystem::create_directories(base_ + "/" + dir);

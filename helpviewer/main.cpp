@@ -11,8 +11,8 @@
 #include <string>
 
 #include "helpviewer/viewer.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
 extern char** environ;

@@ -11,6 +11,7 @@
 #include "platform/dos/dos.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
@@ -100,7 +101,7 @@ std::size_t ListItemFiles(Shell& shell, const std::string& directory, ItemFileEn
                           std::size_t capacity) {
   std::size_t count = 0;
   dos::FindData found;
-  dos::Error e = shell.dos.findFirst(directory + "*.ZLM", 0x27, found);
+  dos::Error e = shell.dos.findFirst(directory + kItemFileMask, 0x27, found);
   while (dos::Ok(e) && count < capacity) {
     bool isFile = (found.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) == 0;
     // A host name longer than a DOS name would be cut into a wrong path.

@@ -13,6 +13,7 @@
 #include "platform/memory/heap.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
@@ -22,7 +23,6 @@ constexpr std::size_t kDeleterPasswordMax = 15;
 // Records moved per read and write while copying; a big file is copied in a
 // few hundred calls instead of one pair per record.
 constexpr std::size_t kCopyBatch = 128;
-constexpr const char* kTempFileName = "MENUFILE.$$$";
 
 enum class CopyResult : std::uint8_t { kDone, kReadFailed, kWriteFailed };
 
@@ -91,7 +91,7 @@ std::string StartRewrite(Shell& shell, const std::string& path, int& recordNumbe
                          const LinkItem& item, dos::Handle& temp) {
   recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
   if (recordNumber == 0) return " Error Reading from Disk! ";
-  if (!dos::Ok(shell.dos.beginReplace(path, kTempFileName, temp))) {
+  if (!dos::Ok(shell.dos.beginReplace(path, kLinkTempFileName, temp))) {
     return " Error Encountered Writing to Disk!";
   }
   return {};
@@ -113,7 +113,8 @@ std::string PutCopyInPlace(Shell& shell, const std::string& path, dos::Handle& t
   if (dos::Ok(placed)) return {};
   // File names only: the two lie in one directory, and a message box shows no
   // more than 67 characters.
-  return " Cannot put " + std::string(kTempFileName) + " in place of " + FileNamePart(path) + " ";
+  return " Cannot put " + std::string(kLinkTempFileName) + " in place of " + FileNamePart(path) +
+         " ";
 }
 
 // Blanks the record, copies the filled ones and puts the copy in place; the
@@ -229,7 +230,7 @@ bool DeletionConfirmed(Shell& shell, const LinkItem& item) {
 }  // namespace
 
 std::string LinkTempFileName(std::string_view linkFilePath) {
-  return WithBackslash(DirectoryOf(linkFilePath)) + kTempFileName;
+  return WithBackslash(DirectoryOf(linkFilePath)) + kLinkTempFileName;
 }
 
 void LinkDeleter(Shell& shell, int recordNumber) {

@@ -6,6 +6,7 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 std::string ResolveLinkFilePath(Shell& shell, bool* found) {

@@ -12,7 +12,15 @@ class LinkDeleterTest : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    items = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+    // The record the tests delete has text in every field but the password
+    // (which the deleter would ask for), so that a length byte a deletion
+    // leaves shows in the blanked record.
+    LinkItem b = NamedLink("B.TXT");
+    b.DocumentDirectory.assign("D:\\DOCS");
+    b.ProgramDirectory.assign("D:\\");
+    b.ProgramParameters.assign("/X");
+    b.SpaceAfterParameter.assign("Y");
+    items = {NamedLink("A.TXT"), b, NamedLink("C.TXT")};
     writeLinks(items);
   }
   void captureRow(int row, std::string& into) {

@@ -25,6 +25,7 @@
 #include "run/run_loops.hpp"
 #include "startup/startup.hpp"
 #include "support/link_records.hpp"
+#include "support/temp_dir.hpp"
 #include "swap/swap_executor.hpp"
 
 namespace {
@@ -374,7 +375,7 @@ TEST_F(TwoShellsTest, ASwapFileHeldByAnotherShellOrPlantedAsALinkGivesTheUnswapp
   EXPECT_EQ(runFirstItem(), "direct\n");  // swapped, with the disk free
 
   // The other shell is running a program swapped to this directory.
-  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {"PATH=/usr/bin:/bin"});
+  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {testsupport::OwnSearchPath()});
   dos::Handle theirs = -1;
   ASSERT_EQ(other.create("D:\\$$$MENU.ZL$", dos::attr::kHidden | dos::attr::kSystem, theirs),
             dos::Error::kOk);

@@ -57,8 +57,7 @@ class SwapTest : public ShellFixture {
   }
 
   // A fresh machine and shell of these sizes, started as the shell starts.
-  void rebuild(const MachineSizes& sizes,
-               std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+  void rebuild(const MachineSizes& sizes, std::vector<std::string> environment = {}) {
     MachineOptions options;
     options.heapKb = sizes.heapKb;
     options.emsKb = sizes.emsKb;
@@ -525,7 +524,7 @@ TEST_F(SwapTest, ProgramNotFoundGivesDosErrorWithImageIntact) {
 }
 
 TEST_F(SwapTest, UnsetComspecGivesDosError) {
-  rebuild(MachineSizes{}, {"PATH=/usr/bin:/bin", "COMSPEC="});
+  rebuild(MachineSizes{}, {"COMSPEC="});
   ASSERT_EQ(machine->dos.getEnv("COMSPEC"), "");
   std::uint64_t before = fillHeap(4096);
   std::int16_t result = run("D:\\ARGS.EXE", true);

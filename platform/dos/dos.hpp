@@ -126,6 +126,10 @@ class Dos {
   // component need not exist (it is then taken as given). Fails for an
   // invalid drive or a missing parent directory.
   std::optional<std::string> hostPath(std::string_view dosPath) const;
+  // Like hostPath, but a name below directories that do not exist is
+  // translated all the same, by its names as given: for command lines, whose
+  // programs make such directories or report them missing themselves.
+  std::optional<std::string> hostPathByName(std::string_view dosPath) const;
   // Like hostPath, and for NAME.EXE / NAME.COM that do not exist, an
   // executable NAME without extension in the same directory.
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
@@ -228,6 +232,9 @@ class Dos {
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
   std::string programFileName() const;
+  // True when the DOS name is the shell's own program file: the very host
+  // file that runs, under any name or link; never another copy of it.
+  bool isShellProgram(std::string_view dosName) const;
   // Shows a host program file under a full DOS name elsewhere: the shell's
   // own file as ZELM.EXE in the directory it keeps its menus in, and its
   // sibling programs beside it, as they were installed together on DOS. The

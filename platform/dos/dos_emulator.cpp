@@ -34,16 +34,14 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// A tail reaches a DOS program up to its carriage return; in the emulator's
-// start-up batch a "%" would name a batch parameter, so it is doubled.
+// In the emulator's start-up batch a "%" would name a batch parameter, so it
+// is doubled.
 std::string BatchTail(std::string_view tail) {
   std::string out;
-  for (char c : tail) {
-    if (c == '\r' || c == '\n' || c == '\0') break;
+  for (char c : emulator::CommandTail(tail)) {
     out += c;
     if (c == '%') out += '%';
   }
-  if (!out.empty() && out[0] != ' ' && out[0] != '\t' && out[0] != '/') out.insert(0, " ");
   return out;
 }
 
@@ -109,19 +107,19 @@ std::string ConfigurationText(const StartUp& startUp) {
   return text;
 }
 
+std::string CommandTail(std::string_view tail) {
+  std::size_t end = tail.find_first_of(std::string_view("\r\n\0", 3));
+  if (end != std::string_view::npos) tail = tail.substr(0, end);
+  std::string out;
+  if (!tail.empty() && tail[0] != ' ' && tail[0] != '\t' && tail[0] != '/') out += ' ';
+  out += tail;
+  return out;
+}
+
 std::string TailLoaderData(std::string_view program, std::string_view tail) {
   std::string bytes(program);
   bytes += '\0';
-  std::string text;
-  for (char c : tail) {
-    if (c == '\r' || c == '\n' || c == '\0' || text.size() == 126) break;
-    text += c;
-  }
-  // As a command processor passes it: the blank after the program's name.
-  if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '/') {
-    text.insert(0, " ");
-    if (text.size() > 126) text.resize(126);
-  }
+  std::string text = CommandTail(tail).substr(0, 126);
   bytes += static_cast<char>(text.size());
   bytes += text;
   bytes += '\r';
@@ -177,10 +175,16 @@ std::string DosboxAlias(const std::string& directory, const std::string& name) {
     ::closedir(dir);
   }
   if (number == 0) number = 1;
-  std::string suffix = "~" + std::to_string(number);
-  std::string alias = stem.substr(0, 8 - suffix.size()) + suffix;
+  std::string suffix(1, '~');
+  suffix += std::to_string(number);
+  std::string alias = stem.substr(0, 8 - suffix.size());
+  alias += suffix;
   std::string extension = AliasExtension(name);
-  return extension.empty() ? alias : alias + "." + extension;
+  if (!extension.empty()) {
+    alias += '.';
+    alias += extension;
+  }
+  return alias;
 }
 
 }  // namespace

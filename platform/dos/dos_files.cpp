@@ -15,7 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/host_files.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos {
 
@@ -202,7 +202,7 @@ Error Dos::erase(std::string_view path) {
     // in use: DOS refuses to erase it.
     int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
-      bool held = host::HeldElsewhere(fd);
+      bool held = host_files::HeldElsewhere(fd);
       ::close(fd);
       if (held) return Error::kAccessDenied;
     }
@@ -280,7 +280,7 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   if (fd < 0) return PathError(errno);
   // A file another shell holds for itself alone (its swap file, a file it is
   // writing) is in use: DOS refuses to share it.
-  if (host::DeniedElsewhere(fd) && !createdHere(fd)) {
+  if (host_files::DeniedElsewhere(fd) && !createdHere(fd)) {
     ::close(fd);
     return Error::kAccessDenied;
   }
@@ -303,9 +303,8 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
   // Every file the shell creates has a name fixed by the shell or typed by
   // the user: it is made new, never through a symbolic link, and held for
   // this shell alone while it is open.
-  Error error = Error::kOk;
-  int fd = host::CreateExclusive(*file, false, error);
-  if (fd < 0) return error;
+  int fd = host_files::CreateExclusive(*file, false);
+  if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
   // DOS gives a created file the attributes asked for, with archive. The
   // handle stays writable also when read-only was asked for. Attribute
   // failures do not undo the creation.
@@ -326,7 +325,7 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
   note = AttributeNote{};
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  std::string target = host::FinalTarget(*file);
+  std::string target = host_files::FinalTarget(*file);
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return PathError(errno);
   note.found = true;

@@ -166,29 +166,6 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
   return std::nullopt;
 }
 
-std::string Normalize(std::string_view hostPath) {
-  if (hostPath.empty() || hostPath[0] != '/') return {};
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start < hostPath.size()) {
-    std::size_t end = hostPath.find('/', start);
-    if (end == std::string_view::npos) end = hostPath.size();
-    std::string_view part = hostPath.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string out;
-  for (std::string_view part : parts) {
-    out += '/';
-    out += part;
-  }
-  return out.empty() ? "/" : out;
-}
-
 Error FromErrno(int error, Error otherwise) {
   switch (error) {
     case ENOENT:

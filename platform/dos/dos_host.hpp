@@ -10,6 +10,7 @@
 
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos::host {
 
@@ -48,9 +49,8 @@ std::string Join(const std::string& directory, std::string_view name);
 // whose DOS form differs only in letter case.
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name);
 
-// An absolute host path with "." and ".." applied and repeated slashes removed;
-// empty for a relative path.
-std::string Normalize(std::string_view hostPath);
+// An absolute host path with "." and ".." applied (platform/host/host_files).
+using host_files::Normalize;
 
 // The DOS code for a host error number; `otherwise` for the ones without a
 // closer meaning.

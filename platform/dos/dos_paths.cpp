@@ -171,6 +171,25 @@ std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
   return resolve(*name, true);
 }
 
+std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
+  if (std::optional<std::string> path = hostPath(dosPath)) return path;
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return std::nullopt;
+  // The longest leading part that exists as the host has it, then the rest
+  // by the names as given.
+  for (std::size_t found = name->parts.size(); found-- > 0;) {
+    DosName head = *name;
+    head.parts.resize(found);
+    std::optional<std::string> path = resolve(head, false);
+    if (!path) continue;
+    for (std::size_t i = found; i < name->parts.size(); ++i) {
+      *path = host::Join(*path, host::HostFormOfDosName(name->parts[i]));
+    }
+    return path;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const {
   std::optional<std::string> path = hostPath(dosPath);
   if (!path) return std::nullopt;

@@ -1,14 +1,14 @@
-#include "platform/dos/host_files.hpp"
+#include "platform/host/host_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
-#include "platform/dos/dos_host.hpp"
-
-namespace dos::host {
+namespace host_files {
 
 namespace {
 
@@ -88,13 +88,11 @@ bool DeniedElsewhere(int fd) {
   return Probe(fd, kSharingByte, 1);
 }
 
-int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
-  error = Error::kOk;
+int CreateExclusive(const std::string& path, bool waitForHolder) {
   // A few rounds: another shell may clear or create the name meanwhile.
   for (int round = 0; round < 50; ++round) {
     Leftover leftover = RemoveLeftover(path, waitForHolder);
     if (leftover == Leftover::kRefused || (leftover == Leftover::kHeld && !waitForHolder)) {
-      error = Error::kAccessDenied;
       errno = EEXIST;
       return -1;
     }
@@ -103,9 +101,6 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
         ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      int saved = errno;
-      error = FromErrno(errno, Error::kAccessDenied);
-      errno = saved;
       return -1;
     }
     // Until the lock is taken another shell may find the file unheld and clear
@@ -118,7 +113,6 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
     }
     ::close(fd);
   }
-  error = Error::kAccessDenied;
   errno = EEXIST;
   return -1;
 }
@@ -150,6 +144,29 @@ std::string FinalTarget(const std::string& path) {
   return at;
 }
 
+std::string Normalize(std::string_view hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return {};
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start < hostPath.size()) {
+    std::size_t end = hostPath.find('/', start);
+    if (end == std::string_view::npos) end = hostPath.size();
+    std::string_view part = hostPath.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
 void SyncDirectoryOf(const std::string& path) {
   int fd = ::open(HostDirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -157,4 +174,11 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
-}  // namespace dos::host
+void CopyAttributeWord(const std::string& from, int to) {
+  constexpr const char* kAttributeName = "user.DOSATTRIB";
+  char buffer[256];
+  ssize_t length = ::getxattr(from.c_str(), kAttributeName, buffer, sizeof buffer);
+  if (length >= 0) ::fsetxattr(to, kAttributeName, buffer, static_cast<std::size_t>(length), 0);
+}
+
+}  // namespace host_files
