@@ -17,6 +17,14 @@ void InstallBios(Pc& pc, Bios& bios, PcBiosCpu& cpu) {
   pc.setService(0x1C, [](Registers&) {});
   pc.setService(0x28, [&bios](Registers&) { bios.pollIdle(); });
   pc.setService(0x33, [&bios](Registers& r) { bios.int33(r); });
+  // The multiplex interrupt: no resident program answers (AL stays 0 for
+  // every installation check); a program that gives up its time slice sleeps.
+  pc.setService(0x2F, [&bios](Registers& r) {
+    if (r.ax == 0x1680) {
+      bios.idle();
+      r.setAl(0);
+    }
+  });
   pc.setPorts(
       [&bios](std::uint16_t port, std::uint8_t& value) { return bios.portIn(port, value); },
       [&bios](std::uint16_t port, std::uint8_t value) { return bios.portOut(port, value); });

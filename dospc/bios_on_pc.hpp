@@ -19,7 +19,7 @@ class PcBiosCpu final : public BiosCpu {
   Pc& pc_;
 };
 
-// Installs INT 08h, 09h, 10h, 11h, 12h, 16h, 1Ah, 1Bh, 1Ch, 28h and 33h, the
+// Installs INT 08h, 09h, 10h, 11h, 12h, 16h, 1Ah, 1Bh, 1Ch, 28h, 2Fh and 33h, the
 // ports and the slice and halt hooks; `cpu` must live as long as the run.
 void InstallBios(Pc& pc, Bios& bios, PcBiosCpu& cpu);
 

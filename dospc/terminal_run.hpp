@@ -25,6 +25,6 @@ constexpr int kAbnormalStatus = 2;
 // Runs the program (its full DOS name) with the command tail (code page 437,
 // without the CR); Ctrl+Z calls stopAsJob.
 TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                         const std::string& tail, const std::function<void()>& stopAsJob);
+                              const std::string& tail, const std::function<void()>& stopAsJob);
 
 }  // namespace dospc

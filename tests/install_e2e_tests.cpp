@@ -69,7 +69,9 @@ TEST_F(Installed, FirstStartMakesTheMenusInTheUsersDataDirectoryAndNothingBeside
   ASSERT_EQ(examples,
             (std::set<std::string>{"LS.ZLM", "SH(EXIT).ZLM", "TOP(Q).ZLM", "VI(ZZ).ZLM"}));
   std::set<std::string> bin = Names(root / "prefix/bin");
-  EXPECT_EQ(bin, (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(bin, (std::set<std::string>{"zavivoz", "zelm", "zelmdos"}));
+  EXPECT_EQ(Names(root / "prefix/share/man/man1"),
+            (std::set<std::string>{"zavivoz.1.gz", "zelm.1.gz", "zelmdos.1.gz"}));
 
   TmuxSession t(command(), (root / "work").string());
   ASSERT_TRUE(t.started());
@@ -109,7 +111,7 @@ TEST_F(Installed, UnderTheUsersOwnPrefixAHomeThatCannotBeUsedFallsBackToTheSeede
   EXPECT_TRUE(t.waitFor("SH(EXIT)")) << t.screen();
   fs::path menus = prefix / "share/zelmmenu";
   EXPECT_EQ(Names(menus), Names(prefix / "share/zelmmenu-examples"));
-  EXPECT_EQ(Names(prefix / "bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(Names(prefix / "bin"), (std::set<std::string>{"zavivoz", "zelm", "zelmdos"}));
   EXPECT_EQ(read(root / "work/err"), "");  // nothing while the screen shows
   t.sendKeys("Escape");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
