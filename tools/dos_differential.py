@@ -23,9 +23,9 @@ Exit status: 0 when everything matched, 1 when something differed.
 """
 import argparse
 import fcntl
-import fnmatch
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -166,6 +166,12 @@ def load_deviations():
     return deviations
 
 
+def matches(pattern, line):
+    """Whether the line is the pattern, where * and ? alone are wildcards."""
+    regex = re.escape(pattern).replace(r"\*", ".*").replace(r"\?", ".")
+    return re.fullmatch(regex, line) is not None
+
+
 def apply_deviations(name, data, deviations):
     """DOSBox's bytes with the known deviations put in: what this PC should write.
 
@@ -178,7 +184,7 @@ def apply_deviations(name, data, deviations):
         if file != name:
             continue
         for i in range(at, len(lines)):
-            if fnmatch.fnmatchcase(lines[i], theirs):
+            if matches(theirs, lines[i]):
                 lines[i] = ours
                 at = i + 1
                 break
