@@ -35,7 +35,9 @@ void BlankLinkItem(LinkItem& item) {
   item.DocumentDirectory.length = 0;
   item.ProgramDirectory.length = 0;
   item.ProgramParameters.length = 0;
-  item.LinkPassword.length = 0;
+  // The password goes wholly: a blanked record can stay in the file as a
+  // free slot, and nothing of a deleted secret is to be read there.
+  item.LinkPassword = {};
   item.ProgramFullName.length = 0;
   item.SpaceAfterParameter.length = 0;
 }
