@@ -309,6 +309,8 @@ TEST_F(DosEmulatorTest, WhenItCannotRunTheProblemIsSaidAndNothingIsLeft) {
   noDisplay.erase(noDisplay.begin() + 3);  // SDL_VIDEODRIVER
   std::vector<std::string> noDosbox = HeadlessEnvironment(root);
   noDosbox[0] = "PATH=" + root + "/tmp";
+  std::vector<std::string> noTemporary = HeadlessEnvironment(root);
+  noTemporary[2] = "TMPDIR=" + root + "/missing";
   struct Case {
     std::vector<std::string> environment;
     std::string emulator, problem;
@@ -320,6 +322,8 @@ TEST_F(DosEmulatorTest, WhenItCannotRunTheProblemIsSaidAndNothingIsLeft) {
       {HeadlessEnvironment(root), "", "DOS programs are off: ZELM_DOS_EMULATOR is empty", 0},
       {noDisplay, "dosbox", "no display for the DOS emulator: set SDL_VIDEODRIVER=caca", 0},
       {HeadlessEnvironment(root), "false", "the DOS emulator failed: false ended with status 1", 1},
+      {noTemporary, "false", "DOS program cannot start: no temporary files for the DOS emulator",
+       0},
   };
   for (const Case& c : cases) {
     children = 0;

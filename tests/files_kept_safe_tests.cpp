@@ -25,7 +25,10 @@ using dos::Error;
 bool LockWaiterOn(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
-  std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  // Built by appending: GCC 12 misreads ":" + std::string&& in optimised builds.
+  std::string inode(1, ':');
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) {

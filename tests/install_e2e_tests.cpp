@@ -141,4 +141,35 @@ TEST_F(Installed, HelpShowsTheHelpViewerAndEscReturnsToTheMenu) {
   EXPECT_EQ(t.waitExit(), 1);
 }
 
+// A home whose path has a name without a code-page-437 form is seen through
+// its short alias: the menus are the user's, made and listed as for any home.
+TEST_F(Installed, AHomeUnderANameWithoutACodePage437FormIsTheUsersMenuDirectory) {
+  std::set<std::string> examples = Names(root / "prefix/share/zelmmenu-examples");
+  ASSERT_FALSE(examples.empty());
+  for (const char* name : {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xE7\x94\xA8\xE6\x88\xB7",
+                           "\xE2\x82\xAC"
+                           "uro"}) {  // Иван, 用户, €uro
+    SCOPED_TRACE(name);
+    fs::path home = root / name;
+    fs::create_directories(home);
+    std::string command = "env -u XDG_DATA_HOME HOME='" + home.string() + "' PATH='" +
+                          (root / "tools").string() + ":/usr/bin:/bin' '" +
+                          (root / "prefix/bin/zelm").string() + "'";
+    TmuxSession t(command, (root / "work").string());
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+    for (const std::string& item : examples) {
+      EXPECT_TRUE(t.waitFor(item.substr(0, item.size() - 4))) << item << "\n" << t.screen();
+    }
+    EXPECT_EQ(t.screen().find("No Menu Item"), std::string::npos) << t.screen();
+    EXPECT_EQ(Names(home / ".local/share/zelmmenu"), examples);
+    t.sendKeys("Escape");
+    ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+    t.sendKeys("Escape");
+    t.sendKeys("Escape");
+    EXPECT_EQ(t.waitExit(), 1);
+    EXPECT_EQ(Names(root / "prefix/bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+  }
+}
+
 }  // namespace

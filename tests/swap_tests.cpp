@@ -11,6 +11,7 @@
 
 #include "platform/host/cleanup.hpp"
 #include "support/fixtures.hpp"
+#include "support/lockless_mount.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 
@@ -231,6 +232,33 @@ TEST_F(SwapTest, SwapFileIsHiddenSystemAndReplacesALeftover) {
   EXPECT_EQ(attributes & 0x07, 0x06);
   ReleaseSwapStore(shell->machine, shell->swap);
   EXPECT_FALSE(hostExists(kSwapName));
+}
+
+// Where the file system keeps no locks, nothing tells another shell's swap
+// file from a leftover: it is never removed, and the run goes unswapped.
+TEST_F(SwapTest, OnAFileSystemWithoutLocksAnExistingSwapFileIsNeverALeftover) {
+  std::string backing = root + "-back";
+  std::filesystem::create_directories(backing);
+  LocklessMount mount;
+  std::string why = mount.mount(backing, root);
+  if (!why.empty()) {
+    std::filesystem::remove_all(backing);
+    GTEST_SKIP() << why;
+  }
+  rebuild(MachineSizes{});
+  setMode("DISK");
+  fillHeap(8192);
+  writeHostFile(kSwapName, "another shell's image");
+  EXPECT_FALSE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
+  EXPECT_EQ(readHostFile(kSwapName), "another shell's image");
+  // Without one, the shell swaps there and removes its own file afterwards.
+  std::filesystem::remove(hostFile(kSwapName));
+  EXPECT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
+  EXPECT_TRUE(hostExists(kSwapName));
+  ReleaseSwapStore(shell->machine, shell->swap);
+  EXPECT_FALSE(hostExists(kSwapName));
+  mount.unmount();
+  std::filesystem::remove_all(backing);
 }
 
 // --- Whole runs --------------------------------------------------------------

@@ -72,7 +72,9 @@ Error Dos::lockFile(std::string_view path, int& token) {
   token = -1;
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  return lockHostFile(host_files::FinalTarget(*file), token);
+  std::string target;
+  if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
+  return lockHostFile(target, token);
 }
 
 void Dos::unlockFile(int token) {
@@ -92,12 +94,15 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
   Replacement r;
-  r.target = host_files::FinalTarget(*file);
+  if (!host_files::TrustedTarget(*file, r.target)) return Error::kAccessDenied;
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::kAccessDenied;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || host::BeyondDosSize(st)) {
+      return Error::kAccessDenied;
+    }
     r.hadTarget = true;
+    r.sharedByOtherNames = st.st_nlink > 1;
     r.permissions = st.st_mode & 07777;
     r.owner = st.st_uid;
     r.group = st.st_gid;
@@ -176,6 +181,27 @@ Error Dos::clearLeftover(std::string_view path) {
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
   return host_files::ClearLeftover(*file) ? Error::kOk : Error::kAccessDenied;
+}
+
+bool Dos::replacesWholeFile(Handle handle) const {
+  auto found = replacements_.find(handle);
+  return found != replacements_.end() && !found->second.pending.empty() &&
+         !found->second.sharedByOtherNames;
+}
+
+Error Dos::closeAndErase(Handle handle, std::string_view path) {
+  std::optional<std::string> file = hostPath(path);
+  struct stat held {};
+  struct stat named {};
+  Error erased = Error::kFileNotFound;
+  if (file && ::fstat(handle, &held) == 0 && ::lstat(file->c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    erased = !Ok(consult(FaultOp::kErase))  ? Error::kAccessDenied
+             : ::unlink(file->c_str()) == 0 ? Error::kOk
+                                            : host::FromErrno(errno, Error::kAccessDenied);
+  }
+  Error closed = close(handle);
+  return Ok(erased) ? closed : erased;
 }
 
 void Dos::abandonReplace(Handle handle) {

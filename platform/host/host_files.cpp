@@ -33,7 +33,7 @@ enum class Leftover : std::uint8_t { kGone, kHeld, kRefused };
 // Removes what a name holds when it is a regular file of this user that no
 // other process holds. kHeld: someone holds it (after waiting for them, when
 // asked, the name is looked at again).
-Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
+Leftover RemoveLeftover(const std::string& path, bool waitForHolder, bool locklessIsHeld) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return Leftover::kGone;
   if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) return Leftover::kRefused;
@@ -43,6 +43,12 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
   if (::fstat(fd, &opened) != 0 || !SameFile(opened, named)) {
     ::close(fd);
     return Leftover::kHeld;  // it changed under us: look again
+  }
+  // Where the file system keeps no locks, nothing tells a leftover from a
+  // file another shell holds right now.
+  if (locklessIsHeld && !LocksKept(fd)) {
+    ::close(fd);
+    return Leftover::kRefused;
   }
   // A read lock on every byte: refused while anyone holds any lock on it.
   if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
@@ -62,7 +68,15 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
 }  // namespace
 
 bool ClearLeftover(const std::string& path) {
-  return RemoveLeftover(path, false) == Leftover::kGone;
+  return RemoveLeftover(path, false, true) == Leftover::kGone;
+}
+
+bool LocksKept(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) return true;
+  return errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP;
 }
 
 bool Lock(int fd, bool write, bool wait, LockOn on) {
@@ -91,7 +105,7 @@ bool DeniedElsewhere(int fd) {
 int CreateExclusive(const std::string& path, bool waitForHolder) {
   // A few rounds: another shell may clear or create the name meanwhile.
   for (int round = 0; round < 50; ++round) {
-    Leftover leftover = RemoveLeftover(path, waitForHolder);
+    Leftover leftover = RemoveLeftover(path, waitForHolder, false);
     if (leftover == Leftover::kRefused || (leftover == Leftover::kHeld && !waitForHolder)) {
       errno = EEXIST;
       return -1;
@@ -128,20 +142,38 @@ std::string HostBaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FinalTarget(const std::string& path) {
-  std::string at = path;
+namespace {
+
+// Follows the links from `path`; false at a link not owned by this user or
+// root when only those count.
+bool FollowLinks(const std::string& path, bool trustedOnly, std::string& target) {
+  std::string& at = target;
+  at = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (trustedOnly && st.st_uid != ::geteuid() && st.st_uid != 0) return false;
     char buffer[4096];
     ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0) return at;
+    if (length <= 0) return true;
     std::string link(buffer, static_cast<std::size_t>(length));
     std::string next = link[0] == '/' ? link : HostDirectoryOf(at) + "/" + link;
     std::string normal = Normalize(next);
     at = normal.empty() ? next : normal;
   }
-  return at;
+  return true;
+}
+
+}  // namespace
+
+std::string FinalTarget(const std::string& path) {
+  std::string target;
+  FollowLinks(path, false, target);
+  return target;
+}
+
+bool TrustedTarget(const std::string& path, std::string& target) {
+  return FollowLinks(path, true, target);
 }
 
 std::string Normalize(std::string_view hostPath) {

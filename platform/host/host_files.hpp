@@ -23,7 +23,10 @@ namespace host_files {
 int CreateExclusive(const std::string& path, bool waitForHolder);
 // Removes a regular file of this user under `path` that no process holds
 // (what a shell ended by SIGKILL leaves); true when the name is free then.
+// On a file system without locks no file is known to be unheld: it stays.
 bool ClearLeftover(const std::string& path);
+// Whether the file system of the open file keeps locks.
+bool LocksKept(int fd);
 
 // Locks are open-file-description locks: they belong to the open file, not
 // to the process, so two shells and two handles of one shell exclude each
@@ -44,6 +47,11 @@ bool DeniedElsewhere(int fd);
 // The file a name finally stands for: symbolic links followed, relative ones
 // from the directory of the link. The last one need not exist.
 std::string FinalTarget(const std::string& path);
+// The same for a name that is to be written through: a symbolic link is
+// followed only when this process's user or root owns it, as the kernel's
+// protected_symlinks rule has it, so that a link another user planted in a
+// directory both can write leads nowhere. False at such a link.
+bool TrustedTarget(const std::string& path, std::string& target);
 
 std::string HostDirectoryOf(const std::string& path);
 std::string HostBaseName(const std::string& path);

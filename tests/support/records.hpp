@@ -92,10 +92,15 @@ inline std::string Bytes(const std::vector<LinkItem>& items) {
 }
 
 // A link record's bytes as a deletion leaves them: every field's length byte
-// 0, every other byte as it was.
+// 0, the password field (the sixth) zero throughout, every other byte as it
+// was.
 inline std::string BlankedLinkBytes(std::string bytes) {
   for (std::size_t offset : kLinkFieldOffsets) {
     if (offset < bytes.size()) bytes[offset] = '\0';
+  }
+  for (std::size_t at = kLinkFieldOffsets[5]; at < kLinkFieldOffsets[6] && at < bytes.size();
+       ++at) {
+    bytes[at] = '\0';
   }
   return bytes;
 }
