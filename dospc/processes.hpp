@@ -76,6 +76,8 @@ class DosProcesses {
   std::uint16_t readProgram(const std::string& name, std::vector<std::uint8_t>& file);
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void newPsp(Registers& r, bool child);
+  // AL and AH for a program's start: FFh where an FCB names a drive that is not there.
+  std::uint16_t fcbDrives(std::uint16_t pspSegment) const;
   static void fail(Registers& r, std::uint16_t code);
   std::uint16_t pspWord(std::uint16_t field) const;
   void setPspWord(std::uint16_t field, std::uint16_t value);
