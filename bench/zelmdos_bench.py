@@ -64,16 +64,17 @@ class PtyRun:
         os.close(slave)
         self.bytes = 0
         self.rusage = None
+        self.hung_up = False
 
     def pump(self, seconds):
         end = time.time() + seconds
         while time.time() < end and self.rusage is None:
-            r, _, _ = select.select([self.master], [], [], 0.05)
+            r, _, _ = select.select([] if self.hung_up else [self.master], [], [], 0.05)
             if r:
                 try:
                     self.bytes += len(os.read(self.master, 65536))
-                except OSError:
-                    break
+                except OSError:  # the program has closed the terminal
+                    self.hung_up = True
             self.poll_exit()
 
     def poll_exit(self):
@@ -90,14 +91,21 @@ class PtyRun:
         if self.rusage is None:
             self.proc.kill()
             raise RuntimeError("zelmdos did not end")
-        self.pump(0.05)  # what is still in the pty
+        while not self.hung_up and select.select([self.master], [], [], 0.05)[0]:
+            try:  # what is still in the pty
+                self.bytes += len(os.read(self.master, 65536))
+            except OSError:
+                break
         os.close(self.master)
         return self.t1 - self.t0
 
     def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.proc.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        """On-CPU time of all the program's threads, in nanoseconds' precision."""
+        total = 0
+        for tid in os.listdir("/proc/%d/task" % self.proc.pid):
+            with open("/proc/%d/task/%s/schedstat" % (self.proc.pid, tid)) as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
 
     def send(self, text):
         os.write(self.master, text.encode())
@@ -184,20 +192,24 @@ def main():
             totals.append(r.bytes)
             times.append(elapsed)
         print("full-screen redraw loop, KB/s to tty    %s" % figure(rates, scale=1 / 1024))
-        print("  (3000 screens: bytes %s, s %s)" % (figure(totals, fmt="%.0f"), figure(times, fmt="%.2f")))
+        print("  (30000 screens: bytes %s, s %s)" % (figure(totals, fmt="%.0f"), figure(times, fmt="%.2f")))
 
         for name, label in (("WAITKEY.COM", "INT 16h 00h"), ("POLLKEY.COM", "INT 16h 01h loop")):
             cpu = []
             for _ in range(max(1, args.runs // 2)):
                 r = PtyRun([zelmdos, programs[name]], work)
                 r.pump(1.0)  # started and waiting
+                if r.rusage is not None:
+                    print("  %s ended before a key, status %d" % (name, r.proc.wait()))
+                    continue
                 before = r.cpu_seconds()
                 r.pump(5.0)
                 cpu.append((r.cpu_seconds() - before) / 5.0)
                 r.send("x")
                 r.wait()
                 rss.append(r.rusage.ru_maxrss)
-            print("CPU waiting for a key (%s), %%  %s" % (label, figure(cpu, scale=100, fmt="%.2f")))
+            if cpu:
+                print("CPU waiting for a key (%s), %%  %s" % (label, figure(cpu, scale=100, fmt="%.3f")))
         print("zelmdos peak RSS, MB                    %.1f" % (max(rss) / 1024))
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -27,5 +27,3 @@ static_assert(offsetof(ConfigRecord, LeftMargin) == 3);
 static_assert(offsetof(ConfigRecord, TopMargin) == 4);
 static_assert(offsetof(ConfigRecord, ColumnCount) == 5);
 static_assert(offsetof(ConfigRecord, FrameMenuWindow) == 6);
-
-inline constexpr const char* kConfigFileName = "ZELMMENU.CFG";

@@ -3,16 +3,15 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
-#include "platform/host/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
 
-constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 constexpr std::uint32_t kRecordSize = sizeof(ConfigRecord);
 
 // HomePrefix is never empty after start-up; the search is there for a shell

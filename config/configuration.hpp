@@ -1,9 +1,9 @@
+// The configuration in force: ZELMMENU.CFG read at start-up (the defaults
+// when there is none), and the editor that changes and saves it, from the
+// main menu or inside a run.
 #pragma once
 
 struct Shell;
-
-// A save writes the record to this file beside the configuration first.
-inline constexpr const char* kPendingConfigFile = "ZELMMENU.$$$";
 
 void LoadConfiguration(Shell& shell);
 void ConfigurationEditor(Shell& shell);

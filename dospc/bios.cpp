@@ -14,7 +14,10 @@ constexpr std::size_t kMaxTyped = 256;
 // that waits for one: it sleeps until something happens. A program that
 // does work between its checks is never slowed down.
 constexpr auto kQuickPollGap = std::chrono::microseconds(200);
-constexpr int kQuickPollsToSleep = 16;
+constexpr int kQuickPollsToSleep = 8;
+// The longest sleep of an idle program that does not listen to the timer:
+// fewer ticks than the timer counts up after a pause.
+constexpr int kIdleSleepMs = 200;
 }  // namespace
 
 Bios::Bios(Memory& memory, Console& console)
@@ -72,6 +75,10 @@ void Bios::feedKeyboard() {
   if (breakCodeNext_) {
     port60_ |= 0x80;
     breakCodeNext_ = false;
+    // A handler of the program's own that did not chain to the BIOS has
+    // taken the key: it is not sent again.
+    if (keyInFlight_) typed_.pop_front();
+    keyInFlight_ = false;
     cpu_->raiseInterrupt(0x09);
     interruptRaised_ = true;
     return;
@@ -79,6 +86,7 @@ void Bios::feedKeyboard() {
   if (typed_.empty() || keyboard_.full()) return;
   port60_ = static_cast<std::uint8_t>(typed_.front() >> 8);
   breakCodeNext_ = true;
+  keyInFlight_ = true;
   cpu_->raiseInterrupt(0x09);
   interruptRaised_ = true;
 }
@@ -86,10 +94,10 @@ void Bios::feedKeyboard() {
 void Bios::int09(Registers&) {
   // A make code puts the key it came with into the buffer; break codes and
   // codes a program made up itself put in nothing.
-  if (port60_ & 0x80 || typed_.empty()) return;
-  if (static_cast<std::uint8_t>(typed_.front() >> 8) != port60_) return;
+  if (port60_ & 0x80 || !keyInFlight_) return;
   keyboard_.push(typed_.front());
   typed_.pop_front();
+  keyInFlight_ = false;
 }
 
 // --- Time -----------------------------------------------------------------
@@ -166,7 +174,11 @@ void Bios::service() {
 
 void Bios::waitForEvent() {
   drawFrame(true);
-  int wait = std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55);
+  // Until the next timer interrupt when the program listens to the timer;
+  // otherwise longer, as the BIOS counts the ticks missed meanwhile.
+  bool timerHooked = cpu_ != nullptr && (!cpu_->vectorIsBios(0x08) || !cpu_->vectorIsBios(0x1C));
+  int wait =
+      timerHooked ? std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55) : kIdleSleepMs;
   console_.waitEvent(wait);
   service();
 }
@@ -188,9 +200,9 @@ void Bios::idle() {
 bool Bios::int16(Registers& r) {
   for (;;) {
     KeyboardBios::Result result = keyboard_.int16(r);
+    // The terminal is read between time slices, not at every check: a
+    // program that checks in a loop costs no system call per check.
     if (result == KeyboardBios::Result::kPolled) {
-      readTerminal();
-      if (keyboard_.peek()) continue;  // it came meanwhile: answer with it
       notePoll();
       return true;
     }
@@ -254,7 +266,6 @@ bool Bios::portOut(std::uint16_t port, std::uint8_t value) {
 // --- DOS's console device ---------------------------------------------------
 
 bool Bios::keyReady() {
-  readTerminal();
   if (keyboard_.peek()) return true;
   notePoll();
   return keyboard_.peek().has_value();
@@ -274,7 +285,7 @@ void Bios::writeChar(std::uint8_t ch) {
 }
 
 bool Bios::takeBreak() {
-  readTerminal();
+  // DOS asks at every console call; the keys typed come in between slices.
   std::optional<std::uint16_t> key = keyboard_.peek();
   if (!key || (*key & 0xFF) != 0x03) return false;
   keyboard_.pop();  // DOS takes the Ctrl+C it acts on

@@ -119,6 +119,7 @@ class Bios : public ConsoleDevice {
   // then its break code.
   std::uint8_t port60_ = 0;
   bool breakCodeNext_ = false;
+  bool keyInFlight_ = false;  // the front typed key's make code is at port 60h
   std::uint8_t picMask_ = 0;
   bool interruptRaised_ = false;  // since the last service
   std::uint64_t lastFrameMs_ = 0;

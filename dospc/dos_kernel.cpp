@@ -3,6 +3,7 @@
 #include "dospc/dos_kernel.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dospc {
 
@@ -66,6 +67,50 @@ void DosKernel::writeName(std::uint16_t segment, std::uint16_t offset, std::stri
   std::size_t length = std::min(name.size(), limit - 1);
   memory_.writeBlock(at, name.data(), static_cast<std::uint32_t>(length));
   memory_.write8(at + static_cast<std::uint32_t>(length), 0);
+}
+
+std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                                bool pattern) const {
+  std::string raw = readName(segment, offset);
+  path.clear();
+  std::size_t at = 0;
+  if (raw.size() >= 2 && raw[1] == ':') {
+    path = raw.substr(0, 2);
+    at = 2;
+  }
+  while (at <= raw.size()) {
+    std::size_t end = raw.find_first_of("\\/", at);
+    if (end == std::string::npos) end = raw.size();
+    std::string_view part = std::string_view(raw).substr(at, end - at);
+    bool last = end == raw.size();
+    if (part == "." || part == "..") {
+      path += part;
+    } else if (!part.empty()) {
+      for (char c : part) {
+        auto byte = static_cast<unsigned char>(c);
+        bool wildcard = c == '*' || c == '?';
+        if (byte < 0x20 || std::strchr("\"+,:;<=>[]|", c) != nullptr ||
+            (wildcard && !(pattern && last))) {
+          return doserr::kPathNotFound;
+        }
+      }
+      std::size_t dot = part.find('.');
+      std::string_view base = part.substr(0, dot);
+      std::string_view extension = dot == std::string_view::npos ? "" : part.substr(dot + 1);
+      if (base.empty() || extension.find('.') != std::string_view::npos) {
+        return doserr::kPathNotFound;
+      }
+      path += base.substr(0, 8);
+      // "NAME." is NAME; in a pattern "*." asks for names without extension.
+      if (!extension.empty() || (dot != std::string_view::npos && pattern && last)) {
+        path += '.';
+        path += extension.substr(0, 3);
+      }
+    }
+    if (!last) path += '\\';
+    at = end + 1;
+  }
+  return 0;
 }
 
 // --- Handle tables -----------------------------------------------------------

@@ -110,6 +110,12 @@ class DosKernel {
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void writeName(std::uint16_t segment, std::uint16_t offset, std::string_view name,
                  std::size_t limit);
+  // The path at segment:offset as DOS takes it: each name cut to 8.3 (a
+  // longer one names its first 8 and 3 characters, as under DOS). 0, or
+  // "path not found" for a character no DOS name holds; "*" and "?" only in
+  // the last name of a pattern.
+  std::uint16_t pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                       bool pattern = false) const;
 
   // --- Handles ----------------------------------------------------------
   std::uint32_t jftAddress(std::uint16_t psp) const;

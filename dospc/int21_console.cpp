@@ -29,11 +29,10 @@ bool DosKernel::breakSeen() {
 
 void DosKernel::breakTaken() {
   writeText("^C\r\n");
-  // DOS empties the type-ahead at a break: the Ctrl+C key that came with the
-  // notice goes too, so one Ctrl+C is one break.
+  // The line being read is given up. The console took the Ctrl+C key it
+  // reported; keys typed after it stay for the program.
   conInput_.clear();
   pendingScan_ = 0;
-  for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
   breakRequested_ = true;
 }
 

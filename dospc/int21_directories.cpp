@@ -43,14 +43,19 @@ bool DosKernel::directoryCall(Registers& r) {
       return true;
     }
     case 0x39:
-      code = static_cast<std::uint16_t>(dos_.makeDirectory(readName(r.ds, r.dx)));
+    case 0x3A: {
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code != 0) break;
+      code = static_cast<std::uint16_t>(r.ah() == 0x39 ? dos_.makeDirectory(name)
+                                                       : dos_.removeDirectory(name));
       break;
-    case 0x3A:
-      code = static_cast<std::uint16_t>(dos_.removeDirectory(readName(r.ds, r.dx)));
-      break;
+    }
     case 0x3B: {
       // DOS changes the directory of the drive named, never the current drive.
-      std::string name = readName(r.ds, r.dx);
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code != 0) break;
       std::uint8_t current = dos_.currentDrive();
       code = name.empty() ? doserr::kFileNotFound
                           : static_cast<std::uint16_t>(dos_.changeDirectory(name));
@@ -58,8 +63,10 @@ bool DosKernel::directoryCall(Registers& r) {
       break;
     }
     case 0x43: {  // attributes: AL 0 get, 1 set
-      std::string name = readName(r.ds, r.dx);
-      if (r.al() > 1) {
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code != 0) {
+      } else if (r.al() > 1) {
         code = doserr::kInvalidFunction;
       } else if (deviceOf(name) != Device::kNone) {
         // A device has no attributes to change.
@@ -90,18 +97,22 @@ bool DosKernel::directoryCall(Registers& r) {
       break;
     }
     case 0x60: {  // the full name of DS:SI into ES:DI
-      std::string name = readName(r.ds, r.si);
-      std::string full = name.empty() ? std::string() : dos_.fullPath(name);
+      std::string name;
+      code = pathAt(r.ds, r.si, name, true);
+      std::string full = code != 0 || name.empty() ? std::string() : dos_.fullPath(name);
       if (full.empty() || !dos_.driveValid(driveOf(full))) {
-        code = name.empty() ? doserr::kFileNotFound : doserr::kPathNotFound;
+        code = name.empty() && code == 0 ? doserr::kFileNotFound : doserr::kPathNotFound;
         break;
       }
       writeName(r.es, r.di, full, 128);
       break;
     }
     case 0x56: {  // rename DS:DX to ES:DI
-      std::string from = readName(r.ds, r.dx), to = readName(r.es, r.di);
-      if (deviceOf(from) != Device::kNone || deviceOf(to) != Device::kNone) {
+      std::string from, to;
+      code = pathAt(r.ds, r.dx, from);
+      if (code == 0) code = pathAt(r.es, r.di, to);
+      if (code != 0) {
+      } else if (deviceOf(from) != Device::kNone || deviceOf(to) != Device::kNone) {
         code = doserr::kAccessDenied;
       } else if (driveOf(from) != driveOf(to)) {
         code = doserr::kNotSameDevice;

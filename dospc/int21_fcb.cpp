@@ -19,6 +19,18 @@ constexpr std::uint8_t kMark = 0x5A;
 constexpr std::uint8_t kOk = 0x00, kEnd = 0x01, kSegmentFull = 0x02, kPartial = 0x03,
                        kFailed = 0xFF;
 
+// The 11 bytes of an FCB name hold DOS name characters, "?" where allowed.
+bool ValidEleven(const char* eleven, bool wildcards) {
+  for (int i = 0; i < 11; ++i) {
+    auto byte = static_cast<unsigned char>(eleven[i]);
+    if (byte < 0x20 || std::strchr("\"*+,./:;<=>[\\]|", eleven[i]) != nullptr ||
+        (eleven[i] == '?' && !wildcards)) {
+      return false;
+    }
+  }
+  return eleven[0] != ' ';
+}
+
 bool IsNameTerminator(char c) {
   auto byte = static_cast<unsigned char>(c);
   return byte <= 0x20 || std::strchr(".\"/\\[]|<>+=;,:", c) != nullptr;
@@ -76,7 +88,7 @@ DosKernel::Fcb DosKernel::fcbAt(std::uint16_t segment, std::uint16_t offset) con
 }
 
 std::uint8_t DosKernel::fcbOpen(const Fcb& fcb, bool create) {
-  if (!dos_.driveValid(fcb.drive)) return kFailed;
+  if (!dos_.driveValid(fcb.drive) || !ValidEleven(fcb.eleven, false)) return kFailed;
   OpenFile f;
   f.fcb = true;
   f.access = 2;
@@ -189,6 +201,7 @@ std::uint8_t DosKernel::fcbTransfer(const Fcb& fcb, bool write, std::uint32_t re
 }
 
 std::uint8_t DosKernel::fcbFind(const Fcb& fcb, bool first) {
+  if (first && !ValidEleven(fcb.eleven, true)) return kFailed;
   dos::FindData* data = nullptr;
   dos::Error e = dos::Error::kNoMoreFiles;
   std::uint32_t serial = 0;
@@ -237,6 +250,7 @@ std::uint8_t DosKernel::fcbFind(const Fcb& fcb, bool first) {
 }
 
 std::uint8_t DosKernel::fcbErase(const Fcb& fcb) {
+  if (!ValidEleven(fcb.eleven, true)) return kFailed;
   std::uint8_t mask = fcb.extended ? (fcb.attributes & 0x06) : 0;
   dos::FindData data;
   std::vector<std::string> names;
@@ -254,6 +268,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   char wanted[11];
   memory_.readBlock(fcb.at + kNewName, wanted, sizeof wanted);
   for (char& c : wanted) c = Upper(c);
+  if (!ValidEleven(fcb.eleven, true) || !ValidEleven(wanted, true)) return kFailed;
   std::uint8_t mask = fcb.extended ? (fcb.attributes & 0x16) : 0;
   dos::FindData data;
   std::vector<std::string> names;
@@ -268,6 +283,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
     ElevenOf(name, old);
     // A "?" in the new name keeps the old name's character there.
     for (int i = 0; i < 11; ++i) made[i] = wanted[i] == '?' ? old[i] : wanted[i];
+    if (deviceOf(DotName(made)) != Device::kNone) return kFailed;
     if (!dos::Ok(dos_.rename(directory + name, directory + DotName(made)))) return kFailed;
   }
   return kOk;

@@ -108,13 +108,17 @@ bool DosKernel::fileCall(Registers& r) {
     case 0x5B:  // create new
     {
       std::uint16_t handle = 0;
-      code = createFile(readName(r.ds, r.dx), r.cl(), r.ah() == 0x5B, handle);
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code == 0) code = createFile(name, r.cl(), r.ah() == 0x5B, handle);
       if (code == 0) r.ax = handle;
       break;
     }
     case 0x3D: {  // open
       std::uint16_t handle = 0;
-      code = openFile(readName(r.ds, r.dx), r.al(), handle);
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code == 0) code = openFile(name, r.al(), handle);
       if (code == 0) r.ax = handle;
       break;
     }
@@ -142,7 +146,9 @@ bool DosKernel::fileCall(Registers& r) {
       break;
     }
     case 0x41: {  // erase
-      std::string name = readName(r.ds, r.dx);
+      std::string name;
+      code = pathAt(r.ds, r.dx, name);
+      if (code != 0) break;
       // A device or a directory is no file to erase: not found, as DOS
       // searches only files here.
       std::uint8_t attributes = 0;
@@ -233,7 +239,9 @@ bool DosKernel::fileCall(Registers& r) {
       break;
     }
     case 0x5A: {  // a new file with a unique name in the directory DS:DX names
-      std::string directory = readName(r.ds, r.dx);
+      std::string directory;
+      code = pathAt(r.ds, r.dx, directory);
+      if (code != 0) break;
       if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
         directory += '\\';
       }
@@ -273,7 +281,9 @@ bool DosKernel::fileCall(Registers& r) {
         code = doserr::kInvalidFunction;
         break;
       }
-      std::string name = readName(r.ds, r.si);
+      std::string name;
+      code = pathAt(r.ds, r.si, name);
+      if (code != 0) break;
       std::uint8_t ifExists = r.dl() & 0x0F, ifMissing = r.dl() >> 4;
       if (ifExists > 2 || ifMissing > 1) {
         code = doserr::kInvalidFunction;

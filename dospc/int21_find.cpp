@@ -112,7 +112,11 @@ bool DosKernel::findCall(Registers& r) {
   dos::FindData* data = nullptr;
   dos::Error e = dos::Error::kOk;
   if (r.ah() == 0x4E) {
-    std::string pattern = readName(r.ds, r.dx);
+    std::string pattern;
+    if (std::uint16_t invalid = pathAt(r.ds, r.dx, pattern, true); invalid != 0) {
+      fail(r, invalid);
+      return true;
+    }
     // Volume labels only: the drives have none.
     std::uint8_t mask = r.cl();
     if (mask == 0x08) {

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::printf("zelmdos %s\n", ZELM_VERSION);
     return 0;
   }
-  dospc::RunOutcome outcome;
+  dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
     if (!FindProgram(host.dos, options.program, dosName, outcome.report)) {

@@ -10,7 +10,7 @@
 
 namespace dospc {
 
-struct RunOutcome {
+struct TerminalOutcome {
   int status = 0;
   // Empty when the program ended as programs do; "graphics" when it asked
   // for a graphics mode before it wrote anything; otherwise "error: " and why.
@@ -24,7 +24,7 @@ constexpr int kAbnormalStatus = 2;
 
 // Runs the program (its full DOS name) with the command tail (code page 437,
 // without the CR); Ctrl+Z calls stopAsJob.
-RunOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                         const std::string& tail, const std::function<void()>& stopAsJob);
+TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
+                              const std::string& tail, const std::function<void()>& stopAsJob);
 
 }  // namespace dospc

@@ -3,8 +3,8 @@
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
-#include "platform/host/cleanup.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
@@ -16,7 +16,7 @@ bool IsDirectoryOrLabel(std::uint8_t attributes) {
 }  // namespace
 
 std::string ItemFileName(std::string_view title) {
-  return std::string(title) + ".ZLM";
+  return std::string(title) + std::string(kItemFileExtension);
 }
 
 bool TitleNamesAFile(std::string_view title) {
@@ -77,6 +77,9 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   // disk; the platform keeps a symbolic link, the file's permission bits and
   // other shells saving at the same time out of harm's way.
   dos::Handle file = -1;
+  // The record goes to the pending name first and takes the item file's place
+  // only when it is wholly on the disk, so a full disk never destroys the
+  // earlier item.
   if (!dos::Ok(shell.dos.beginReplace(name, kPendingItemFile, file))) {
     return ItemWriteResult::kCannotCreate;
   }

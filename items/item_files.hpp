@@ -11,10 +11,6 @@ namespace dos {
 class KeptAttributes;
 }
 
-// The record goes to this name first and takes the item file's place only when
-// it is wholly on the disk, so a full disk never destroys the earlier item.
-inline constexpr const char* kPendingItemFile = "ZLMITEM.$$$";
-
 enum class ItemReadResult { kRead, kNotFound, kCannotOpen, kCannotRead };
 enum class ItemWriteResult { kWritten, kCannotCreate };
 

@@ -99,7 +99,9 @@ EntryExit ItemEntryScreen(Shell& shell) {
   screen.addText("Program Name       ", 13, 15, "!!!!!!!!", 13, 33, item.ProgramName);
   screen.addText("Program Extension  ", 14, 15, "!!!", 14, 33, item.Extension);
   screen.addText("Program Path       ", 15, 15, wide, 15, 33, item.ProgramPath);
-  screen.addText("Parameters         ", 16, 15, wide, 16, 33, item.Parameters);
+  // A host program's options and file names are case-sensitive: the tail
+  // keeps the case it is typed in.
+  screen.addText("Parameters         ", 16, 15, std::string(35, 'X'), 16, 33, item.Parameters);
   screen.addText("Pause on Return?   ", 17, 15, "!", 17, 33, item.PauseOnReturn);
   screen.addText("Password           ", 18, 15, std::string(20, 'X'), 18, 33, item.Password, true);
   // Help has nothing to show here; the form simply goes on.

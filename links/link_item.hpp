@@ -39,5 +39,3 @@ inline void ClampLengths(LinkItem& item) {
   item.ProgramFullName.clampLength();
   item.SpaceAfterParameter.clampLength();
 }
-
-inline constexpr const char* kDefaultLinkFileName = "ZELMLINK.DBF";

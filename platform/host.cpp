@@ -12,7 +12,6 @@
 #include "platform/host/cleanup.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/terminal_console.hpp"
-#include "platform/terminal/usage.hpp"
 
 extern char** environ;
 
@@ -48,23 +47,17 @@ std::string WorkingDirectory() {
 
 }  // namespace
 
-int RunOnHost(int argc, char** argv,
-              const std::function<int(Machine&, const std::vector<std::string>&)>& program) {
+int RunOnHost(int argc, char** argv, const HostProgram& program) {
   // Item and link files hold passwords in the clear, and so does the heap
   // while an item runs: no core file may keep a copy, and no other process
   // of the user's may read the shell's memory.
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
-  switch (FindInformationOption(parameters)) {
-    case InformationOption::kHelp:
-      std::fputs(UsageText().c_str(), stdout);
-      return 0;
-    case InformationOption::kVersion:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
-    case InformationOption::kNone:
-      break;
+  std::string information = program.informationText ? program.informationText(parameters) : "";
+  if (!information.empty()) {
+    std::fputs(information.c_str(), stdout);
+    return 0;
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "zelm: standard input and output must be a terminal\n");
@@ -86,11 +79,13 @@ int RunOnHost(int argc, char** argv,
                  Printable(term).c_str());
     return 2;
   }
+  std::string unknown = UnknownTerminalWarning(term, caps);
+  if (!unknown.empty()) std::fprintf(stderr, "zelm: %s\n", unknown.c_str());
   int driver = AdapterDriverNumber(settings, noColour, caps.colours);
   bool mono = driver == 5 || driver == 7;
 
   std::string programFile = OwnProgramPath(argc > 0 ? argv[0] : nullptr);
-  MenuHome home = ChooseMenuHome(programFile, parameters, env);
+  MenuHome home = ChooseMenuHome(programFile, program.menus, env);
   if (!home.warning.empty()) std::fprintf(stderr, "zelm: %s\n", home.warning.c_str());
 
   cleanup::InstallSignalHandlers();
@@ -100,7 +95,7 @@ int RunOnHost(int argc, char** argv,
     return 2;
   }
   dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
-  ShowProgramFiles(services, home, programFile);
+  ShowProgramFiles(services, home, program.menus, programFile);
   services.emulator = settings.dosEmulator;
   int status = 0;
   {
@@ -110,10 +105,11 @@ int RunOnHost(int argc, char** argv,
       std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
       return 2;
     }
-    status = program(machine, parameters);
+    status = program.run(machine, parameters);
     console->flush();
   }
   console.reset();
+  cleanup::WriteEndNotes();
   return status;
 }
 

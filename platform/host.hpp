@@ -6,14 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/menu_home.hpp"
+
 struct Machine;
 
-// Runs `program` on a machine built from the host process. Returns the exit
+// What the program run on the host tells the platform about itself.
+struct HostProgram {
+  // The text that the command line asks for instead of a run (a usage, the
+  // version), written to standard output; empty for a run.
+  std::function<std::string(const std::vector<std::string>&)> informationText;
+  // Where its home is kept, so that it is chosen before the machine starts.
+  MenuLayout menus;
+  // The program itself; returns the exit status.
+  std::function<int(Machine&, const std::vector<std::string>&)> run;
+};
+
+// Runs the program on a machine built from the host process. Returns the exit
 // status: the program's, or 2 when the machine cannot start (standard input or
 // output not a terminal, an unusable machine setting), with one line on
-// standard error saying why.
-int RunOnHost(int argc, char** argv,
-              const std::function<int(Machine&, const std::vector<std::string>&)>& program);
+// standard error saying why. Lines the program left for the end (see
+// cleanup::AddEndNote) follow on standard error once the terminal is back.
+int RunOnHost(int argc, char** argv, const HostProgram& program);
 
 class TerminalConsole;
 struct MachineSettings;

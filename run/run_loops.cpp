@@ -11,6 +11,7 @@
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::size_t kItemCommandLength = 150;
 constexpr std::size_t kLinkCommandLength = 80;
-constexpr const char* kItemSwapFile = "$$$MENU.ZL$";
-constexpr const char* kLinkSwapFile = "MENU$$$.ZL$";
 
 void PausePrompt(Shell& shell) {
   Crt& crt = shell.crt;

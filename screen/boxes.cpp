@@ -123,6 +123,6 @@ void EraseFileReporting(Shell& shell, std::string_view fileName) {
 bool ShowRunProblem(Shell& shell) {
   std::string problem = shell.dos.takeRunProblem();
   if (problem.empty()) return false;
-  MessageBox(shell, " ERROR ", problem);
+  MessageBox(shell, " ERROR ", " " + problem);  // a blank first, as in every box
   return true;
 }

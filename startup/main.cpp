@@ -1,6 +1,8 @@
 #include "platform/host.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 #include "startup/startup.hpp"
+#include "startup/usage.hpp"
 #include "swap/swap_executor.hpp"
 
 namespace {
@@ -18,5 +20,5 @@ int RunShell(Machine& machine, const std::vector<std::string>& parameters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return RunOnHost(argc, argv, RunShell);
+  return RunOnHost(argc, argv, HostProgram{InformationText, ShellMenuLayout(), RunShell});
 }

@@ -13,6 +13,7 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/machine.hpp"
 #include "screen/colours.hpp"
+#include "startup/menu_layout.hpp"
 #include "swap/swap_executor.hpp"
 
 // The file manager's access switch: 53 printable characters, no blank, "/" first.

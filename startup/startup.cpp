@@ -7,10 +7,12 @@
 #include "mainmenu/main_screen.hpp"
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "run/run_loops.hpp"
 #include "screen/colours.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 #include "swap/swap_executor.hpp"
 
@@ -35,6 +37,13 @@ bool ChangeTo(Shell& shell, std::string_view directory) {
   return dos::Ok(shell.dos.changeDirectory(directory));
 }
 
+// The search finds the shell's own program file under its names; a file of
+// that name that is some other program (another copy along the PATH, say)
+// is not the shell's, and its directory never becomes the home.
+bool LocateOwnProgram(Shell& shell, std::string_view name, std::string& found) {
+  return LocateProgram(shell.dos, name, found) && shell.dos.isShellProgram(found);
+}
+
 bool FindHomeDirectory(Shell& shell) {
   std::string own = shell.dos.programFileName();
   std::string found;
@@ -45,16 +54,16 @@ bool FindHomeDirectory(Shell& shell) {
     SetHome(shell, CurrentDirectory(shell.dos));
     return true;
   }
-  if (LocateProgram(shell.dos, own, found)) {
+  if (LocateOwnProgram(shell, own, found)) {
     ChangeTo(shell, DirectoryOf(found));
     SetHome(shell, DirectoryOf(found));
     return true;
   }
-  if (FileExists(shell.dos, "ZELM.EXE")) {
+  if (FileExists(shell.dos, kShellProgramName) && shell.dos.isShellProgram(kShellProgramName)) {
     SetHome(shell, CurrentDirectory(shell.dos));
     return true;
   }
-  if (LocateProgram(shell.dos, "ZELM.EXE", found)) {
+  if (LocateOwnProgram(shell, kShellProgramName, found)) {
     ChangeTo(shell, DirectoryOf(found));
     SetHome(shell, DirectoryOf(found));
     return true;
@@ -62,7 +71,19 @@ bool FindHomeDirectory(Shell& shell) {
   return false;
 }
 
-void ApplyParameter(Shell& shell, const SplitResult& p) {
+// The screen says nothing of a home directory that could not be used; the
+// line after the end names it, as the user typed it, so a typo or a `~` that
+// no shell expanded does not go unnoticed.
+void NoteUnusedHome(std::string_view parameter) {
+  std::string typed(parameter.substr(3));
+  for (char& c : typed) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  cleanup::AddEndNote("zelm: /P=" + typed + " was not used: that directory cannot be made current");
+}
+
+void ApplyParameter(Shell& shell, std::string_view parameter) {
+  const SplitResult p = SplitParameter(parameter);
   const std::string& sw = p.OptionSwitch;
   const std::string& value = p.OptionValue;
   if (sw == "/P=" && !value.empty()) {
@@ -70,6 +91,7 @@ void ApplyParameter(Shell& shell, const SplitResult& p) {
       SetHome(shell, CurrentDirectory(shell.dos));
     } else {
       ChangeTo(shell, shell.HomeDirectory);
+      NoteUnusedHome(parameter);
     }
   } else if (sw == "/L=" && !value.empty()) {
     shell.LinkFileName = value;
@@ -106,6 +128,15 @@ SplitResult SplitParameter(std::string_view parameter) {
   return r;
 }
 
+void AddShellFinishKeys(Crt& crt) {
+  auto& finish = crt.entryFinishKeys;
+  for (BiosKey key : {keys::kF2, keys::kAltS}) {
+    bool known = false;
+    for (BiosKey k : finish) known = known || k == key;
+    if (!known) finish.push_back(key);
+  }
+}
+
 bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   Crt& crt = shell.crt;
   shell.SwapDirectory.clear();
@@ -113,8 +144,6 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   shell.SwapMode.clear();
   crt.frameChars = kSingleFrame;
   ChooseColourScheme(shell);
-  // Pick lists search by one character unless a list asks for the
-  // incremental search (PickListSpec's default).
   shell.StartDirectory = CurrentDirectory(shell.dos);
   if (!FindHomeDirectory(shell)) {
     crt.fullScreen();
@@ -130,14 +159,9 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   crt.textBackground(0);
   crt.clearWindow();
 
-  auto& finish = crt.entryFinishKeys;
-  for (BiosKey key : {keys::kF2, keys::kAltS}) {
-    bool known = false;
-    for (BiosKey k : finish) known = known || k == key;
-    if (!known) finish.push_back(key);
-  }
+  AddShellFinishKeys(crt);
 
-  for (const std::string& parameter : parameters) ApplyParameter(shell, SplitParameter(parameter));
+  for (const std::string& parameter : parameters) ApplyParameter(shell, parameter);
   ClearLeftovers(shell);
   LoadConfiguration(shell);
   return true;

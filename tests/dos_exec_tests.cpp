@@ -25,7 +25,7 @@ class DosExec : public TempDrive {
           "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$OUT\"\npwd -P >>\"$OUT\"\n"
           "printf '%s\\n' \"$PATH\" >>\"$OUT\"\nexit 7\n",
           0755);
-    makeDos("", {"PATH=/usr/bin:/bin", "OUT=" + host("out.txt")});
+    makeDos("", {testsupport::OwnSearchPath(), "OUT=" + host("out.txt")});
     dos->beforeChild = [this] { events.push_back("before"); };
     dos->afterChild = [this] { events.push_back("after"); };
   }
@@ -43,10 +43,29 @@ TEST_F(DosExec, RunsAProgramWithItsArgumentsInHostForm) {
   EXPECT_EQ(r.exitStatus, 7);
   // A drive word is translated with the host's case; the child starts in the
   // current directory and sees the host's own PATH.
-  EXPECT_EQ(read("out.txt"),
-            host("Data/File.txt") + "\ntwo  words\n/X\n/\n" + real("Data") + "\n/usr/bin:/bin\n");
+  EXPECT_EQ(read("out.txt"), host("Data/File.txt") + "\ntwo  words\n/X\n/\n" + real("Data") + "\n" +
+                                 testsupport::HostToolsDirectory() + "\n");
   EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");  // a direct run does not move it
+}
+
+// The environment the child starts with says where it is: PWD is its working
+// directory, whatever the shell's own PWD was.
+TEST_F(DosExec, TheChildsPwdIsItsWorkingDirectory) {
+  write("environ", "#!/bin/sh\n/bin/cat /proc/$$/environ >\"$OUT\"\n", 0755);
+  makeDos("", {"PWD=/stale/start", "OUT=" + host("out.txt"), "PWD=/stale/again"});
+  ASSERT_EQ(dos->changeDirectory("D:\\SUB DIR"), Error::kOk);
+  ASSERT_EQ(dos->execute("D:\\ENVIRON.EXE", "").exitStatus, 0);
+  std::vector<std::string> pwd;
+  std::string environ = read("out.txt");
+  for (std::size_t at = 0; at < environ.size();) {
+    std::size_t end = environ.find('\0', at);
+    if (end == std::string::npos) end = environ.size();
+    std::string entry = environ.substr(at, end - at);
+    if (entry.rfind("PWD=", 0) == 0) pwd.push_back(entry);
+    at = end + 1;
+  }
+  EXPECT_EQ(pwd, std::vector<std::string>{"PWD=" + host("Sub Dir")});
 }
 
 TEST_F(DosExec, MissingOrUnrunnableProgramsGiveDosCodes) {
@@ -115,6 +134,62 @@ TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
   EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null", kHost).exitStatus, 127);
   EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true", kHost).exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\");  // exec left no note
+}
+
+// A host script named *.BAT runs through the interpreter its "#!" line
+// names, with that line's one argument, never through the shell.
+TEST_F(DosExec, ABatchFileWithAnInterpreterLineRunsThroughThatInterpreter) {
+  write("interp", "#!/bin/sh\nprintf '%s|' \"$@\" >\"$OUT\"\n", 0755);
+  write("Py.bat", "#!" + host("interp") + " -x\nimport sys\n", 0644);
+  for (bool throughShell : {false, true}) {
+    SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
+    std::filesystem::remove(host("out.txt"));
+    dos::ExecResult r = throughShell ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\PY.BAT arg")
+                                     : dos->execute("D:\\PY.BAT", " arg");
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(read("out.txt"), "-x|" + host("Py.bat") + "|arg|");
+  }
+}
+
+// What a typed line holds reaches the host in its encoding, and a DOS name
+// below a missing directory is the host's name for it, not a mangled word.
+TEST_F(DosExec, ATypedLineReachesTheHostInItsEncodingWithEveryDosName) {
+  write("Data/caf\xC3\xA9.txt", "from the accented file\n");
+  std::string comspec = dos->getEnv("COMSPEC");
+  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && cat caf\x82.txt >D:\\O.TXT", kHost).exitStatus,
+            0);
+  EXPECT_EQ(read("O.TXT"), "from the accented file\n");
+  ASSERT_EQ(dos->execute(comspec, "/C mkdir -p D:\\NEW\\SUB && echo x >D:\\NEW\\SUB\\F.TXT", kHost)
+                .exitStatus,
+            0);
+  EXPECT_EQ(read("NEW/SUB/F.TXT"), "x\n");
+  ASSERT_EQ(dos->execute(comspec,
+                         "/C echo Donn\x82"
+                         "es >NUL; echo \x90t\x82 >D:\\O.TXT",
+                         kHost)
+                .exitStatus,
+            0);
+  EXPECT_EQ(read("O.TXT"), "\xC3\x89t\xC3\xA9\n");
+  EXPECT_FALSE(exists("NUL"));
+  EXPECT_FALSE(exists("Data/NUL"));
+}
+
+// A NUL byte, which only a damaged field can hold, stops the run with a
+// problem to show, on every route.
+TEST_F(DosExec, ATailWithANulByteIsNotRunAndSaysWhy) {
+  constexpr char kTail[] = " a\0;touch D:\\PWN b";
+  const std::string tail(kTail, sizeof kTail - 1);
+  for (bool throughShell : {false, true}) {
+    SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
+    dos::ExecResult r = throughShell
+                            ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\SHOW.EXE" + tail)
+                            : dos->execute("D:\\SHOW.EXE", tail);
+    EXPECT_EQ(r.error, Error::kBadFormat);
+    EXPECT_NE(dos->takeRunProblem().find("NUL byte"), std::string::npos);
+    EXPECT_FALSE(exists("out.txt"));
+    EXPECT_FALSE(exists("PWN"));
+  }
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {

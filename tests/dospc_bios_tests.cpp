@@ -127,6 +127,8 @@ TEST_F(BiosTest, KeysThatEndOrStopTheRun) {
   // Ctrl+C: a key for a program that reads keys, a break for DOS.
   console.pushKey(keys::kCtrlBreak);
   console.pushKey(keys::Char('y'));
+  EXPECT_FALSE(bios.takeBreak());  // typed, not yet read: keys come in between slices
+  bios.service();
   EXPECT_TRUE(bios.takeBreak());
   EXPECT_FALSE(bios.takeBreak());  // taken once
   EXPECT_EQ(bios.readKey(), 0x1579);
@@ -160,6 +162,19 @@ TEST_F(BiosTest, AHookedKeyboardVectorGetsScanCodesAtPort60) {
   bios.int09(r);
   EXPECT_EQ(bios.keyboard().pop(), 0x1E61);
   EXPECT_FALSE(bios.keyboard().pop());  // the break code adds nothing
+
+  // A handler that never chains takes the key itself: the next one follows.
+  console.pushKey(keys::Char('b'));
+  console.pushKey(keys::Char('c'));
+  std::vector<std::uint8_t> seen;
+  for (int slice = 0; slice < 4; ++slice) {
+    console.pushDelay(0);
+    bios.service();
+    bios.portIn(0x60, port);
+    seen.push_back(port);
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x30, 0xB0, 0x2E, 0xAE}));
+  EXPECT_FALSE(bios.keyboard().peek());
 }
 
 TEST_F(BiosTest, TheTimerTicksInTheDataAreaAndReachAHookedChain) {

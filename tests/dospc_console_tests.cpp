@@ -59,17 +59,14 @@ TEST_F(Console, BufferedLineAndReadingCon) {
 }
 
 TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
-  // Reported by the console at a checking call: the call does nothing, and
-  // the type-ahead goes (with it the Ctrl+C key that came with the notice).
+  // Reported by the console at a checking call: the call does nothing.
   console.breakPending = true;
-  console.type("\x03x");
+  console.type("y");
   dospc::Registers r = call(0x0100);
   EXPECT_TRUE(kernel->takeBreakRequest());
   EXPECT_FALSE(kernel->takeBreakRequest());  // once
   EXPECT_EQ(r.ax, 0x0100);
   EXPECT_EQ(console.output, "^C\r\n");
-  EXPECT_TRUE(console.keys.empty());
-  console.type("y");
   EXPECT_EQ(call(0x0100).al(), 'y');  // made again after INT 23h: it works
 
   // Ctrl+C typed as a key at input with a check; direct input just takes it.

@@ -1,10 +1,9 @@
-// Every corpus program with recorded results runs headless on the whole PC
-// (CPU, loader, processes and DOS services) and must leave the files DOSBox
-// left, with the listed deviations put in: the differential script's check
-// without a terminal or DOSBox.
+// The corpus of DOS programs run on the whole PC, each on a fresh drive D:,
+// against the results DOSBox gave for them (tests/dospc/expected/, made by
+// tools/dos_differential.py --record), with the deviations listed there in
+// place of DOSBox's lines. Then the console program with typed keys.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,113 +14,168 @@
 #include "dospc/run_program.hpp"
 #include "support/temp_drive.hpp"
 
-namespace {
-
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// "*" and "?" as the deviations file uses them.
+bool Matches(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '*') {
+    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+      if (Matches(pattern.substr(1), text.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (text.empty() || (pattern[0] != '?' && pattern[0] != text[0])) return false;
+  return Matches(pattern.substr(1), text.substr(1));
 }
 
 struct Deviation {
   std::string file, theirs, ours;
 };
 
-std::vector<Deviation> Deviations() {
-  std::vector<Deviation> list;
+std::vector<Deviation> LoadDeviations() {
+  std::vector<Deviation> out;
   std::ifstream in(std::string(ZELM_DOS_EXPECTED) + "/deviations.txt");
-  for (std::string line; std::getline(in, line);) {
+  std::string line;
+  while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string> parts;
     std::stringstream fields(line);
     for (std::string part; std::getline(fields, part, '|');) parts.push_back(part);
-    if (parts.size() >= 3) list.push_back({parts[0], parts[1], parts[2]});
+    if (parts.size() == 4) out.push_back({parts[0], parts[1], parts[2]});
+    EXPECT_EQ(parts.size(), 4u) << line;
   }
-  return list;
+  return out;
 }
 
-// "*" and "?" in DOSBox's line stand for what changes from run to run.
-bool Matches(const std::string& pattern, const std::string& line) {
-  std::size_t p = 0, l = 0, star = std::string::npos, mark = 0;
-  while (l < line.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == line[l])) {
-      ++p, ++l;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++, mark = l;
-    } else if (star != std::string::npos) {
-      p = star + 1, l = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-// DOSBox's bytes with the deviations of that file put in, in order.
-std::string Expected(const std::string& file, const std::string& dosbox,
-                     const std::vector<Deviation>& deviations) {
-  // Lines split and joined at CR LF exactly, so other bytes stay as they are.
+// DOSBox's bytes with the deviations put in, in order, each after the last.
+std::string WithDeviations(const std::string& name, const std::string& bytes,
+                           const std::vector<Deviation>& deviations) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0;;) {
-    std::size_t end = dosbox.find("\r\n", at);
-    lines.push_back(dosbox.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end == std::string::npos ? end : end - start));
     if (end == std::string::npos) break;
-    at = end + 2;
+    start = end + 2;
   }
-  std::size_t from = 0;
+  std::size_t at = 0;
   for (const Deviation& d : deviations) {
-    if (d.file != file) continue;
-    for (std::size_t i = from; i < lines.size(); ++i) {
+    if (d.file != name) continue;
+    for (std::size_t i = at; i < lines.size(); ++i) {
       if (Matches(d.theirs, lines[i])) {
         lines[i] = d.ours;
-        from = i + 1;
+        at = i + 1;
         break;
       }
     }
   }
   std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) out += (i == 0 ? "" : "\r\n") + lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\r\n" : "") + lines[i];
   return out;
 }
 
-class CorpusRun : public TempDrive, public ::testing::WithParamInterface<std::string> {};
+class Corpus : public TempDrive {
+ protected:
+  dospc::RunOutcome run(const std::string& program, const std::string& keys = "") {
+    std::filesystem::copy_file(std::string(ZELM_DOS_CORPUS) + "/" + program, host(program));
+    dospc::RunRequest request;
+    request.program = "D:\\" + program;
+    request.keys = keys;
+    return dospc::RunProgram(*dos, request);
+  }
+  // Every file the program left, by its upper-case DOS name.
+  std::map<std::string, std::string> filesLeft(const std::string& program) const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      std::string name = Upper(fs::relative(entry.path(), root).string());
+      for (char& c : name) c = c == '/' ? '\\' : c;
+      if (name != program) out[name] = ReadAll(entry.path());
+    }
+    return out;
+  }
+};
 
-TEST_P(CorpusRun, LeavesTheFilesDosboxLeftSaveTheListedDeviations) {
-  const std::string program = GetParam();
-  fs::path source = fs::path(ZELM_DOS_CORPUS) / (program + ".COM");
-  ASSERT_TRUE(fs::exists(source)) << source;
-  write(program + ".COM", Slurp(source));
-  dospc::RunRequest request;
-  request.program = "D:\\" + program + ".COM";
-  dospc::RunResult result = dospc::RunProgram(*dos, request);
-  ASSERT_TRUE(result.loaded) << result.message;
-  EXPECT_EQ(result.ending, dospc::PcEnding::kStopped) << result.message;
-  // What the program left, by DOS name ("SUB\\NAME.EXT" in upper case).
-  std::map<std::string, std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = fs::relative(entry.path(), root).string();
-    std::replace(name.begin(), name.end(), '/', '\\');
-    std::transform(name.begin(), name.end(), name.begin(), ::toupper);
-    if (name != program + ".COM") left[name] = Slurp(entry.path());
+TEST_F(Corpus, EveryProgramLeavesWhatDosBoxLeftSaveTheKnownDeviations) {
+  std::vector<Deviation> deviations = LoadDeviations();
+  int programs = 0;
+  for (const auto& expected : fs::directory_iterator(ZELM_DOS_EXPECTED)) {
+    if (!expected.is_directory()) continue;
+    std::string program = expected.path().filename().string() + ".COM";
+    SCOPED_TRACE(program);
+    ++programs;
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    makeDos();
+    dospc::RunOutcome out = run(program);
+    ASSERT_TRUE(out.loaded) << out.message;
+    EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+    std::map<std::string, std::string> want;
+    for (const auto& file : fs::directory_iterator(expected.path())) {
+      std::string name = file.path().filename().string();
+      for (char& c : name) c = c == '!' ? '\\' : c;
+      want[name] = WithDeviations(name, ReadAll(file.path()), deviations);
+    }
+    std::map<std::string, std::string> got = filesLeft(program);
+    for (const auto& [name, bytes] : want) {
+      auto found = got.find(name);
+      if (found == got.end()) {
+        ADD_FAILURE() << name << " was not written";
+        continue;
+      }
+      EXPECT_EQ(found->second, bytes) << name;
+    }
+    for (const auto& [name, bytes] : got) EXPECT_EQ(want.count(name), 1u) << name << " is extra";
   }
-  std::vector<Deviation> deviations = Deviations();
-  std::map<std::string, std::string> expected;
-  for (const auto& entry : fs::directory_iterator(fs::path(ZELM_DOS_EXPECTED) / program)) {
-    // "!" in a recorded name stands for a directory's backslash.
-    std::string name = entry.path().filename().string();
-    std::replace(name.begin(), name.end(), '!', '\\');
-    expected[name] = Expected(name, Slurp(entry.path()), deviations);
-  }
-  EXPECT_EQ(left, expected);
+  EXPECT_GE(programs, 7);
 }
 
-// The programs that write results DOSBox recorded. DEVICES and FCB are left
-// out: their recorded deviations do not yet describe what this PC writes.
-INSTANTIATE_TEST_SUITE_P(Groups, CorpusRun,
-                         ::testing::Values("MEMORY", "PROCESS", "FILES", "DIRS", "FIND", "INFO",
-                                           "CFILES"));
+TEST_F(Corpus, ConsoleProgramWithTypedKeysAndItsOwnBreakHandler) {
+  // A line with a correction, two keys, F1 as 0 and its scan code, Ctrl+C
+  // (caught: the call is made again and gets "z"), a line for handle 0.
+  dospc::RunOutcome out = run("CONSOLE.COM", std::string("abx\bc\rkn\0;\x03zhello\r", 18));
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.output.substr(0, 6), "ABCDE\n");
+  EXPECT_NE(out.output.find("abx\b \bc\r"), std::string::npos) << out.output;
+  EXPECT_NE(out.output.find("k^C\r\nz"), std::string::npos) << out.output;  // echoed by 01h
+  EXPECT_EQ(filesLeft("CONSOLE.COM")["CONSOLE.OUT"],
+            "write handle 1 c=0 ax=0003\r\n"
+            "line length=03\r\n"
+            "line=[abc.]\r\n"
+            "key 01h=6B\r\n"
+            "key 08h=6E\r\n"
+            "extended=00\r\n"
+            "scan=3B\r\n"
+            "after break=7A\r\n"
+            "breaks=01\r\n"
+            "read handle 0 c=0 ax=0007\r\n"
+            "read=[hello]\r\n"
+            "key waiting=00\r\n"
+            "direct: none\r\n");
+}
+
+TEST_F(Corpus, CtrlCEndsAProgramThatKeepsTheDefaultHandler) {
+  // At its first console call: the program ends there and writes nothing.
+  dospc::RunOutcome out = run("CONSOLE.COM", "\x03");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.output, "^C\r\n");
+  EXPECT_EQ(filesLeft("CONSOLE.COM")["CONSOLE.OUT"], "");
+}
 
 }  // namespace

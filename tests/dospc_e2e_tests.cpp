@@ -1,6 +1,7 @@
 // zelmdos in tmux at 80 x 25: a DOS program's screen with its cells and
 // colours, its keys, the keys that end it, and what it leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -103,11 +104,68 @@ TEST_F(ZelmdosEndToEnd, AGraphicsModeEndsTheProgramWithAReport) {
       << t.screen();
 }
 
-TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardError) {
-  TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?", dir.string());
+// Under a job-control shell: Ctrl+Z stops zelmdos with the terminal given
+// back, fg draws the program's screen again, SIGTERM ends it restored.
+TEST_F(ZelmdosEndToEnd, CtrlZStopsTheJobFgRedrawsAndSigtermRestores) {
+  TmuxSession t("PS1='$ ' bash --norc --noprofile -i", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$"));
+  t.sendLiteral(Zelmdos() + " " + Program("SCREEN.COM"));
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  t.sendKeys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  EXPECT_EQ(t.screen().find("written directly"), std::string::npos);  // the shell's screen
+  t.sendLiteral("fg");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  EXPECT_NE(t.screen().find("ZELMDOS TEST"), std::string::npos);
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("bye")) << t.screen();
+
+  // SIGTERM while the program waits for a key, on a screen cleared first.
+  t.sendLiteral("printf '\\033[H\\033[2Jcle''ared\\n'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("cleared")) << t.screen();
+  std::string pidFile = (dir / "pid").string();
+  t.sendLiteral("sh -c 'echo $$ > " + pidFile + "; exec " + Zelmdos() + " " +
+                Program("SCREEN.COM") + "'; echo status=$?; stty -a | grep -o ' icanon'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t.waitFor("status=143")) << t.screen();
+  EXPECT_TRUE(t.waitFor(" icanon")) << t.screen();  // cooked again
+}
+
+// A DOS path on a drive of the machine settings, and the exact tail given:
+// GRAPHICS.COM writes its tail before it asks for the graphics mode.
+TEST_F(ZelmdosEndToEnd, ADosPathOnASettingsDriveAndAnExactTail) {
+  TmuxSession t("ZELM_DRIVE_G=" + std::string(ZELM_DOS_CORPUS) + " " + Zelmdos() +
+                    " '--tail=\xC3\xA9<a|b>' 'g:\\graphics.com'; printf 'status=%s\\n' $?",
+                dir.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("status=2")) << t.screen();
-  EXPECT_NE(t.screen().find("zelmdos: NOSUCH.COM: "), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("\xC3\xA9<a|b>"), std::string::npos)
+      << t.screen();  // as given: no pipe
+}
+
+TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
+  std::string report = (dir / "report").string();
+  TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?; " + Zelmdos() +
+                    " --report=" + report + " NOSUCH.COM; printf 'quiet=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("quiet=2")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find("zelmdos: NOSUCH.COM: no such file\nstatus=2\nquiet=2"), std::string::npos)
+      << screen;
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
 }  // namespace

@@ -44,16 +44,21 @@ TEST_F(Files, RefusalsCarryTheirDosCodesAndExtendedError) {
   };
   write("ro.txt", "x", 0444);
   mkdir("DIR");
-  for (const Case& c : {Case{"missing file", 0x3D00, "D:\\NONE.TXT", 2},
-                        Case{"missing directory", 0x3D00, "D:\\NONE\\X.TXT", 3},
-                        Case{"invalid drive", 0x3D00, "Q:\\X.TXT", 3},
-                        Case{"bad access code", 0x3D07, "D:\\RO.TXT", 12},
-                        Case{"read-only for writing", 0x3D01, "D:\\RO.TXT", 5},
-                        Case{"directory opened", 0x3D00, "D:\\DIR", 5},
-                        Case{"read-only created over", 0x3C00, "D:\\RO.TXT", 5},
-                        Case{"create new over a file", 0x5B00, "D:\\RO.TXT", 80},
-                        Case{"erase read-only", 0x4100, "D:\\RO.TXT", 5},
-                        Case{"erase missing", 0x4100, "D:\\NONE.TXT", 2}}) {
+  for (const Case& c :
+       {Case{"missing file", 0x3D00, "D:\\NONE.TXT", 2},
+        Case{"missing directory", 0x3D00, "D:\\NONE\\X.TXT", 3},
+        Case{"invalid drive", 0x3D00, "Q:\\X.TXT", 3},
+        Case{"bad access code", 0x3D07, "D:\\RO.TXT", 12},
+        Case{"read-only for writing", 0x3D01, "D:\\RO.TXT", 5},
+        Case{"directory opened", 0x3D00, "D:\\DIR", 5},
+        Case{"read-only created over", 0x3C00, "D:\\RO.TXT", 5},
+        Case{"create new over a file", 0x5B00, "D:\\RO.TXT", 80},
+        Case{"erase read-only", 0x4100, "D:\\RO.TXT", 5},
+        Case{"erase missing", 0x4100, "D:\\NONE.TXT", 2},
+        Case{"wildcard in a name", 0x3C00, "D:\\A*B.TXT", 3},
+        Case{"wildcard in a directory", 0x3D00, "D:\\?\\RO.TXT", 3},
+        Case{"two dots", 0x3C00, "D:\\X.Y.Z", 3}, Case{"a bar", 0x3C00, "D:\\A|B", 3},
+        Case{"a control character", 0x3C00, "D:\\A\x01", 3}}) {
     put(0x400, c.name);
     dospc::Registers r = call(c.ax, 0, 0, 0x400);
     EXPECT_TRUE(r.carry()) << c.what;
@@ -65,6 +70,19 @@ TEST_F(Files, RefusalsCarryTheirDosCodesAndExtendedError) {
   EXPECT_EQ(e.bh(), 8);
   EXPECT_EQ(e.ch(), 2);
   EXPECT_EQ(read("ro.txt"), "x");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 2);  // nothing made
+}
+
+TEST_F(Files, LongNamesAreCutTo83AsDosCutsThem) {
+  std::uint16_t h = create("D:\\VERYLONGNAME.TEXT");
+  call(0x3E00, h);
+  EXPECT_TRUE(exists("VERYLONG.TEX"));
+  h = open("D:\\VERYLONGER.TEXTS");  // the same 8.3 name
+  call(0x3E00, h);
+  mkdir("LONGDIRE");
+  h = create("d:\\longdirectory\\name.");  // "NAME." is NAME
+  call(0x3E00, h);
+  EXPECT_TRUE(exists("LONGDIRE/name"));
 }
 
 TEST_F(Files, DevicesAreDevicesInEveryDirectory) {

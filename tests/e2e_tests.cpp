@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -55,9 +56,7 @@ class EndToEnd : public ::testing::Test {
   }
   // ZELM_WRAPPER runs the program under a tool, for example valgrind.
   std::string start(const std::string& options = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
-    return prefix + binary + " /P=" + home.string() + " " + options;
+    return WrapperPrefix() + binary + " /P=" + home.string() + " " + options;
   }
   fs::path home;
   std::string binary;
@@ -83,16 +82,35 @@ TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
   TmuxSession t(start(), home.string(), 80, 24);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("Need 80 x 25 cells; have 80 x 24.")) << t.screen();
+  std::uint64_t read = t.programReadCount();
   t.sendKeys("Enter");  // would dismiss the no-item box, unseen
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.waitInputTaken(read));
   t.resize(80, 25);
   ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
+  // Had the first Enter been kept, it would have dismissed the box: this one
+  // would open it again from the main menu, and "q" would only close it.
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1) << t.screen();
+}
+
+// Nothing else gets a user out of the notice: Ctrl+C ends the shell as Quit
+// does, and the line noted for the end (a /P= that could not be used) still
+// comes after the terminal is back.
+TEST_F(EndToEnd, CtrlCWhileOnlyTheSizeNoticeShowsEndsTheShell) {
+  TmuxSession t(start("'/P=" + (home / "missing").string() + "' 2>err"), home.string(), 80, 24);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(
+      t.waitFor("Need 80 x 25 cells; have 80 x 24. Enlarge the window, or press Ctrl+C to quit."))
+      << t.screen();
+  t.sendKeys("C-c");
   EXPECT_EQ(t.waitExit(), 1);
+  EXPECT_EQ(t.screen().find("Need 80 x 25"), std::string::npos) << t.screen();
+  std::ifstream in(home / "err");
+  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "zelm: /P=" + (home / "missing").string() +
+                     " was not used: that directory cannot be made current\n");
 }
 
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
@@ -138,7 +156,7 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Press any Key to Return to ZELMMENU")) << t.screen();
-  EXPECT_NE(t.screen().find("ZELM-RAN-IT"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("zelm-ran-it"), std::string::npos) << t.screen();
   t.sendKeys("x");
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   // Quit: what the user's shell writes next stands at the start of a line of
@@ -250,7 +268,8 @@ TEST_F(EndToEnd, ADumbTerminalIsRefusedWithOneLine) {
 
 namespace {
 
-// Runs the program in an 80 x 25 pseudo-terminal with the environment given,
+// Runs the program in an 80 x 25 pseudo-terminal with the tests' own PATH and
+// the environment given,
 // and returns every byte that it wrote. Each step waits for its text to
 // appear in the output and then types its keys.
 struct PtyRun {
@@ -266,9 +285,11 @@ PtyRun RunInPty(const std::vector<std::string>& argv,
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
+  const std::string& tools = testsupport::HostToolsDirectory();  // made before the fork
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) return run;
   if (pid == 0) {
+    setenv("PATH", tools.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -345,4 +366,22 @@ TEST_F(EndToEnd, ALocaleThatIsNotUtf8GetsOnlySevenBitBytes) {
   EXPECT_EQ(utf8.status, 1);
   EXPECT_NE(utf8.output.find("\u2591\u2591"), std::string::npos);
   EXPECT_EQ(utf8.output.find("\x1B(0"), std::string::npos);
+}
+
+// Unknown to terminfo, or not set at all: one warning line as the shell
+// starts, and the screen is drawn all the same.
+TEST_F(EndToEnd, AnUnknownTerminalTypeIsWarnedOfAndStillDrawn) {
+  const std::vector<std::pair<std::string, std::string>> steps = {{"No Menu Item", "\r"},
+                                                                  {"Main Menu", "q"}};
+  const std::pair<const char*, const char*> rows[] = {
+      {"nosuchterm", "zelm: warning: terminal type nosuchterm is unknown"},
+      {"", "zelm: warning: TERM is not set"}};
+  for (const auto& [term, warning] : rows) {
+    PtyRun run = RunInPty({binary, "/P=" + home.string()}, {{"TERM", term}}, steps);
+    EXPECT_TRUE(run.allStepsSeen) << term;
+    EXPECT_EQ(run.status, 1) << term;
+    std::size_t at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << term;
+    EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "said once: " << term;
+  }
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "platform/host.hpp"
+#include "startup/menu_layout.hpp"
+#include "startup/usage.hpp"
 
 namespace {
 
@@ -20,7 +22,9 @@ int StartAndCheckDumpable(const char* option) {
     char name[] = "zelm";
     std::string arg = option;
     char* argv[] = {name, arg.data(), nullptr};
-    int status = RunOnHost(2, argv, [](Machine&, const std::vector<std::string>&) { return 9; });
+    HostProgram program{InformationText, ShellMenuLayout(),
+                        [](Machine&, const std::vector<std::string>&) { return 9; }};
+    int status = RunOnHost(2, argv, program);
     if (status != 0) _exit(10 + status);
     _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 3);
   }

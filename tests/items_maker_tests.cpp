@@ -25,9 +25,12 @@ class ItemMakerTest : public ItemsFixture {
   }
 };
 
-TEST_F(ItemMakerTest, NewItemIsTypedInUpperCaseTrimmedAndSaved) {
+// Names are DOS names, typed in upper case; the command tail goes to a host
+// program whose options and file names are case-sensitive, so it keeps the
+// case it was typed in (`ls -l` is not `ls -L`).
+TEST_F(ItemMakerTest, NewItemIsTypedInUpperCaseButItsTailAsTypedTrimmedAndSaved) {
   std::string form;
-  typeFields({"games", "  wp  ", "exe", "c:\\my dir", "/a b", "y", "MiXed Pw"});
+  typeFields({"games", "  wp  ", "exe", "c:\\my dir", "-l Notes.txt", "y", "MiXed Pw"});
   snapshot(form);
   console.pushKey(keys::kCtrlEnter);
   console.pushKey(keys::Char('n'));
@@ -37,16 +40,17 @@ TEST_F(ItemMakerTest, NewItemIsTypedInUpperCaseTrimmedAndSaved) {
   EXPECT_TRUE(Has(form, " ** Press CTRL ENTER or F2 to FINISH. ESC to ABANDON ** "));
   EXPECT_TRUE(Has(form, "Menu Item Title   GAMES"));
   EXPECT_TRUE(Has(form, "Password          ********"));
+  EXPECT_TRUE(Has(form, "Parameters        -l Notes.txt"));
   MenuItem saved = itemOnDisk("GAMES.ZLM");
   EXPECT_EQ(saved.Title.str(), "GAMES");
   EXPECT_EQ(saved.ProgramName.str(), "WP");
   EXPECT_EQ(saved.Extension.str(), "EXE");
   EXPECT_EQ(saved.ProgramFile.str(), "WP.EXE");
   EXPECT_EQ(saved.ProgramPath.str(), "C:\\MY DIR");
-  EXPECT_EQ(saved.Parameters.str(), "/A B");
+  EXPECT_EQ(saved.Parameters.str(), "-l Notes.txt");
   EXPECT_EQ(saved.PauseOnReturn.str(), "Y");
   EXPECT_EQ(saved.Password.str(), "MiXed Pw");
-  EXPECT_EQ(readHostFile("GAMES.ZLM").substr(98 + 5, 36), std::string(36, '\0'))
+  EXPECT_EQ(readHostFile("GAMES.ZLM").substr(98 + 13, 28), std::string(28, '\0'))
       << "a new item's unused bytes are zero";
   EXPECT_TRUE(shell->RunLoopStop);
   EXPECT_EQ(shell->windows.count(), 0);

@@ -26,6 +26,7 @@
 
 #include "items/menu_item.hpp"
 #include "links/link_item.hpp"
+#include "support/records.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -91,6 +92,14 @@ std::string ProcStat(pid_t pid) {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A process's state letter from /proc ('T' once a stop has taken effect);
+// '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ProcStat(pid);
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 // True when no process has the id any more, or only its zombie is left
 // (an orphan's zombie stays until a reaper that may not exist here).
 bool ProcessGone(pid_t pid) {
@@ -104,20 +113,7 @@ bool ProcessGone(pid_t pid) {
 // An item for a host program (NAME.EXE), without parameters, pause or password.
 std::string ItemRecord(const std::string& title, const std::string& program,
                        const std::string& path = "") {
-  MenuItem item{};
-  item.Title.assign(title);
-  item.ProgramName.assign(program);
-  item.ProgramFile.assign(program + ".EXE");
-  item.Extension.assign("EXE");
-  item.ProgramPath.assign(path);
-  item.PauseOnReturn.assign("N");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-MenuItem ParseItem(const std::string& bytes) {
-  MenuItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), std::min(bytes.size(), sizeof item));
-  return item;
+  return RecordBytes(MakeItem({title, program, "EXE", path, "", "N", ""}));
 }
 
 std::string LinkRecord(const std::string& document) {
@@ -126,18 +122,7 @@ std::string LinkRecord(const std::string& document) {
   item.ProgramFileName.assign("ECHO.EXE");
   item.ProgramDirectory.assign("C:\\BIN");
   item.ProgramFullName.assign("C:\\BIN\\ECHO.EXE");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-// The record as the deletion leaves it in place before the rewrite: every
-// field's length byte 0, all else as it was.
-std::string BlankedLinkRecord(const std::string& bytes) {
-  LinkItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), sizeof item);
-  item.DocumentName.length = item.ProgramFileName.length = item.DocumentDirectory.length = 0;
-  item.ProgramDirectory.length = item.ProgramParameters.length = item.LinkPassword.length = 0;
-  item.ProgramFullName.length = item.SpaceAfterParameter.length = 0;
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+  return Bytes(item);
 }
 
 // A link file large enough that rewriting it takes a while, and the forms
@@ -159,7 +144,7 @@ LinkFileForms BigLinkFile() {
     std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
     forms.original += LinkRecord(name);
   }
-  forms.blanked = BlankedLinkRecord(forms.original.substr(0, sizeof(LinkItem))) +
+  forms.blanked = BlankedLinkBytes(forms.original.substr(0, sizeof(LinkItem))) +
                   forms.original.substr(sizeof(LinkItem));
   forms.without = forms.original.substr(sizeof(LinkItem));
   return forms;
@@ -189,8 +174,10 @@ class CreationTrap {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
         if (event->len > 0 && name == event->name) {
+          // SIGSTOP is delivered asynchronously: the process may go on for a
+          // while, so the caller looks only once it is seen stopped.
           ::kill(pid, SIGSTOP);
-          return true;
+          return WaitUntil([&] { return ProcessState(pid) == 'T'; }, timeoutMs);
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
@@ -237,8 +224,7 @@ class EndToEndRobustness : public ::testing::Test {
   // modes of its files are its own doing. ZELM_WRAPPER runs it under a tool.
   std::unique_ptr<TmuxSession> launch(const std::string& options,
                                       const std::string& environment = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
+    std::string prefix = WrapperPrefix();
     std::string b = base.string();
     std::string command = "umask 000; stty -g > " + b + "/stty.before; " + environment +
                           " sh -c 'echo $$ > " + b + "/pid; exec " + prefix + binary +
@@ -570,6 +556,8 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
       {"the alternate screen", "printf '\\033[?1049h'"},
       {"mouse reporting", "printf '\\033[?1000h\\033[?1006h'"},
       {"keypad modes and a hidden cursor", "printf '\\033[?1h\\033=\\033[?25l'"},
+      {"insert mode", "printf '\\033[4h'"},
+      {"line drawing as G1, shifted in", "printf '\\033)0\\016'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -609,6 +597,112 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
   }
 }
 
+// A process that the program left behind writes while the shell shows its
+// screen: the write is refused, and the next screen is whole.
+TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) {
+  fs::path go = base / "go";
+  fs::path result = base / "result";
+  fs::path started = base / "leaver.started";
+  putScript("leaver", ": >" + started.string() + "\n(while [ ! -e " + go.string() +
+                          " ]; do sleep 0.05; done\n"
+                          " if printf 'STRAY\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n' 2>/dev/null;"
+                          " then r=wrote; else r=refused; fi; echo $r >" +
+                          result.string() + ") &\n");
+  WriteFile(home / "LEAVER.ZLM", ItemRecord("LEAVER", "LEAVER"));
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("LEAVER")) << t->screen();
+  std::string list = t->screen();
+  t->sendKeys("Enter");
+  // The list as it was is the shell's screen again only once the program ran.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, 5000));
+  std::string back;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        back = t->screen();
+        return back == list;
+      },
+      5000))
+      << back;
+  WriteFile(go, "");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(result).size() > 0; }, 10000));
+  EXPECT_EQ(ReadFile(result), "refused\n");
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  std::string menu = t->screen();
+  EXPECT_EQ(menu.find("STRAY"), std::string::npos) << menu;
+  EXPECT_NE(menu.substr(0, menu.find('\n')).find("ZELMMENU"), std::string::npos) << menu;
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
+// A job that a line in the DOS window puts in the background writes once the
+// window asks for the next command: the write is refused, and the field stays
+// empty.
+TEST_F(EndToEndRobustness, OutputOfABackgroundJobStaysOutOfTheDosWindowsField) {
+  fs::path go = base / "go";
+  fs::path result = base / "result";
+  putScript("bg",
+            "(while [ ! -e " + go.string() +
+                " ]; do sleep 0.05; done\n"
+                " if printf BOO-FROM-BACKGROUND 2>/dev/null; then r=wrote; else r=refused; fi;"
+                " echo $r >" +
+                result.string() + ") &\n");
+  auto t = launch("");
+  ASSERT_TRUE(t->waitFor("No Menu Item!")) << t->screen();
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("Right");
+  t->sendKeys("w");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  t->sendLiteral("./bg");
+  t->sendKeys("Enter");
+  ASSERT_TRUE(t->waitFor("Press any Key to Return to the DOS Window")) << t->screen();
+  t->sendKeys("x");
+  ASSERT_TRUE(t->waitFor("Enter A DOS Command")) << t->screen();
+  WriteFile(go, "");
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(result).size() > 0; }, 10000));
+  EXPECT_EQ(ReadFile(result), "refused\n");
+  std::string screen = t->screen();
+  EXPECT_EQ(screen.find("BOO"), std::string::npos) << screen;
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
+// The user's prompt after Quit comes on the line below what the last program
+// printed, as it would after the program alone.
+TEST_F(EndToEndRobustness, AfterQuitThePromptComesBelowWhatTheLastProgramPrinted) {
+  fs::path ran = base / "child.ran";
+  putScript("lines", "printf 'LINE-ONE\\nLINE-TWO\\nLINE-THREE\\n'\ntouch " + ran.string() + "\n");
+  WriteFile(home / "LINES.ZLM", ItemRecord("LINES", "LINES"));
+  TmuxSession t(binary + " /P=" + home.string() + "; s=$?; printf AFTER-QUIT; (exit $s)",
+                base.string());
+  ASSERT_TRUE(t.waitFor("LINES")) << t.screen();
+  std::string list = t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(ran); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return t.screen() == list; }, 5000)) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(10000), 1);
+  ASSERT_TRUE(t.waitFor("AFTER-QUIT")) << t.screen();
+  std::vector<std::string> rows;
+  std::istringstream lines(t.screen());
+  for (std::string row; std::getline(lines, row);) rows.push_back(row);
+  auto rowOf = [&rows](const std::string& text) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].find(text) != std::string::npos) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  ASSERT_GE(rowOf("LINE-THREE"), 0) << t.screen();
+  EXPECT_EQ(rowOf("AFTER-QUIT"), rowOf("LINE-THREE") + 1) << t.screen();
+  EXPECT_EQ(rows[static_cast<std::size_t>(rowOf("AFTER-QUIT"))].rfind("AFTER-QUIT", 0), 0u)
+      << t.screen();
+}
+
 // --- A resize in the middle of a form -----------------------------------------
 
 TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnseen) {
@@ -619,9 +713,10 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->resize(20, 10);
   ASSERT_TRUE(t->waitFor("Need 80 x 25")) << t->screen();
   // Typed while only the notice shows: dropped, the field is as it was.
+  std::uint64_t read = t->programReadCount();
   t->sendLiteral("xyz");
   t->sendKeys("Tab Tab F2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t->waitInputTaken(read));
   t->resize(80, 25);
   ASSERT_TRUE(t->waitFor("ZELMMENU MENU MAKER")) << t->screen();
   EXPECT_TRUE(t->waitFor("ABC")) << t->screen();
@@ -630,7 +725,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->sendLiteral("defgh");
   typeFields(*t, {"", "echo", "exe", "c:\\bin", "shrunk", "n", "Pw-Shrunk"});
   EXPECT_TRUE(t->waitFor("ABCDEFGH")) << t->screen();
-  EXPECT_TRUE(t->waitFor("SHRUNK")) << t->screen();
+  EXPECT_TRUE(t->waitFor("shrunk")) << t->screen();
   t->sendKeys("F2");
   ASSERT_TRUE(t->waitFor("Will you Create Another Menu Item?")) << t->screen();
   t->sendKeys("n");
@@ -642,7 +737,7 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   EXPECT_EQ(item.ProgramName.str(), "ECHO");
   EXPECT_EQ(item.Extension.str(), "EXE");
   EXPECT_EQ(item.ProgramPath.str(), "C:\\BIN");
-  EXPECT_EQ(item.Parameters.str(), "SHRUNK");
+  EXPECT_EQ(item.Parameters.str(), "shrunk");
   EXPECT_EQ(item.PauseOnReturn.str(), "N");
   EXPECT_EQ(item.Password.str(), "Pw-Shrunk");
 }
@@ -726,7 +821,7 @@ TEST_F(EndToEndRobustness, PasswordsStayInTheirFilesAndThoseAreTheOwnersOnly) {
   Output("tmux -L " + t->socket() + " pipe-pane");
 
   // Both ran, and the recording did see the screens and the asterisks.
-  EXPECT_NE(ReadFile(ran).find("ITEM-RAN"), std::string::npos) << ReadFile(ran);
+  EXPECT_NE(ReadFile(ran).find("item-ran"), std::string::npos) << ReadFile(ran);
   EXPECT_NE(ReadFile(ran).find("NOTES.TXT"), std::string::npos) << ReadFile(ran);
   EXPECT_EQ(ReadFile(base / "swap-modes"), "600\n600\n");
   std::string terminal = ReadFile(log);
@@ -787,12 +882,6 @@ bool HasFlag(const std::string& sttyAll, const std::string& flag) {
 // An interactive shell with job control, and without line editing, so that
 // the terminal is cooked at its prompt.
 constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
-
-char ProcessState(pid_t pid) {
-  std::string stat = ProcStat(pid);
-  std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
 
 }  // namespace
 

@@ -142,3 +142,24 @@ TEST_F(StartUpTest, LocateProgramSearchesOwnDirectoryThenPath) {
   // colon in the middle at once.
   EXPECT_FALSE(shell->dos.hostPath("D:\\BIN\\D:\\HERE.COM").has_value());
 }
+
+// When the shell's own program file cannot be seen, the search looks for it
+// under its DOS name; another program of that name, in the start directory
+// or along the PATH, is not the shell's and never becomes its home.
+TEST_F(StartUpTest, TheSearchForTheOwnProgramNeverAdoptsAnotherOne) {
+  std::filesystem::create_directories(root + "/bin");
+  for (const char* other : {"other/ZELM.EXE", "bin/zelm"}) {
+    writeHostFile(other, "another zelm");
+    std::filesystem::permissions(hostFile(other), std::filesystem::perms::owner_all);
+  }
+  MachineOptions options;
+  options.program = root + "/gone/zelm";
+  options.current = root + "/other";
+  options.environment = {"PATH=" + root + "/bin"};
+  startMachine(options);
+  std::string found;
+  ASSERT_TRUE(LocateProgram(shell->dos, "ZELM.EXE", found));  // it is there to be found
+  EXPECT_FALSE(start({}));
+  EXPECT_EQ(shell->HomeDirectory, "D:\\");  // as the fixture left it: no home was taken
+  EXPECT_EQ(shell->dos.currentDirectory(), "D:\\OTHER");
+}

@@ -178,6 +178,22 @@ TEST(TerminalRefusal, DumbAndUnaddressableTerminalsCannotDrawTheScreen) {
   EXPECT_TRUE(CanDrawScreen("not-in-terminfo", TerminalCapabilities{}));  // xterm's sequences
 }
 
+// As less does, an unknown or missing TERM is said in one line, and the
+// screen is drawn all the same; a terminal terminfo knows is not mentioned.
+TEST(TerminalRefusal, AnUnknownOrUnsetTerminalGetsOneWarningLine) {
+  TerminalCapabilities known;
+  known.known = true;
+  EXPECT_EQ(UnknownTerminalWarning("xterm", known), "");
+  EXPECT_EQ(UnknownTerminalWarning("nosuchterm", TerminalCapabilities{}),
+            "warning: terminal type nosuchterm is unknown; drawing with xterm's sequences");
+  EXPECT_EQ(UnknownTerminalWarning("bad\x1B[2J", TerminalCapabilities{}),
+            "warning: terminal type bad?[2J is unknown; drawing with xterm's sequences");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_EQ(UnknownTerminalWarning(unset, TerminalCapabilities{}),
+              "warning: TERM is not set; drawing with xterm's sequences");
+  }
+}
+
 TEST_F(RendererTest, FortyColumnModesDrawEveryCellTwoColumnsWide) {
   video.mode = 1;
   video.clear();
@@ -236,13 +252,19 @@ TEST_F(RendererTest, HardwareCursorShownWhereAskedAndHiddenOtherwise) {
 TEST_F(RendererTest, TooSmallTerminalShowsNoticeUntilLargeEnough) {
   video.at(1, 1) = Cell{'Q', 0x07};
   std::string notice = render({24, 80});
-  EXPECT_NE(notice.find("Need 80 x 25 cells; have 80 x 24."), std::string::npos);
+  EXPECT_NE(
+      notice.find("Need 80 x 25 cells; have 80 x 24. Enlarge the window, or press Ctrl+C to quit."),
+      std::string::npos)
+      << notice;
   EXPECT_EQ(notice.find('Q'), std::string::npos);
   EXPECT_TRUE(renderer.showsNotice());
   video.at(1, 2) = Cell{'R', 0x07};
   EXPECT_EQ(render({24, 80}), "");  // already up
   std::string narrow = render({30, 40});
-  EXPECT_NE(narrow.find("have 40 x 30."), std::string::npos);  // new size, new notice
+  // New size, new notice; the way out on a line of its own where one is too short.
+  EXPECT_NE(narrow.find("Need 80 x 25 cells; have 40 x 30.\r\nEnlarge the window, or press Ctr"),
+            std::string::npos)
+      << narrow;
   std::string back = render({30, 120});  // larger than needed: drawn at top left
   EXPECT_FALSE(renderer.showsNotice());
   EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
@@ -336,7 +358,10 @@ TEST(TerminalModes, LeaveUndoesEveryEnteredModeInReverseOrder) {
   EXPECT_NE(m.leave.find("\x1B[?25h"), std::string::npos);  // the renderer may hide it
 
   TerminalModes linux = ModesFor(TerminalOptions{});  // the Linux console: none of xterm's
-  EXPECT_EQ(linux.altScreen + linux.enter, "\x1B[?1049h");
+  EXPECT_EQ(linux.altScreen, "\x1B[?1049h");
+  EXPECT_EQ(linux.enter.find("\x1B[?1000h"), std::string::npos);
+  EXPECT_EQ(linux.enter.find("\x1B[>1u"), std::string::npos);
+  EXPECT_NE(linux.enter.find("\x1B[4l"), std::string::npos);  // resets are for every terminal
   EXPECT_EQ(linux.leave.find("\x1B[<u"), std::string::npos);
   EXPECT_EQ(linux.leave.find("1000l"), std::string::npos);
 }
@@ -425,6 +450,10 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_EQ(back.find("\x1B[?1049h"), std::string::npos);
   EXPECT_EQ(back.find("\x1B[2J"), std::string::npos);
   EXPECT_EQ(current().c_lflag & ICANON, 0u);
+  // What a child may leave on is reset: insert mode and both character sets.
+  for (const char* reset : {"\x1B[4l", "\x1B(B", "\x1B)B", "\x0F"}) {
+    EXPECT_NE(back.find(reset), std::string::npos) << reset;
+  }
   // A prompt is drawn over the child's output, and only the prompt.
   console->video().at(25, 10) = Cell{'P', 0x1B};
   console->flush();
@@ -444,6 +473,35 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   console->stop();
   drain();
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
+}
+
+// While the shell owns the terminal, a process that a child left behind is
+// kept from writing on the menu (the terminal's stop-on-background-output);
+// the child itself gets the terminal's settings as they were found.
+TEST_F(TerminalConsoleTest, BackgroundWritersAreHeldOffOnlyWhileTheShellOwnsTheTerminal) {
+  ASSERT_EQ(original.c_lflag & TOSTOP, 0u);
+  start();
+  EXPECT_NE(current().c_lflag & TOSTOP, 0u);
+  console->suspend();
+  EXPECT_EQ(current().c_lflag & TOSTOP, 0u);
+  console->resume();
+  EXPECT_NE(current().c_lflag & TOSTOP, 0u);
+  console->stop();
+  EXPECT_EQ(current().c_lflag, original.c_lflag);
+}
+
+// A new video mode draws every cell again, so that whatever reached the
+// terminal behind the shell's back is gone at the next screen.
+TEST_F(TerminalConsoleTest, AModeSetRedrawsEveryCell) {
+  start();
+  console->video().at(4, 4) = Cell{'W', 0x1E};
+  console->flush();
+  drain();
+  console->videoModeSet();
+  console->flush();
+  std::string redrawn = drain();
+  EXPECT_NE(redrawn.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(redrawn.find("\x1B[93;44mW"), std::string::npos);
 }
 
 TEST_F(TerminalConsoleTest, KeysAndClicksAreDroppedWhileTheTerminalIsTooSmall) {

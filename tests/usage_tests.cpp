@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/terminal/usage.hpp"
+#include "startup/usage.hpp"
 
 namespace {
 

@@ -153,3 +153,24 @@ TEST_F(UtilitiesTest, DosWindowFieldTakesAtMostFiftyFiveCharacters) {
   EXPECT_EQ(field.find(std::string(56, 'a')), std::string::npos);
   EXPECT_NE(field.find(std::string(55, 'a')), std::string::npos);
 }
+
+// The box that says why a DOS program could not run starts its message with
+// a blank, as every box does.
+TEST_F(UtilitiesTest, DosWindowSaysWhyADosProgramCannotRunInABoxOfTheHouseStyle) {
+  writeHostFile("HELLO.COM", std::string("\xB4\x4C\xCD\x21", 4));
+  shell->dos.emulator.program = "";
+  std::string row;
+  console.pushText("D:\\HELLO.COM");
+  console.pushKey(keys::kEnter);
+  console.pushAction([&] {
+    for (int r = 1; r <= 25 && row.empty(); ++r) {
+      if (console.rowText(r).find("DOS programs are off") != std::string::npos)
+        row = console.rowText(r);
+    }
+  });
+  console.pushKey(keys::kEnter);     // the box
+  console.pushKey(keys::Char('k'));  // the key prompt
+  console.pushKey(keys::kEsc);
+  DosWindow(*shell);
+  EXPECT_NE(row.find("\xB3 DOS programs are off"), std::string::npos) << row;
+}

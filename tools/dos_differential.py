@@ -2,8 +2,8 @@
 """Runs the DOS test corpus on zelmdos and in DOSBox and compares the files
 each program leaves on its drive, byte for byte.
 
-Every program of the corpus (tests/dospc/*.asm that include result.inc, and
-tests/dospc/c/*.c) is run from a fresh directory mounted as drive D: and made
+Every program of the corpus (tests/dospc/*.asm that include result.inc and
+need no keys, and tests/dospc/c/*.c) is run from a fresh directory mounted as drive D: and made
 current, in DOSBox (headless: SDL's dummy video driver, a generated
 configuration that mounts the drive, runs the program and exits) and in
 zelmdos (ZELM_DRIVE_D, in a pseudo-terminal of 80 x 25). The files left
@@ -23,9 +23,9 @@ Exit status: 0 when everything matched, 1 when something differed.
 """
 import argparse
 import fcntl
-import fnmatch
 import os
 import pty
+import re
 import select
 import shutil
 import struct
@@ -48,7 +48,9 @@ def corpus_programs():
     for name in sorted(os.listdir(CORPUS)):
         if name.endswith(".asm"):
             with open(os.path.join(CORPUS, name), encoding="latin-1") as f:
-                if '%include "result.inc"' in f.read():
+                source = f.read()
+                # A program that reads keys waits for ever in DOSBox.
+                if '%include "result.inc"' in source and "Needs keys" not in source:
                     names.append(name[:-4].upper())
     c_dir = os.path.join(CORPUS, "c")
     if os.path.isdir(c_dir):
@@ -164,6 +166,12 @@ def load_deviations():
     return deviations
 
 
+def matches(pattern, line):
+    """Whether the line is the pattern, where * and ? alone are wildcards."""
+    regex = re.escape(pattern).replace(r"\*", ".*").replace(r"\?", ".")
+    return re.fullmatch(regex, line) is not None
+
+
 def apply_deviations(name, data, deviations):
     """DOSBox's bytes with the known deviations put in: what this PC should write.
 
@@ -176,7 +184,7 @@ def apply_deviations(name, data, deviations):
         if file != name:
             continue
         for i in range(at, len(lines)):
-            if fnmatch.fnmatchcase(lines[i], theirs):
+            if matches(theirs, lines[i]):
                 lines[i] = ours
                 at = i + 1
                 break

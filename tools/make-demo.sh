@@ -1,6 +1,9 @@
 #!/bin/sh
-# Makes a home directory of demo menu items that run ordinary programs of this
-# machine. Items that are there already are left as they are.
+# Makes a home directory of demo menu items (the example items installed with
+# the program are the same). Each item names its program without a directory,
+# so it is found along the PATH of the machine it runs on, and it runs in the
+# home directory: LS lists the menu's own files. The set of items is the same
+# on every build machine. Items that are there already are left as they are.
 #
 #   tools/make-demo.sh <directory> [path of zelm_make_demo]
 set -eu
@@ -16,22 +19,18 @@ if [ ! -x "$tool" ]; then
 fi
 mkdir -p "$dir"
 
-# item TITLE PROGRAM [PARAMETERS [PAUSE]]
+# item TITLE PROGRAM [PARAMETERS [PAUSE]]: a title that starts a shell or an
+# editor says how to get back from it.
 item() {
   title=$1
-  program=$2
-  shift 2
+  shift
   if [ -e "$dir/$title.ZLM" ]; then
     return 0
   fi
-  if ! path=$(command -v "$program" 2>/dev/null) || [ "${path#/}" = "$path" ]; then
-    echo "$0: no $program on this machine, so no $title item" >&2
-    return 0
-  fi
-  "$tool" "$dir" "$title" "$path" "$@"
+  "$tool" "$dir" "$title" "$@"
 }
 
-item TOP top
-item VI vi
-item SH sh
 item LS ls -F Y
+item 'SH(EXIT)' sh
+item 'TOP(Q)' top
+item 'VI(ZZ)' vi

@@ -1,8 +1,9 @@
 // Writes one demo menu item into a directory: the item file that the shell's
-// own maker would write for a program of this machine, named by its host path
-// (for example /usr/bin/top becomes TOP.EXE in C:\USR\BIN).
+// own maker would write for a host program named without a directory (ls is
+// LS.EXE with an empty path), so that the program is found along the PATH of
+// the machine the item runs on, in the home directory.
 //
-//   zelm_make_demo <directory> <title> <host program> [parameters] [pause]
+//   zelm_make_demo <directory> <title> <program name> [parameters] [pause]
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,6 @@
 #include "platform/ascii.hpp"
 #include "platform/machine.hpp"
 #include "platform/scripted_console.hpp"
-#include "startup/directory.hpp"
 #include "startup/shell.hpp"
 
 namespace {
@@ -26,13 +26,13 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) {
-    return Fail("usage: zelm_make_demo <directory> <title> <host program> [parameters] [pause]");
+    return Fail("usage: zelm_make_demo <directory> <title> <program name> [parameters] [pause]");
   }
   std::error_code error;
   std::string directory = std::filesystem::absolute(argv[1], error).lexically_normal().string();
   if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   std::string title = UpperAscii(argv[2]);
-  std::string program = std::filesystem::absolute(argv[3], error).lexically_normal().string();
+  std::string name = UpperAscii(argv[3]);
   std::string parameters = argc > 4 ? argv[4] : "";
   std::string pause = argc > 5 ? UpperAscii(argv[5]) : "";
 
@@ -45,14 +45,10 @@ int main(int argc, char** argv) {
   Machine machine(console, settings, dos::Dos(settings.drives, "", directory, {}), 0);
   Shell shell(machine);
 
-  std::string dosProgram = machine.dos.dosPath(program);
-  std::string programDirectory = DirectoryOf(dosProgram);
-  std::string name = FileNamePart(dosProgram);
-  if (dosProgram.empty() || name.empty() || name.find('.') != std::string::npos) {
-    return Fail(program + " has no DOS name without an extension");
+  if (name.empty() || name.find_first_of(".\\/:") != std::string::npos) {
+    return Fail(name + " is no DOS program name without an extension");
   }
-  if (name.size() > 8 || programDirectory.size() > 40 || title.size() > 8 ||
-      parameters.size() > 40 || pause.size() > 1) {
+  if (name.size() > 8 || title.size() > 8 || parameters.size() > 40 || pause.size() > 1) {
     return Fail("a field is too long for a menu item: " + title);
   }
   if (machine.dos.currentDirectory() != machine.dos.dosPath(directory)) {
@@ -64,7 +60,6 @@ int main(int argc, char** argv) {
   item.Title.assign(title);
   item.ProgramName.assign(name);
   item.Extension.assign("EXE");  // a host program is found as NAME.EXE
-  item.ProgramPath.assign(programDirectory);
   item.Parameters.assign(parameters);
   item.PauseOnReturn.assign(pause);
   if (WriteItemFile(shell) != ItemWriteResult::kWritten) {

@@ -2,6 +2,7 @@
 #include "platform/dos/run_command.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 #include "utilities/utilities.hpp"
 
@@ -10,7 +11,7 @@ void HelpViewerLaunch(Shell& shell) {
   crt.fullScreen();
   crt.clearWindow();
   std::string found;
-  if (LocateProgram(shell.dos, "ZAVIVOZ.COM", found)) {
+  if (LocateProgram(shell.dos, kHelpViewerName, found)) {
     RunCommand(shell.dos, found, false);
     return;
   }
@@ -21,7 +22,7 @@ void HelpViewerLaunch(Shell& shell) {
 void FilerLaunch(Shell& shell) {
   Crt& crt = shell.crt;
   std::string found;
-  if (!LocateProgram(shell.dos, "DIRVIEW.EXE", found)) {
+  if (!LocateProgram(shell.dos, kFileManagerName, found)) {
     MessageBox(shell, " ERROR ", " I am quite unable to locate DIRVIEW.EXE ");
     return;
   }

@@ -4,7 +4,7 @@
         org 100h
         mov ax, 0B800h
         mov es, ax
-        mov bp, 3000
+        mov bp, 30000
         mov ax, 1F41h
 .frame: xor di, di
         mov cx, 2000

@@ -1,9 +1,12 @@
 #include "platform/dos/command_line.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
+#include "platform/dos/command_tokens.hpp"
 #include "platform/dos/dos_host.hpp"
 
 namespace dos {
@@ -12,6 +15,7 @@ namespace {
 
 using host::IsBlank;
 using host::IsDriveLetter;
+using tokens::Token;
 
 bool StartsWithDrive(std::string_view word) {
   return word.size() >= 2 && IsDriveLetter(word[0]) && word[1] == ':';
@@ -28,41 +32,55 @@ bool HasDosProgramExtension(std::string_view name) {
          host::EqualNoCase(ext, ".BAT");
 }
 
-void SkipBlanks(std::string_view text, std::size_t& at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
+// Text from the DOS side in the host's encoding.
+std::string HostText(std::string_view dosText) {
+  return host::HostFormOfDosName(dosText);
 }
 
-// One word from `at`, which is not a blank: double quotes group and are
-// removed; outside them the word ends at a blank or at a byte of `stops`.
-std::string ReadWord(std::string_view text, std::size_t& at, std::string_view stops) {
-  std::string word;
-  bool quoted = false;
-  for (; at < text.size(); ++at) {
-    char c = text[at];
-    if (c == '"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (!quoted && (IsBlank(c) || stops.find(c) != std::string_view::npos)) break;
-    word += c;
+// --- DOS names in host form -------------------------------------------------------
+
+// The host device a DOS device name stands for, in any directory and with
+// any extension; nothing for any other name. No printer or serial port
+// stands behind PRN and AUX: they take output and give end of file, as NUL.
+std::optional<std::string> DeviceOf(std::string_view dosName) {
+  std::string_view last = dosName.substr(dosName.find_last_of("\\/:") + 1);
+  last = last.substr(0, last.find('.'));
+  if (host::EqualNoCase(last, "CON")) return "/dev/tty";
+  for (std::string_view device : {"NUL", "PRN", "AUX"}) {
+    if (host::EqualNoCase(last, device)) return "/dev/null";
   }
-  return word;
+  return std::nullopt;
+}
+
+// The host path of a DOS path: a device as its device, a name below a
+// directory that does not exist by its names as typed.
+std::optional<std::string> HostPathOf(const Dos& dos, std::string_view dosPath) {
+  if (std::optional<std::string> device = DeviceOf(dosPath)) return device;
+  return dos.hostPathByName(dosPath);
 }
 
 // A word of a tail in the form the program gets it.
-std::string TailWord(const Dos& dos, std::string word) {
+std::string TailWord(const Dos& dos, const std::string& word) {
   if (StartsWithDrive(word)) {
-    if (std::optional<std::string> path = dos.hostPath(word)) return *path;
+    if (std::optional<std::string> path = HostPathOf(dos, word)) return *path;
   }
-  return word;
+  return HostText(word);
+}
+
+// The file a redirection names: a DOS name in host form, a device as its
+// device.
+std::string RedirectionTarget(const Dos& dos, const std::string& name) {
+  if (name.empty()) return name;
+  std::optional<std::string> path = HostPathOf(dos, name);
+  return path ? *path : HostText(name);
 }
 
 // The program a command word names, as the DOS command processor finds it:
 // the name ends at a switch character, and a name with a DOS path or a
 // program extension is looked for in the current directory and then along
-// PATH. Gives the host words that start it (the batch shell first for a
-// batch file) and the switches that followed the name; nothing for other
-// words (host commands, shell built-ins).
+// PATH. Gives the host words that start it (a batch file's interpreter
+// first) and the switches that followed the name; nothing for other words
+// (host commands, shell built-ins).
 struct FoundCommand {
   std::vector<std::string> words;
   std::string switches;
@@ -82,31 +100,15 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
     struct stat st {};
     if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     FoundCommand found;
-    if (EndsWithBat(program)) found.words.push_back(batchShell);
-    found.words.push_back(*file);
-    found.switches = std::string(switches);
+    found.words =
+        EndsWithBat(program) ? BatchFileWords(*file, batchShell) : std::vector<std::string>{*file};
+    found.switches = HostText(switches);
     return found;
   }
   return std::nullopt;
 }
 
-// The file a redirection names: a DOS name in host form, NUL the null device.
-std::string RedirectionTarget(const Dos& dos, const std::string& name) {
-  if (host::EqualNoCase(name, "NUL")) return "/dev/null";
-  if (name.empty()) return name;
-  std::optional<std::string> path = dos.hostPath(name);
-  return path ? *path : name;
-}
-
 // --- Host command lines ------------------------------------------------------
-
-bool IsLinePunctuation(char c) {
-  return c == ';' || c == '|' || c == '&' || c == '<' || c == '>' || c == '(' || c == ')';
-}
-
-bool IsQuote(char c) {
-  return c == '"' || c == '\'';
-}
 
 // A host path written inside quotes of the given kind.
 std::string InsideQuotes(std::string_view path, char quote) {
@@ -128,12 +130,12 @@ std::string HostWord(const Dos& dos, std::string_view word) {
   std::size_t split = word.find_last_of("\\/:");
   std::string_view last = word.substr(split + 1);
   if (last.find_first_of("*?") == std::string_view::npos) {
-    std::optional<std::string> path = dos.hostPath(word);
-    return path ? ShellQuote(*path) : std::string(word);
+    std::optional<std::string> path = HostPathOf(dos, word);
+    return path ? ShellQuote(*path) : HostText(word);
   }
-  std::optional<std::string> directory = dos.hostPath(word.substr(0, split + 1));
+  std::optional<std::string> directory = dos.hostPathByName(word.substr(0, split + 1));
   if (!directory || last.find_first_of("'\"[]$`\\") != std::string_view::npos) {
-    return std::string(word);
+    return HostText(word);
   }
   std::string pattern;
   if (last == "*.*") last = "*";  // every name, with or without a dot, as in DOS
@@ -146,10 +148,119 @@ std::string HostWord(const Dos& dos, std::string_view word) {
       pattern += c;
     }
   }
-  return ShellQuote(host::Join(*directory, "")) + pattern;
+  return ShellQuote(host::Join(*directory, "")) + HostText(pattern);
+}
+
+// One word of a host line as the host shell gets it: its DOS-path parts in
+// host form, outside quotes quoted, inside quotes escaped for them and kept
+// inside (a name right inside the quotes runs to where they close, one after
+// a blank inside them to the next blank); every other byte in the host's
+// encoding. A command word that names a DOS program becomes its host words.
+std::string HostLineWord(const Dos& dos, std::string_view raw, bool commandPosition,
+                         bool redirectionTarget, const std::string& batchShell) {
+  if (raw.find_first_of("\"'") == std::string_view::npos) {
+    if (redirectionTarget) {
+      if (std::optional<std::string> device = DeviceOf(raw)) return ShellQuote(*device);
+    }
+    if (commandPosition) {
+      if (std::optional<FoundCommand> found = FindCommand(dos, raw, batchShell)) {
+        std::string out;
+        for (const std::string& w : found->words) {
+          if (!out.empty()) out += ' ';
+          out += ShellQuote(w);
+        }
+        if (!found->switches.empty()) out += ' ' + found->switches;
+        return out;
+      }
+    }
+  }
+  std::string out;
+  char quote = 0;  // the quote that the text at `at` stands in, or 0
+  bool nameStart = true;
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    char c = raw[at];
+    if (quote == 0) {
+      if (c == '"' || c == '\'') {
+        quote = c;
+        out += c;
+        ++at;
+        nameStart = true;
+        continue;
+      }
+      std::size_t start = at;
+      while (at < raw.size() && raw[at] != '"' && raw[at] != '\'') ++at;
+      std::string_view part = raw.substr(start, at - start);
+      out += nameStart && StartsWithDrive(part) ? HostWord(dos, part) : HostText(part);
+      nameStart = false;
+      continue;
+    }
+    if (c == quote) {
+      quote = 0;
+      out += c;
+      ++at;
+      nameStart = true;
+      continue;
+    }
+    if (quote == '"' && c == '\\' && at + 1 < raw.size()) {
+      out += HostText(raw.substr(at, 2));
+      at += 2;
+      nameStart = false;
+      continue;
+    }
+    if (IsBlank(c)) {
+      out += c;
+      ++at;
+      nameStart = true;
+      continue;
+    }
+    if (nameStart && StartsWithDrive(raw.substr(at))) {
+      bool wholeQuote = raw[at - 1] == quote;
+      std::size_t start = at;
+      while (at < raw.size() && raw[at] != quote && (wholeQuote || !IsBlank(raw[at]))) ++at;
+      std::string_view name = raw.substr(start, at - start);
+      std::optional<std::string> path = HostPathOf(dos, name);
+      out += path ? InsideQuotes(*path, quote) : HostText(name);
+      nameStart = false;
+      continue;
+    }
+    out += HostText(raw.substr(at, 1));
+    ++at;
+    nameStart = false;
+  }
+  return out;
 }
 
 }  // namespace
+
+std::vector<std::string> BatchFileWords(const std::string& file, const std::string& batchShell) {
+  std::vector<std::string> words;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buffer[256];
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    std::string_view head(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (head.substr(0, 2) == "#!") {
+      // As the kernel reads the line: the interpreter, then at most one
+      // argument, the rest of the line.
+      std::string_view line = head.substr(2, head.find('\n') - 2);
+      while (!line.empty() && (IsBlank(line.back()) || line.back() == '\r')) line.remove_suffix(1);
+      std::size_t start = line.find_first_not_of(" \t");
+      if (start != std::string_view::npos) {
+        std::size_t end = line.find_first_of(" \t", start);
+        words.emplace_back(line.substr(start, end - start));
+        if (end != std::string_view::npos) {
+          std::size_t argument = line.find_first_not_of(" \t", end);
+          if (argument != std::string_view::npos) words.emplace_back(line.substr(argument));
+        }
+      }
+    }
+  }
+  if (words.empty()) words.push_back(batchShell);
+  words.push_back(file);
+  return words;
+}
 
 std::string ShellQuote(std::string_view text) {
   std::string out = "'";
@@ -165,53 +276,43 @@ std::string ShellQuote(std::string_view text) {
 
 std::vector<std::string> TailArguments(const Dos& dos, std::string_view tail) {
   std::vector<std::string> words;
-  std::size_t at = 0;
-  for (;;) {
-    SkipBlanks(tail, at);
-    if (at >= tail.size()) break;
-    words.push_back(TailWord(dos, ReadWord(tail, at, "")));
+  for (const Token& token : tokens::Tokenize(tail, tokens::kTail)) {
+    if (token.kind == Token::Kind::kWord)
+      words.push_back(TailWord(dos, tokens::Unquoted(token.raw)));
   }
   return words;
 }
 
 std::string DosLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell) {
-  constexpr std::string_view kOperators = "|<>";
+  std::vector<Token> pieces = tokens::Tokenize(line, tokens::kDosLine);
   std::string out;
-  bool commandPosition = true;
-  std::size_t at = 0;
   auto add = [&out](std::string_view piece) {
     if (!out.empty()) out += ' ';
     out += piece;
   };
-  for (;;) {
-    SkipBlanks(line, at);
-    if (at >= line.size()) break;
-    char c = line[at];
-    if (c == '|') {
+  bool commandPosition = true;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Token& token = pieces[i];
+    if (token.kind == Token::Kind::kBlank) continue;
+    if (token.kind == Token::Kind::kOperator && token.raw == "|") {
       add("|");
       commandPosition = true;
-      ++at;
       continue;
     }
-    if (c == '<' || c == '>') {
-      ++at;
-      bool append = c == '>' && at < line.size() && line[at] == '>';
-      if (append) ++at;
-      std::string_view op = append ? ">>" : (c == '<' ? "<" : ">");
-      SkipBlanks(line, at);
-      std::string target;
-      if (at < line.size() && kOperators.find(line[at]) == std::string_view::npos) {
-        target = ReadWord(line, at, kOperators);
-      }
+    if (token.kind == Token::Kind::kOperator) {
       // A redirection without a file name is quoted empty: the host shell
       // refuses it as DOS did.
-      std::string redirection(op);
-      redirection += ' ';
-      redirection += ShellQuote(RedirectionTarget(dos, target));
-      add(redirection);
+      std::size_t next = i + 1;
+      if (next < pieces.size() && pieces[next].kind == Token::Kind::kBlank) ++next;
+      std::string target;
+      if (next < pieces.size() && pieces[next].kind == Token::Kind::kWord) {
+        target = tokens::Unquoted(pieces[next].raw);
+        i = next;
+      }
+      add(std::string(token.raw) + ' ' + ShellQuote(RedirectionTarget(dos, target)));
       continue;
     }
-    std::string word = ReadWord(line, at, kOperators);
+    std::string word = tokens::Unquoted(token.raw);
     if (commandPosition) {
       commandPosition = false;
       if (std::optional<FoundCommand> found = FindCommand(dos, word, batchShell)) {
@@ -220,97 +321,31 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
         continue;
       }
     }
-    add(ShellQuote(TailWord(dos, std::move(word))));
+    add(ShellQuote(TailWord(dos, word)));
   }
   return out;
 }
 
 std::string HostLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell) {
   std::string out;
-  char quote = 0;  // the quote that the text at `at` stands in, or 0
   bool commandPosition = true;
-  bool wordStart = true;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    char c = line[at];
-    if (quote == 0) {
-      if (IsBlank(c) || IsLinePunctuation(c)) {
-        if (c == ';' || c == '|' || c == '&' || c == '(' || c == ')') commandPosition = true;
-        out += c;
-        ++at;
-        wordStart = true;
-        continue;
-      }
-      if (IsQuote(c)) {
-        quote = c;
-        out += c;
-        ++at;
-        wordStart = true;
+  bool redirectionTarget = false;
+  for (const Token& token : tokens::Tokenize(line, tokens::kHostLine)) {
+    switch (token.kind) {
+      case Token::Kind::kBlank:
+        out += token.raw;
+        break;
+      case Token::Kind::kOperator:
+        out += token.raw;
+        if (tokens::StartsACommand(token.raw)) commandPosition = true;
+        redirectionTarget = tokens::IsRedirection(token.raw);
+        break;
+      case Token::Kind::kWord:
+        out += HostLineWord(dos, token.raw, commandPosition, redirectionTarget, batchShell);
         commandPosition = false;
-        continue;
-      }
-      std::size_t start = at;
-      while (at < line.size() && !IsBlank(line[at]) && !IsLinePunctuation(line[at]) &&
-             !IsQuote(line[at])) {
-        ++at;
-      }
-      std::string_view word = line.substr(start, at - start);
-      std::optional<FoundCommand> found;
-      if (wordStart && commandPosition) found = FindCommand(dos, word, batchShell);
-      if (found) {
-        // The command word became its host program.
-        for (std::size_t i = 0; i < found->words.size(); ++i) {
-          if (i > 0) out += ' ';
-          out += ShellQuote(found->words[i]);
-        }
-        if (!found->switches.empty()) {
-          out += ' ';
-          out += found->switches;
-        }
-      } else if (wordStart && StartsWithDrive(word)) {
-        out += HostWord(dos, word);
-      } else {
-        out += word;
-      }
-      commandPosition = false;
-      wordStart = false;
-      continue;
+        redirectionTarget = false;
+        break;
     }
-    // Inside quotes: a DOS-path word is translated and stays inside them.
-    if (c == quote) {
-      quote = 0;
-      out += c;
-      ++at;
-      wordStart = true;
-      continue;
-    }
-    if (quote == '"' && c == '\\' && at + 1 < line.size()) {
-      out += line.substr(at, 2);
-      at += 2;
-      wordStart = false;
-      continue;
-    }
-    if (IsBlank(c)) {
-      out += c;
-      ++at;
-      wordStart = true;
-      continue;
-    }
-    if (wordStart && StartsWithDrive(line.substr(at))) {
-      // Quotes that open right before the name group it to where they
-      // close, blanks and all; after a blank inside them it ends at a blank.
-      bool wholeQuote = line[at - 1] == quote;
-      std::size_t start = at;
-      while (at < line.size() && line[at] != quote && (wholeQuote || !IsBlank(line[at]))) ++at;
-      std::string_view word = line.substr(start, at - start);
-      std::optional<std::string> path = dos.hostPath(word);
-      out += path ? InsideQuotes(*path, quote) : std::string(word);
-      wordStart = false;
-      continue;
-    }
-    out += c;
-    ++at;
-    wordStart = false;
   }
   return out;
 }

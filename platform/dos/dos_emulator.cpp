@@ -22,6 +22,11 @@ namespace dos {
 
 namespace {
 
+// Why a DOS program did not start when its files for the emulator (the
+// settings, the tail loader) could not be made in the temporary directory.
+constexpr const char* kNoTemporaryFiles =
+    "DOS program cannot start: no temporary files for the DOS emulator";
+
 std::string Extension(const std::string& hostFile) {
   std::size_t slash = hostFile.rfind('/');
   std::string base = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
@@ -34,16 +39,14 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// A tail reaches a DOS program up to its carriage return; in the emulator's
-// start-up batch a "%" would name a batch parameter, so it is doubled.
+// In the emulator's start-up batch a "%" would name a batch parameter, so it
+// is doubled.
 std::string BatchTail(std::string_view tail) {
   std::string out;
-  for (char c : tail) {
-    if (c == '\r' || c == '\n' || c == '\0') break;
+  for (char c : emulator::CommandTail(tail)) {
     out += c;
     if (c == '%') out += '%';
   }
-  if (!out.empty() && out[0] != ' ' && out[0] != '\t' && out[0] != '/') out.insert(0, " ");
   return out;
 }
 
@@ -109,19 +112,19 @@ std::string ConfigurationText(const StartUp& startUp) {
   return text;
 }
 
+std::string CommandTail(std::string_view tail) {
+  std::size_t end = tail.find_first_of(std::string_view("\r\n\0", 3));
+  if (end != std::string_view::npos) tail = tail.substr(0, end);
+  std::string out;
+  if (!tail.empty() && tail[0] != ' ' && tail[0] != '\t' && tail[0] != '/') out += ' ';
+  out += tail;
+  return out;
+}
+
 std::string TailLoaderData(std::string_view program, std::string_view tail) {
   std::string bytes(program);
   bytes += '\0';
-  std::string text;
-  for (char c : tail) {
-    if (c == '\r' || c == '\n' || c == '\0' || text.size() == 126) break;
-    text += c;
-  }
-  // As a command processor passes it: the blank after the program's name.
-  if (!text.empty() && text[0] != ' ' && text[0] != '\t' && text[0] != '/') {
-    text.insert(0, " ");
-    if (text.size() > 126) text.resize(126);
-  }
+  std::string text = CommandTail(tail).substr(0, 126);
   bytes += static_cast<char>(text.size());
   bytes += text;
   bytes += '\r';
@@ -177,10 +180,16 @@ std::string DosboxAlias(const std::string& directory, const std::string& name) {
     ::closedir(dir);
   }
   if (number == 0) number = 1;
-  std::string suffix = "~" + std::to_string(number);
-  std::string alias = stem.substr(0, 8 - suffix.size()) + suffix;
+  std::string suffix(1, '~');
+  suffix += std::to_string(number);
+  std::string alias = stem.substr(0, 8 - suffix.size());
+  alias += suffix;
   std::string extension = AliasExtension(name);
-  return extension.empty() ? alias : alias + "." + extension;
+  if (!extension.empty()) {
+    alias += '.';
+    alias += extension;
+  }
+  return alias;
 }
 
 }  // namespace
@@ -406,7 +415,7 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
         loader.path().find('"') != std::string::npos ||
         !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
         !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
-      runProblem_ = "DOS program cannot start: no temporary files for the DOS emulator";
+      runProblem_ = kNoTemporaryFiles;
       return {Error::kTooManyOpenFiles, 0};
     }
   }
@@ -414,29 +423,28 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
 
   // Owner-only, and gone after the run or when a signal ends the shell.
   PrivateTempFile configFile(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
-  if (configFile.path().empty()) return {Error::kTooManyOpenFiles, 0};
-  bool written = configFile.writeAndClose(text);
+  if (configFile.path().empty() || !configFile.writeAndClose(text)) {
+    runProblem_ = kNoTemporaryFiles;
+    return {Error::kWriteFault, 0};
+  }
 
-  ExecResult ran{Error::kWriteFault, 0};
-  if (written) {
-    std::vector<std::string> argv{*binary};
-    std::string userConfig =
-        emulator.configSet
-            ? emulator.config
-            : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
-    if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-    argv.insert(argv.end(), {"-conf", configFile.path()});
-    bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
-    ran = runHostProgram(
-        emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
-        childDirectory());
-    if (!Ok(ran.error)) {
-      runProblem_ = "DOS program needs " + name + ": it cannot be started";
-    } else if (ran.exitStatus != 0) {
-      runProblem_ = "the DOS emulator failed: " + name + " ended with status " +
-                    std::to_string(ran.exitStatus);
-      ran.error = Error::kBadFormat;
-    }
+  std::vector<std::string> argv{*binary};
+  std::string userConfig =
+      emulator.configSet
+          ? emulator.config
+          : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
+  if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
+  argv.insert(argv.end(), {"-conf", configFile.path()});
+  bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
+  ExecResult ran = runHostProgram(
+      emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
+      childDirectory());
+  if (!Ok(ran.error)) {
+    runProblem_ = "DOS program needs " + name + ": it cannot be started";
+  } else if (ran.exitStatus != 0) {
+    runProblem_ =
+        "the DOS emulator failed: " + name + " ended with status " + std::to_string(ran.exitStatus);
+    ran.error = Error::kBadFormat;
   }
   return ran;
 }

@@ -33,6 +33,11 @@ struct StartUp {
   char loaderDrive = 0;
   std::string loaderDirectory;  // host directory of TAILLOAD.COM and RUN.DAT
 };
+// A tail as a command processor passes it to a program: up to a carriage
+// return, with the blank after the program's name unless it starts with a
+// blank or a switch.
+std::string CommandTail(std::string_view tail);
+
 // The loader's data file: the program's full DOS name (ASCIIZ), then the tail
 // as a PSP holds it (a count of up to 126 bytes, the bytes, a carriage return).
 std::string TailLoaderData(std::string_view program, std::string_view tail);

@@ -1,4 +1,5 @@
 // The DOS environment, drives' free space, and the clock.
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <ctime>
@@ -69,6 +70,15 @@ std::string Dos::getEnv(std::string_view name) const {
 
 std::string Dos::programFileName() const {
   return programDosName_.empty() ? dosPath(programHostPath_) : programDosName_;
+}
+
+bool Dos::isShellProgram(std::string_view dosName) const {
+  std::optional<std::string> file = hostProgramPath(dosName);
+  struct stat found {
+  }, own{};
+  return file && ::stat(file->c_str(), &found) == 0 &&
+         ::stat(programHostPath_.c_str(), &own) == 0 && found.st_dev == own.st_dev &&
+         found.st_ino == own.st_ino;
 }
 
 void Dos::showProgram(std::string_view dosName, std::string hostFile) {

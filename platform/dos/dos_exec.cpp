@@ -17,12 +17,29 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/foreground_job.hpp"
+#include "platform/host/foreground_job.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 
 namespace {
+
+// The code that load-and-execute gives for a host errno.
+Error ExecError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Error::kFileNotFound;
+    case ENOEXEC:
+      return Error::kBadFormat;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return Error::kNotEnoughMemory;
+    default:
+      return host::FromErrno(error, Error::kAccessDenied);
+  }
+}
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -141,12 +158,25 @@ std::vector<std::string> ShellLineArgv(const std::string& shellFile, const std::
           note.target()};
 }
 
-// A program with its tail as arguments; a batch file is read by the shell.
+// No host program can be handed a NUL byte, which only a damaged field
+// holds: the run is refused with a problem to show. A DOS program gets one in
+// its tail as any other byte.
+bool HoldsNul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+ExecResult RefuseNul(std::string& problem) {
+  problem = "the command holds a NUL byte: its item or link is damaged";
+  return {Error::kBadFormat, 0};
+}
+
+// A program with its tail as arguments; a batch file is read by its
+// interpreter.
 std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
                                      const std::string& file, std::string_view tail,
                                      const std::string& batchShell) {
-  std::vector<std::string> argv = EndsWithBat(program) ? std::vector<std::string>{batchShell, file}
-                                                       : std::vector<std::string>{file};
+  std::vector<std::string> argv =
+      EndsWithBat(program) ? BatchFileWords(file, batchShell) : std::vector<std::string>{file};
   for (std::string& word : TailArguments(dos, tail)) argv.push_back(std::move(word));
   return argv;
 }
@@ -168,7 +198,10 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
   bool isShell = IsPosixShell(file) || (isComspec && IsPosixShell(processor.file));
   std::optional<std::string> line = CommandLineOf(tail);
   if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
-  if (line && isComspec) return runHostProgram({file, "/C", *line}, childDirectory());
+  if (HoldsNul(tail)) return RefuseNul(runProblem_);
+  if (line && isComspec) {
+    return runHostProgram({file, "/C", host::HostFormOfDosName(*line)}, childDirectory());
+  }
   return runHostProgram(ProgramArgv(*this, program, file, tail, processor.batchShell),
                         childDirectory());
 }
@@ -180,6 +213,7 @@ ExecResult Dos::runShellLine(const std::string& shellFile, const std::string& li
   std::string dosProgram;
   std::string dosTail;
   if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
+  if (HoldsNul(line)) return RefuseNul(runProblem_);
   DirectoryNote note(TemporaryDirectory(hostEnvironment_));
   std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
                                                        : DosLineForShell(*this, line, batchShell);
@@ -195,9 +229,10 @@ std::string Dos::childDirectory() const {
 
 ExecResult Dos::runHostProgram(const std::vector<std::string>& argv, const std::string& directory) {
   if (beforeChild) beforeChild();
-  ExecResult run = RunForegroundJob(argv, hostEnvironment_, directory);
+  job::Result run = job::RunForegroundJob(argv, hostEnvironment_, directory);
   if (afterChild) afterChild();
-  return run;
+  if (run.startError != 0) return {ExecError(run.startError), 0};
+  return {Error::kOk, run.status};
 }
 
 }  // namespace dos

@@ -59,14 +59,7 @@ std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
 }
 
 std::string PcTail(std::string_view tail) {
-  std::string out;
-  for (char c : tail) {
-    if (c == '\r' || c == '\n' || c == '\0') break;
-    out += c;
-  }
-  // As a DOS command processor passes it: the blank after the program's name.
-  if (!out.empty() && out[0] != ' ' && out[0] != '\t' && out[0] != '/') out.insert(0, " ");
-  return host::HostFormOfDosName(out);
+  return host::HostFormOfDosName(CommandTail(tail));
 }
 
 }  // namespace emulator

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The sibling programs and the host names they are installed under.
-struct Sibling {
-  const char* dosName;
-  const char* hostName;
-};
-constexpr Sibling kSiblings[] = {{"ZAVIVOZ.COM", "zavivoz"}, {"DIRVIEW.EXE", "dirview"}};
-
 std::string EnvValue(const std::vector<std::string>& environment, std::string_view name) {
   for (const std::string& entry : environment) {
     if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
@@ -39,12 +32,21 @@ bool EndsWithNoCase(std::string_view name, std::string_view tail) {
          dos::host::EqualNoCase(name.substr(name.size() - tail.size()), tail);
 }
 
-// A menu kept beside the program: its configuration or any item file.
-bool HoldsMenu(const std::string& directory) {
+bool IsItemFile(const fs::directory_entry& entry, const MenuLayout& layout) {
+  std::error_code error;
+  return EndsWithNoCase(entry.path().filename().string(), layout.itemExtension) &&
+         entry.is_regular_file(error);
+}
+
+// A menu kept beside the program: its configuration or any item file. A
+// directory of such a name holds no menu.
+bool HoldsMenu(const std::string& directory, const MenuLayout& layout) {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
-    std::string name = entry.path().filename().string();
-    if (dos::host::EqualNoCase(name, "ZELMMENU.CFG") || EndsWithNoCase(name, ".ZLM")) return true;
+    std::error_code typeError;
+    bool config = dos::host::EqualNoCase(entry.path().filename().string(), layout.configFile) &&
+                  entry.is_regular_file(typeError);
+    if (config || IsItemFile(entry, layout)) return true;
   }
   return false;
 }
@@ -98,63 +100,59 @@ void CopyExample(const fs::path& from, const fs::path& to) {
   ::close(in);
 }
 
-// The example items installed with the program: <prefix>/share/zelmmenu/examples.
-void CopyExamples(const std::string& programDirectory, const std::string& menuDirectory) {
-  fs::path examples = fs::path(programDirectory).parent_path() / "share" / "zelmmenu" / "examples";
+// The example items installed with the program, where the layout says.
+void CopyExamples(const std::string& programDirectory, const std::string& menuDirectory,
+                  const MenuLayout& layout) {
+  if (layout.examples.empty()) return;
+  fs::path examples = fs::path(programDirectory) / layout.examples;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(examples, error)) {
-    std::string name = entry.path().filename().string();
-    if (!EndsWithNoCase(name, ".ZLM") || !entry.is_regular_file(error)) continue;
-    CopyExample(entry.path(), fs::path(menuDirectory) / name);
+    if (!IsItemFile(entry, layout)) continue;
+    CopyExample(entry.path(), fs::path(menuDirectory) / entry.path().filename());
   }
-}
-
-bool ChoosesHome(const std::vector<std::string>& parameters) {
-  for (const std::string& parameter : parameters) {
-    if (parameter.size() > 3 && dos::host::EqualNoCase(parameter.substr(0, 3), "/P=")) return true;
-  }
-  return false;
 }
 
 }  // namespace
 
-MenuHome ChooseMenuHome(const std::string& programFile, const std::vector<std::string>& parameters,
+MenuHome ChooseMenuHome(const std::string& programFile, const MenuLayout& layout,
                         const std::vector<std::string>& environment) {
   MenuHome home;
   std::string programDirectory = fs::path(programFile).parent_path().string();
   if (programDirectory.empty()) programDirectory.push_back('/');
   home.directory = programDirectory;
-  if (HoldsMenu(programDirectory)) return home;
+  if (HoldsMenu(programDirectory, layout)) return home;
   std::string data = DataHome(environment);
   if (data.empty()) {
     home.warning = "no home directory to keep menus in; give /P= or set XDG_DATA_HOME";
     return home;
   }
-  std::string menus = data + "/zelmmenu";
+  std::string menus = data + "/" + layout.dataDirectory;
   if (IsDirectory(menus)) {
+    // Made by a start that found no examples (the program run from its build
+    // tree) and never used since: nothing there to lose, so it gets them now.
+    std::error_code error;
+    if (fs::is_empty(menus, error) && !error) CopyExamples(programDirectory, menus, layout);
     home.directory = menus;
     return home;
   }
-  // A run given its home on the command line leaves the user's data alone;
-  // the program is then seen where it is, and /P= moves the shell away.
-  if (ChoosesHome(parameters)) return home;
   if (!MakeDirectories(menus)) {
     home.warning = "cannot make the menu directory " + menus + ": " + std::strerror(errno) +
                    "; give /P= or set XDG_DATA_HOME";
     return home;
   }
-  CopyExamples(programDirectory, menus);
+  CopyExamples(programDirectory, menus, layout);
   home.directory = menus;
   return home;
 }
 
-void ShowProgramFiles(dos::Dos& dos, const MenuHome& home, const std::string& programFile) {
+void ShowProgramFiles(dos::Dos& dos, const MenuHome& home, const MenuLayout& layout,
+                      const std::string& programFile) {
   std::string seen = dos.dosPath(home.directory);
   if (seen.empty()) return;
   if (seen.back() != '\\') seen += '\\';
-  dos.showProgram(seen + "ZELM.EXE", programFile);
+  dos.showProgram(seen + layout.programName, programFile);
   std::string programDirectory = fs::path(programFile).parent_path().string();
-  for (const Sibling& sibling : kSiblings) {
+  for (const MenuLayout::Sibling& sibling : layout.siblings) {
     dos.showProgram(seen + sibling.dosName, programDirectory + "/" + sibling.hostName);
   }
 }

@@ -16,6 +16,7 @@ namespace {
 constexpr int kFileSlots = 8;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
+constexpr std::size_t kEndNoteBytes = 2048;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
@@ -44,6 +45,8 @@ struct Storage {
   pid_t owner;                  // a forked child that has not yet run its program must not clean up
   int holdDepth;                // EndingSignalsHeld alive
   sigset_t maskBeforeHold;
+  char endNotes[kEndNoteBytes];
+  volatile sig_atomic_t endNotesLength;  // bytes of whole lines in endNotes
 };
 Storage g_storage;
 
@@ -65,6 +68,15 @@ void RestoreTerminal() {
   g_storage.terminalArmed = 0;
   WriteAll(g_storage.terminalFd, g_storage.restore, g_storage.restoreLength);
   if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
+}
+
+// Only the shell's own process: a forked child that fails before its program
+// runs leaves the lines to the shell.
+void WriteEndNoteLines() {
+  if (g_storage.installed && getpid() != g_storage.owner) return;
+  std::size_t length = static_cast<std::size_t>(g_storage.endNotesLength);
+  g_storage.endNotesLength = 0;
+  WriteAll(STDERR_FILENO, g_storage.endNotes, length);
 }
 
 // Files first, then the directories they were in (a registered directory
@@ -108,6 +120,7 @@ void OnEndingSignal(int sig) {
     EndChild(sig);
     RestoreTerminal();
     UnlinkFiles();
+    WriteEndNoteLines();
   }
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -262,9 +275,22 @@ void StopAsJob() {
   raise(SIGTSTP);
 }
 
+void AddEndNote(std::string_view line) {
+  std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
+  if (used + line.size() + 1 > kEndNoteBytes) return;
+  std::memcpy(g_storage.endNotes + used, line.data(), line.size());
+  g_storage.endNotes[used + line.size()] = '\n';
+  g_storage.endNotesLength = static_cast<sig_atomic_t>(used + line.size() + 1);
+}
+
+void WriteEndNotes() {
+  WriteEndNoteLines();
+}
+
 void FatalExit(int status) {
   RestoreTerminal();
   UnlinkFiles();
+  WriteEndNoteLines();
   _exit(status);
 }
 

@@ -75,6 +75,14 @@ bool TakeResize();
 // child itself gets the default actions back when it starts its program.
 void SetInterruptsHeld(bool held);
 
+// A line for standard error once the shell has ended and the terminal is
+// back (on the screen it would be gone with the shell's screen): a newline is
+// added; lines past the fixed storage are dropped.
+void AddEndNote(std::string_view line);
+// Writes the lines noted so far to standard error, once. The normal end, a
+// fatal exit and an ending signal each write them after the terminal is back.
+void WriteEndNotes();
+
 // Ends the process at once with the status, after the terminal is given back
 // and registered files are removed (the unrecoverable failures).
 [[noreturn]] void FatalExit(int status);

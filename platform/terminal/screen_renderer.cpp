@@ -243,10 +243,17 @@ void ScreenRenderer::leaveAlternate(std::string& out) {
 
 void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
   if (notice_ && noticeSize_ == size) return;
-  std::string text = "Need 80 x 25 cells; have " + std::to_string(size.cols) + " x " +
+  // The way out is said too: most terminals start at 80 x 24. Where one line
+  // cannot hold both sentences, the second goes on the next row.
+  std::string need = "Need 80 x 25 cells; have " + std::to_string(size.cols) + " x " +
                      std::to_string(size.rows) + ".";
-  if (size.cols > 1 && text.size() > static_cast<std::size_t>(size.cols - 1)) {
-    text.resize(static_cast<std::size_t>(size.cols - 1));
+  std::string way = "Enlarge the window, or press Ctrl+C to quit.";
+  std::size_t width = size.cols > 1 ? static_cast<std::size_t>(size.cols - 1) : need.size();
+  std::string text = need + " " + way;
+  if (text.size() > width) {
+    if (need.size() > width) need.resize(width);
+    if (way.size() > width) way.resize(width);
+    text = size.rows > 1 ? need + "\r\n" + way : need;
   }
   out += "\x1B[0m\x1B[?25l\x1B[H\x1B[2J";
   out += text;

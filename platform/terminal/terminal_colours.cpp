@@ -29,6 +29,18 @@ std::string StringCapability(const char* name) {
 
 }  // namespace
 
+std::string UnknownTerminalWarning(const char* term, const TerminalCapabilities& caps) {
+  if (caps.known) return {};
+  if (term == nullptr || *term == '\0') {
+    return "warning: TERM is not set; drawing with xterm's sequences";
+  }
+  std::string name = term;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+  }
+  return "warning: terminal type " + name + " is unknown; drawing with xterm's sequences";
+}
+
 TerminalCapabilities ReadTerminalCapabilities() {
   TerminalCapabilities caps;
   const char* term = std::getenv("TERM");

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_console.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -27,11 +28,39 @@ constexpr std::size_t kMaxQueuedKeys = 256;
 // Names in TERM of terminals that speak xterm's mouse and keyboard protocols.
 constexpr std::string_view kXtermFamilies[] = {"xterm", "screen",    "tmux", "rxvt",
                                                "kitty", "alacritty", "foot", "vte"};
-// Left behind by a child that did not clean up: another character set, a
-// scrolling region, origin mode, application cursor keys and keypad. These
-// are resets to the defaults, not modes of the console's own, so nothing
-// undoes them.
-constexpr std::string_view kSanitize = "\x1B(B\x1B[r\x1B[?6l\x1B[?1l\x1B>";
+// A mode of the terminal as the console wants it: the bytes that set it and
+// the bytes that undo exactly that. A reset to the terminal's default (what a
+// child may have left on) has nothing to undo.
+struct TerminalMode {
+  std::string_view set;
+  std::string_view reset;
+  bool xtermOnly = false;
+};
+
+// Entered in this order and left in the opposite one. The alternate screen
+// comes first: it saves the cursor where the child left it, which leaving it
+// brings back for the user's prompt.
+constexpr TerminalMode kModes[] = {
+    // Colours reset on both screens: the normal screen's saved cursor would
+    // otherwise bring back the colours in use when the alternate one was entered.
+    {"\x1B[?1049h", "\x1B[?1049l\x1B[0m"},
+    {"", "\x1B[0m\x1B[?25h"},  // the renderer sets colours and hides the cursor
+    {"\x1B[?1036s\x1B[?1036h", "\x1B[?1036r", true},  // metaSendsEscape: Alt+letter as ESC letter
+    {"\x1B[>4;1m", "\x1B[>4m", true},                 // modifyOtherKeys: Ctrl+Enter as CSI 27;5;13~
+    {"\x1B[>1u", "\x1B[<u", true},                    // kitty's flags, pushed: disambiguated keys
+    {"\x1B[?1000h", "\x1B[?1000l", true},             // mouse: buttons,
+    {"\x1B[?1002h", "\x1B[?1002l", true},             // drags,
+    {"\x1B[?1003h", "\x1B[?1003l", true},             // all motion,
+    {"\x1B[?1006h", "\x1B[?1006l", true},             // in the SGR report form
+    // Left behind by a child that did not clean up. The scrolling region and
+    // origin mode home the cursor as they are reset, so it is saved around
+    // them.
+    {"\0337\x1B[r\x1B[?6l\0338", ""},  // ESC 7 and ESC 8 save and restore the cursor
+    {"\x1B(B\x1B)B\x0F", ""},          // ASCII in G0 and G1, and G0 shifted in
+    {"\x1B[4l", ""},                   // replace, not insert
+    {"\x1B[?1l\x1B>", ""},             // normal cursor keys and keypad
+};
+constexpr std::size_t kAlternateScreen = 0;
 
 termios MakeRaw(termios t) {
   t.c_iflag &=
@@ -41,6 +70,9 @@ termios MakeRaw(termios t) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   t.c_cflag |= CS8;
+  // A process that a child left behind stops, or fails, when it writes to the
+  // terminal while the shell draws on it.
+  t.c_lflag |= TOSTOP;
   t.c_cc[VMIN] = 0;  // a read returns what is there, never waits: poll waits
   t.c_cc[VTIME] = 0;
   return t;
@@ -104,23 +136,12 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCa
 
 TerminalModes ModesFor(const TerminalOptions& options) {
   TerminalModes m;
-  if (options.xterm) {
-    m.enter =
-        "\x1B[?1036s\x1B[?1036h"  // metaSendsEscape, saved first: Alt+letter as ESC letter
-        "\x1B[>4;1m"              // modifyOtherKeys: Ctrl+Enter as CSI 27;5;13~
-        "\x1B[>1u"                // kitty's flags, pushed: disambiguated keys
-        "\x1B[?1000h\x1B[?1002h\x1B[?1003h"  // mouse: buttons, drags, all motion
-        "\x1B[?1006h";                       // in the SGR report form
-    m.leave =
-        "\x1B[?1006l"
-        "\x1B[?1003l\x1B[?1002l\x1B[?1000l"
-        "\x1B[<u"       // pops what was pushed
-        "\x1B[>4m"      // modifyOtherKeys back to the terminal's own setting
-        "\x1B[?1036r";  // metaSendsEscape as saved
+  m.altScreen = kModes[kAlternateScreen].set;
+  for (std::size_t i = 0; i < std::size(kModes); ++i) {
+    if (kModes[i].xtermOnly && !options.xterm) continue;
+    if (i != kAlternateScreen) m.enter += kModes[i].set;
+    m.leave.insert(0, kModes[i].reset);
   }
-  // Colours reset on both screens: the normal screen's saved cursor would
-  // otherwise bring back the colours in use when the alternate one was entered.
-  m.leave += "\x1B[0m\x1B[?25h\x1B[?1049l\x1B[0m";
   return m;
 }
 
@@ -179,11 +200,9 @@ bool TerminalConsole::enterModes(std::string& error) {
   }
   // Such a stop is undone: without flow control no Ctrl+Q could undo it.
   tcflow(outFd_, TCOON);
-  cleanup::SetTerminalReenter(modes_.altScreen + modes_.enter + std::string(kSanitize),
-                              &saved_->raw);
+  cleanup::SetTerminalReenter(modes_.altScreen + modes_.enter, &saved_->raw);
   if (!childScreen_) writeAll(modes_.altScreen);
   writeAll(modes_.enter);
-  writeAll(kSanitize);
   writeAll(options_.charset.enable);
   mouse_.present = options_.xterm;
   mouse_.buttons = 0;
@@ -241,6 +260,9 @@ void TerminalConsole::takeScreenBack() {
 
 void TerminalConsole::videoModeSet() {
   if (started_ && !suspended_) takeScreenBack();
+  // A new screen is drawn whole: what reached the terminal behind the
+  // shell's back (a writer the terminal did not stop) goes with it.
+  renderer_.invalidate();
   // The pointer stays where it is on the terminal; only its cell changes
   // with the mode's width, and that is no move of the mouse.
   if (pointerKnown_) {
@@ -264,6 +286,10 @@ void TerminalConsole::flush() {
   }
   if (childScreen_ && !drewOnChildScreen_) {
     drewOnChildScreen_ = ChangedCells(video_, childBaseline_) > 0;
+    // Until the shell draws over the child's output, the cursor stays where
+    // the child left it, so that the alternate screen saves it there and the
+    // user's prompt after Quit comes below that output.
+    if (!drewOnChildScreen_) return;
   }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
@@ -325,8 +351,14 @@ void TerminalConsole::decode(bool timedOut) {
     if (r == DecodeResult::kNeedMore) return;
     if (r != DecodeResult::kAccepted) continue;
     // Only the size notice shows: the user cannot see what a key or a click
-    // would do, so it does nothing.
-    if (tooSmall()) continue;
+    // would do, so it does nothing; Ctrl+C, as the notice says, ends the
+    // shell as Quit does.
+    if (tooSmall()) {
+      if (event.kind == InputEvent::Kind::kKey && event.key == keys::kCtrlBreak) {
+        cleanup::FatalExit(1);
+      }
+      continue;
+    }
     if (event.kind == InputEvent::Kind::kKey) {
       if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
     } else if (event.kind == InputEvent::Kind::kMouse) {
@@ -558,6 +590,29 @@ std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
   }
   auto console = std::make_unique<TerminalConsole>(
       STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
+  if (!console->start(error)) return nullptr;
+  return console;
+}
+
+std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(
+    bool monochrome, const TerminalCapabilities& caps, std::string& error) {
+  if (!isatty(STDOUT_FILENO)) {
+    error = "standard output must be a terminal";
+    return nullptr;
+  }
+  int keys = STDIN_FILENO;
+  if (!isatty(STDIN_FILENO)) {
+    // Kept open for the rest of the run, as standard input would be.
+    static int terminal = -1;
+    if (terminal < 0) terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (terminal < 0 || !isatty(terminal)) {
+      error = "no terminal to read the keys from";
+      return nullptr;
+    }
+    keys = terminal;
+  }
+  auto console = std::make_unique<TerminalConsole>(
+      keys, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
 }

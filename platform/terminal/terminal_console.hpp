@@ -31,6 +31,10 @@ TerminalCapabilities ReadTerminalCapabilities();
 // False for TERM=dumb and for terminals that terminfo knows to lack cursor
 // addressing: a full screen cannot be drawn on them.
 bool CanDrawScreen(const char* term, const TerminalCapabilities& caps);
+// One line for standard error when TERM is unset or terminfo does not know
+// it: the screen is then drawn with xterm's sequences, which may not suit the
+// terminal. Empty when terminfo describes the terminal.
+std::string UnknownTerminalWarning(const char* term, const TerminalCapabilities& caps);
 
 // True for terminal types that speak xterm's mouse and keyboard protocols.
 bool IsXtermCompatible(std::string_view term);
@@ -41,9 +45,11 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCapabilities& caps);
 
 // What the console switches on, and the bytes that switch exactly that off
-// again in reverse order.
+// again in reverse order, from one table of (set, reset) pairs. Entering also
+// resets what a child may have left on (insert mode, other character sets, a
+// scrolling region), with the cursor kept where the child left it.
 struct TerminalModes {
-  std::string altScreen = "\x1B[?1049h";
+  std::string altScreen;
   std::string enter;  // everything but the alternate screen
   std::string leave;
 };
@@ -134,3 +140,7 @@ class TerminalConsole : public Console {
 std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
                                                      const TerminalCapabilities& caps,
                                                      std::string& error);
+// The same for a program that may read a text on standard input: the keys
+// then come from the controlling terminal.
+std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(
+    bool monochrome, const TerminalCapabilities& caps, std::string& error);

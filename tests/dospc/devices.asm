@@ -9,8 +9,10 @@
         say "handle "
         mov al, bl
         call put_hex8
-        status " info"
-        word_of "dx", dx
+        say " info="
+        mov ax, dx
+        call put_hex16
+        call put_eol
         inc bx
         cmp bx, 5
         jb .std

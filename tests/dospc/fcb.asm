@@ -242,6 +242,11 @@
         mov dx, fcb
         int 21h
         byte_of "open missing", al
+        mov si, wild                    ; what a failed rename left
+        call fcb_of
+        mov ah, 13h
+        mov dx, fcb
+        int 21h
         finish
 
 ; The FCB of RECORDS.DAT, as parsing gives it, the rest zero.

@@ -11,3 +11,5 @@ enum class InformationOption { kNone, kHelp, kVersion };
 InformationOption FindInformationOption(const std::vector<std::string>& parameters);
 std::string UsageText();
 std::string VersionText();
+// The text the parameters ask for instead of a run; empty for a run.
+std::string InformationText(const std::vector<std::string>& parameters);

@@ -1,4 +1,4 @@
-#include "platform/dos/foreground_job.hpp"
+#include "platform/host/foreground_job.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -8,10 +8,9 @@
 
 #include <cerrno>
 
-#include "platform/dos/dos_host.hpp"
 #include "platform/host/cleanup.hpp"
 
-namespace dos {
+namespace job {
 
 namespace {
 
@@ -108,32 +107,30 @@ void StopWithJob(int tty, pid_t job, bool keysAsFound) {
   ::kill(-job, SIGCONT);
 }
 
-}  // namespace
+// What the steps of one job share: the terminal handed over, its signal
+// keys as the shell found them, the child, and the signals held around the
+// moments when the child's id is not yet, or no longer, the cleanup's.
+struct Job {
+  int tty = -1;
+  bool keysAsFound = false;
+  pid_t pid = -1;
+  sigset_t held{};
+  sigset_t before{};
+};
 
-Error ExecError(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return Error::kFileNotFound;
-    case ENOEXEC:
-      return Error::kBadFormat;
-    case ENOMEM:
-    case E2BIG:
-    case EAGAIN:
-      return Error::kNotEnoughMemory;
-    default:
-      return host::FromErrno(error, Error::kAccessDenied);
-  }
-}
-
-ExecResult RunForegroundJob(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& env, const std::string& directory) {
-  if (argv.empty()) return {Error::kFileNotFound, 0};
+// Child set-up: forks the child into a process group of its own, the
+// terminal's foreground, with the default signal handling, in `directory`,
+// and execs argv there. Gives 0 once the program runs, or the host error
+// that kept it from starting; job.pid is the child's, or -1 when there is
+// none to wait for.
+int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+               const std::string& directory) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> childEnv = WithWorkingDirectory(env, directory);
   std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const std::string& e : childEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   // A file without a "#!" line or a binary format is run by /bin/sh, as the
   // host's shells do.
@@ -143,31 +140,30 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
   shellArgs.push_back(nullptr);
 
   int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {Error::kTooManyOpenFiles, 0};
-  IgnoreInterrupts ignore;
-  int tty = ForegroundTerminal();
-  bool keysAsFound = SignalKeysOn(tty);
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
+  job.tty = ForegroundTerminal();
+  job.keysAsFound = SignalKeysOn(job.tty);
   // SIGTERM, SIGHUP and SIGTSTP, which the shell passes on to its child's
   // group, wait from the fork until the child is known to the cleanup, and
   // again from its end until it is forgotten: they never go to an id that is
   // not the child's. SIGTTOU stays held in the child until it has the terminal.
-  sigset_t held, before;
-  sigemptyset(&held);
-  for (int signal : {SIGTERM, SIGHUP, SIGTSTP, SIGTTOU}) sigaddset(&held, signal);
-  ::pthread_sigmask(SIG_BLOCK, &held, &before);
+  sigemptyset(&job.held);
+  for (int signal : {SIGTERM, SIGHUP, SIGTSTP, SIGTTOU}) sigaddset(&job.held, signal);
+  ::pthread_sigmask(SIG_BLOCK, &job.held, &job.before);
   pid_t pid = ::fork();
   if (pid < 0) {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &job.before, nullptr);
     ::close(errorPipe[0]);
     ::close(errorPipe[1]);
-    return {Error::kNotEnoughMemory, 0};
+    return error;
   }
   if (pid == 0) {
     // Both sides make the group and hand it the terminal, so that the
     // program never reads the terminal before it is the foreground.
     ::setpgid(0, 0);
-    if (tty >= 0) ::tcsetpgrp(tty, ::getpid());
-    SetSignalKeys(tty, true);
+    if (job.tty >= 0) ::tcsetpgrp(job.tty, ::getpid());
+    SetSignalKeys(job.tty, true);
     // Ignored signals stay ignored across exec; the child gets them back.
     for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGHUP,
                        SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGWINCH}) {
@@ -190,10 +186,11 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
     [[maybe_unused]] ssize_t written = ::write(errorPipe[1], &failure, sizeof failure);
     ::_exit(127);
   }
+  job.pid = pid;
   ::setpgid(pid, pid);
-  GiveTerminal(tty, pid);
+  GiveTerminal(job.tty, pid);
   cleanup::SetChild(pid);
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &job.before, nullptr);
   ::close(errorPipe[1]);
   int failure = 0;
   ssize_t got;
@@ -201,30 +198,62 @@ ExecResult RunForegroundJob(const std::vector<std::string>& argv,
     got = ::read(errorPipe[0], &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
   ::close(errorPipe[0]);
-  // Waited for without reaping, so the id stays the child's until forgotten.
-  for (;;) {
-    siginfo_t event{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &event, WEXITED | WSTOPPED | WNOWAIT) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (event.si_code != CLD_STOPPED) break;
-    siginfo_t taken{};
-    ::waitid(P_PID, static_cast<id_t>(pid), &taken, WSTOPPED | WNOHANG);
-    StopWithJob(tty, pid, keysAsFound);
-  }
-  ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
-  cleanup::SetChild(0);
-  SetSignalKeys(tty, keysAsFound);
-  GiveTerminal(tty, ::getpgrp());
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (got == static_cast<ssize_t>(sizeof failure)) return {ExecError(failure), 0};
-  if (WIFEXITED(status)) return {Error::kOk, WEXITSTATUS(status)};
-  if (WIFSIGNALED(status)) return {Error::kOk, 128 + WTERMSIG(status)};
-  return {Error::kOk, status};
+  return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
 }
 
-}  // namespace dos
+// The wait-and-stop loop: waits for the child's end without reaping it, so
+// that its id stays the child's until it is forgotten, and stops the shell
+// with the job whenever the job stops.
+void WaitForEnd(const Job& job) {
+  for (;;) {
+    siginfo_t event{};
+    if (::waitid(P_PID, static_cast<id_t>(job.pid), &event, WEXITED | WSTOPPED | WNOWAIT) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (event.si_code != CLD_STOPPED) return;
+    siginfo_t taken{};
+    ::waitid(P_PID, static_cast<id_t>(job.pid), &taken, WSTOPPED | WNOHANG);
+    StopWithJob(job.tty, job.pid, job.keysAsFound);
+  }
+}
+
+// The hand-back: the cleanup forgets the child, the terminal and its signal
+// keys are the shell's again as found, and the child is reaped. Gives its
+// exit code, or 128 + the signal that ended it.
+int HandBack(const Job& job) {
+  ::pthread_sigmask(SIG_BLOCK, &job.held, nullptr);
+  cleanup::SetChild(0);
+  SetSignalKeys(job.tty, job.keysAsFound);
+  GiveTerminal(job.tty, ::getpgrp());
+  ::pthread_sigmask(SIG_SETMASK, &job.before, nullptr);
+  int status = 0;
+  while (::waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return status;
+}
+
+}  // namespace
+
+std::vector<std::string> WithWorkingDirectory(std::vector<std::string> env,
+                                              const std::string& directory) {
+  std::erase_if(env, [](const std::string& entry) { return entry.rfind("PWD=", 0) == 0; });
+  env.push_back("PWD=" + directory);
+  return env;
+}
+
+Result RunForegroundJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& directory) {
+  if (argv.empty()) return {ENOENT, 0};
+  IgnoreInterrupts ignore;
+  Job job;
+  int startError = StartChild(job, argv, env, directory);
+  if (job.pid < 0) return {startError, 0};
+  WaitForEnd(job);
+  int status = HandBack(job);
+  return {startError, startError == 0 ? status : 0};
+}
+
+}  // namespace job

@@ -1,0 +1,126 @@
+// The command lines that a POSIX command processor is given, line in and
+// line out: one tokenizer under every run's tail, the DOS meaning of lines
+// built from menu fields and the host meaning of lines the user types.
+#include <string>
+#include <vector>
+
+#include "platform/dos/command_line.hpp"
+#include "support/temp_drive.hpp"
+
+namespace {
+
+class CommandLine : public TempDrive {
+ protected:
+  void SetUp() override {
+    TempDrive::SetUp();
+    mkdir("Data");
+    write("Data/File.txt", "");
+    mkdir("Sub Dir");
+    mkdir("Bin");
+    write("Bin/tool", "#!/bin/sh\n", 0755);
+    write("Bin/Plain.bat", "echo plain\n");
+    write("Bin/Py.bat", "#!/usr/bin/python3 -u\nimport sys\n");
+    makeDos("", {"PATH=" + host("Bin")});
+  }
+  // Built by appending: GCC 12 misreads "'" + std::string&& in optimised builds.
+  std::string q(const std::string& name) const {
+    std::string quoted(1, '\'');
+    quoted += host(name);
+    quoted += '\'';
+    return quoted;
+  }
+};
+
+struct LineCase {
+  const char* in;
+  std::string out;
+};
+
+// CP437 0x82 is é, 0x90 É; UTF-8 gives them two bytes each.
+constexpr const char* kCafe = "caf\xC3\xA9";
+
+TEST_F(CommandLine, ATailSplitsIntoWordsInHostForm) {
+  struct Case {
+    const char* tail;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"  a  b\tc ", {"a", "b", "c"}},
+      {"\"two  words\" \"\" a\"b c\"d", {"two  words", "", "ab cd"}},
+      {"\"unterminated x", {"unterminated x"}},
+      {"A\\B /RD:\\DOCS\\X.TXT \\LONE %PATH% $HOME",
+       {"A\\B", "/RD:\\DOCS\\X.TXT", "\\LONE", "%PATH%", "$HOME"}},
+      {"d:\\data\\file.txt \"D:\\SUB DIR\" D:X",
+       {host("Data/File.txt"), host("Sub Dir"), host("X")}},
+      // Every word in the host's encoding, paths or not.
+      {"CAF\x90 caf\x82 D:\\caf\x82.txt",
+       {"CAF\xC3\x89", kCafe, host(std::string(kCafe) + ".txt")}},
+      // Below a directory that is not there: translated by name all the same.
+      {"D:\\NEW\\SUB D:\\DATA\\NONE\\F.TXT", {host("NEW/SUB"), host("Data/NONE/F.TXT")}},
+      // Devices in any directory.
+      {"D:\\NUL D:\\DATA\\CON.TXT d:\\prn", {"/dev/null", "/dev/tty", "/dev/null"}},
+      {"Z:\\UNMAPPED", {"Z:\\UNMAPPED"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    EXPECT_EQ(dos::TailArguments(*dos, c.tail), c.words);
+  }
+}
+
+TEST_F(CommandLine, ALineWithDosMeaningQuotesEveryWordAndKeepsOnlyRedirectionsAndPipes) {
+  const LineCase cases[] = {
+      {"TOOL.EXE a;b $(x) `y` &&", q("Bin/tool") + " 'a;b' '$(x)' '`y`' '&&'"},
+      {"TOOL.EXE/X it's", q("Bin/tool") + " '/X' 'it'\\''s'"},
+      {"tool a|TOOL.EXE b", "'tool' 'a' | " + q("Bin/tool") + " 'b'"},
+      {"x \"a|b\" \"c>d\"", "'x' 'a|b' 'c>d'"},
+      {"x >D:\\OUT.TXT >> \"D:\\SUB DIR\\A.TXT\" <D:\\DATA\\FILE.TXT",
+       "'x' > " + q("OUT.TXT") + " >> " + q("Sub Dir/A.TXT") + " < " + q("Data/File.txt")},
+      {"x >", "'x' > ''"},
+      {"x >|y", "'x' > '' | 'y'"},
+      // Devices, never files, in any directory and with any extension.
+      {"x >CON <NUL 2 >prn.txt >>D:\\DATA\\AUX",
+       "'x' > '/dev/tty' < '/dev/null' '2' > '/dev/null' >> '/dev/null'"},
+      // A file below a missing directory, for the program to report.
+      {"x >D:\\NODIR\\F.TXT", "'x' > " + q("NODIR/F.TXT")},
+      {"x caf\x82 >caf\x82.txt",
+       std::string("'x' '") + kCafe + "' > " + q(std::string(kCafe) + ".txt")},
+      // A batch file goes to its own interpreter, or to the batch shell.
+      {"PY.BAT a", "'/usr/bin/python3' '-u' " + q("Bin/Py.bat") + " 'a'"},
+      {"PLAIN.BAT a", "'/bin/sh' " + q("Bin/Plain.bat") + " 'a'"},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(dos::DosLineForShell(*dos, c.in, "/bin/sh"), c.out);
+  }
+}
+
+TEST_F(CommandLine, AHostLineKeepsItsSyntaxAndTranslatesItsDosNames) {
+  const LineCase cases[] = {
+      {"echo $HOME; ls *.* && cat a|wc -l &", "echo $HOME; ls *.* && cat a|wc -l &"},
+      {"cd D:\\ ; ls D:\\DATA", "cd '" + root + "' ; ls " + q("Data")},
+      {"ls D:\\DATA\\*.txt", "ls " + q("Data/") + "*.[tT][xX][tT]"},
+      {"ls D:\\DATA\\*.*", "ls " + q("Data/") + "*"},
+      {"echo \"x D:\\DATA\" 'D:\\SUB DIR\\NEW' \"D:\\IT'S $X\"",
+       "echo \"x " + host("Data") + "\" '" + host("Sub Dir/NEW") + "' \"" + host("IT'S \\$X") +
+           "\""},
+      // The whole line in the host's encoding, not only its DOS names.
+      {"cat caf\x82.txt | grep \"\x90t\x82\"",
+       std::string("cat ") + kCafe + ".txt | grep \"\xC3\x89t\xC3\xA9\""},
+      {"mkdir -p D:\\NEW\\SUB", "mkdir -p " + q("NEW/SUB")},
+      {"echo x > D:\\NODIR\\F.TXT", "echo x > " + q("NODIR/F.TXT")},
+      // Devices as redirection targets and in DOS names; other words stay.
+      {"echo hi >NUL 2> nul; cat <CON; echo NUL",
+       "echo hi >'/dev/null' 2> '/dev/null'; cat <'/dev/tty'; echo NUL"},
+      {"cp a D:\\DATA\\NUL", "cp a '/dev/null'"},
+      // A command word that names a DOS program becomes its host words.
+      {"TOOL.EXE/X a; PY.BAT", q("Bin/tool") + " /X a; '/usr/bin/python3' '-u' " + q("Bin/Py.bat")},
+      {"echo TOOL.EXE \"TOOL.EXE\"", "echo TOOL.EXE \"TOOL.EXE\""},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(dos::HostLineForShell(*dos, c.in, "/bin/sh"), c.out);
+  }
+}
+
+}  // namespace
