@@ -4,6 +4,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -122,6 +123,11 @@ bool Pc::deliverPending(Registers& r) {
   pending_.pop_front();
   enterInterrupt(r, n);
   return true;
+}
+
+void Pc::codeChanged(std::uint32_t begin, std::uint32_t end) {
+  if (engine_ == nullptr || end <= begin) return;
+  uc_ctl_remove_cache(Engine(engine_), begin, std::min<std::uint64_t>(end, Memory::kSize));
 }
 
 void Pc::stop() {

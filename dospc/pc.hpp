@@ -74,6 +74,10 @@ class Pc {
   // vector. For services that hand control to the program (INT 23h, say).
   void enterInterrupt(Registers& r, std::uint8_t n);
 
+  // Services that wrote code into memory (a program loaded, a file read)
+  // say so: the engine forgets what it translated there.
+  void codeChanged(std::uint32_t begin, std::uint32_t end);
+
   // --- Running --------------------------------------------------------------
   // Runs the CPU from r until a service stops it or the program faults.
   // Between time slices, and when the program halts, betweenSlices runs

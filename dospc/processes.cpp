@@ -134,6 +134,7 @@ void DosProcesses::int21(Registers& r) {
   if (processCall(r) || memoryCall(r)) return;
   const Registers before = r;
   if (kernel_.call(r)) {
+    noteCodeRead(before, r);
     if (kernel_.takeBreakRequest()) {
       r = before;
       breakToProgram(r);
@@ -143,6 +144,24 @@ void DosProcesses::int21(Registers& r) {
   // A function this DOS does not have: AL = 0, as DOS answers, and carry.
   r.setAl(0);
   r.setCarry(true);
+}
+
+void DosProcesses::noteCodeRead(const Registers& before, const Registers& after) {
+  if (after.carry()) return;
+  switch (before.ah()) {
+    case 0x3F:  // a file read into memory may be code the program runs next
+      pc_.codeChanged(Memory::linear(before.ds, before.dx),
+                      Memory::linear(before.ds, before.dx) + after.ax);
+      break;
+    case 0x14:
+    case 0x21:
+    case 0x27:  // FCB reads fill the DTA
+      pc_.codeChanged(Memory::linear(process_.dtaSegment, process_.dtaOffset),
+                      Memory::linear(process_.dtaSegment, process_.dtaOffset) + 0x10000);
+      break;
+    default:
+      break;
+  }
 }
 
 void DosProcesses::breakToProgram(Registers& r) {
@@ -409,6 +428,7 @@ std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, boo
   process_.dtaSegment = loaded.psp;
   process_.dtaOffset = 0x80;
   loaded.start.ax = fcbDrives(loaded.psp);
+  pc_.codeChanged(Memory::linear(loaded.psp, 0), Memory::linear(blocks_.end(), 0));
   if (run) {
     r = loaded.start;
     return 0;
@@ -434,6 +454,8 @@ std::uint16_t DosProcesses::execOverlay(Registers& r, const std::string& name) {
   LoadFailure failure = LoadOverlay(memory_, file, dos_.fullPath(name), memory_.read16(block),
                                     memory_.read16(block + 2), blocks_.end());
   if (failure.dosError != 0) return failure.dosError;
+  std::uint32_t at = Memory::linear(memory_.read16(block), 0);
+  pc_.codeChanged(at, at + static_cast<std::uint32_t>(file.size()));
   r.setCarry(false);
   return 0;
 }

@@ -66,6 +66,8 @@ class DosProcesses {
     std::uint16_t dtaSegment, dtaOffset;
   };
   bool processCall(Registers& r);
+  // A DOS call that read a file into memory: the CPU forgets its old code there.
+  void noteCodeRead(const Registers& before, const Registers& after);
   bool memoryCall(Registers& r);
   void terminate(Registers& r, std::uint8_t code, Termination how);
   void resident(Registers& r, std::uint8_t code);
