@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/records.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -174,15 +175,27 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
 // drawn in the shell's own terminal with its cells and colours, and the run
 // menu comes back when it ends.
 TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
-  std::string corpus = "C:";
-  for (char c : std::string(ZELM_DOS_CORPUS)) {
-    corpus += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The program in a directory of its own whose DOS name fits an item's
+  // program path, and the shell's data home in the test's directory:
+  // nothing of the machine's is read or made.
+  std::string programs = testsupport::MakeTempDirectory("zp", "/tmp");
+  ASSERT_FALSE(programs.empty());
+  struct Gone {
+    std::string path;
+    ~Gone() { fs::remove_all(path); }
+  } gone{programs};
+  fs::copy_file(Program("SCREEN.COM"), fs::path(programs) / "SCREEN.COM");
+  std::string dosDir = "C:";
+  for (char c : programs) {
+    dosDir += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   std::ofstream(dir / "SCREEN.ZLM", std::ios::binary)
-      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", corpus, "", "N", ""}));
+      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", dosDir, "", "N", ""}));
   // The shell is built beside zelmdos, and finds it there.
   fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
-  TmuxSession t(WrapperPrefix() + shell.string() + " /P=" + dir.string(), dir.string());
+  TmuxSession t("XDG_DATA_HOME=" + dir.string() + " " + WrapperPrefix() + shell.string() +
+                    " /P=" + dir.string(),
+                dir.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   t.sendKeys("Enter");
