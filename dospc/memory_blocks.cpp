@@ -91,7 +91,8 @@ std::uint16_t MemoryBlocks::largestFree() {
   std::uint16_t header = first_;
   for (;;) {
     MemoryControlBlock block = at(header);
-    if (block.owner == kOwnerFree) largest = std::max(largest, block.size);
+    if (block.owner == kOwnerFree)
+      largest = std::max<std::uint16_t>(largest, std::uint16_t{block.size});
     if (block.kind == kLast) return largest;
     header = static_cast<std::uint16_t>(header + 1 + block.size);
   }
@@ -109,7 +110,7 @@ std::uint16_t MemoryBlocks::allocate(std::uint16_t paragraphs, std::uint16_t own
   for (;;) {
     MemoryControlBlock block = at(header);
     if (block.owner == kOwnerFree) {
-      largest = std::max(largest, block.size);
+      largest = std::max<std::uint16_t>(largest, std::uint16_t{block.size});
       bool fits = block.size >= paragraphs;
       bool better =
           !found || (strategy_ == kBestFit && block.size < chosenSize) || strategy_ == kLastFit;

@@ -42,6 +42,13 @@ uc_engine* Engine(uc_struct* uc) {
 
 }  // namespace
 
+// Unicorn 2.0.1 keeps the bitmaps of code pages it invalidated after the
+// engine is closed; the leak checker of sanitized builds is told so, and
+// still sees every leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libunicorn.so\n";
+}
+
 Pc::Pc(Memory& memory) : memory_(memory) {
   uc_engine* uc = nullptr;
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {

@@ -42,4 +42,13 @@ TEST_F(PcRun, ServicesKeepEveryRegisterAndFlagAcrossManyCallsAndTimeSlices) {
   EXPECT_EQ(out.exitCode, 0);
 }
 
+TEST_F(PcRun, AProgramThatHooksDosAndChainsGetsDosAnswersBackEitherWay) {
+  dospc::RunResult out = run("HOOK21.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0);
+  // Three calls went through the handler before the write itself.
+  EXPECT_EQ(out.output, "chained 3\r\n");
+}
+
 }  // namespace
