@@ -103,6 +103,16 @@ class DosKernel {
   void fail(Registers& r, std::uint16_t code);
   void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
   void succeed(Registers& r) { r.setCarry(false); }
+  // The end of a handle or directory call: carry clear for code 0, else the
+  // error with carry set. Always true: the call was this kernel's.
+  bool conclude(Registers& r, std::uint16_t code) {
+    if (code == 0) {
+      succeed(r);
+    } else {
+      fail(r, code);
+    }
+    return true;
+  }
   void noteError(std::uint16_t code) { lastError_ = code; }
 
   // --- Memory -----------------------------------------------------------

@@ -124,12 +124,7 @@ bool DosKernel::directoryCall(Registers& r) {
     default:
       return false;
   }
-  if (code == 0) {
-    succeed(r);
-  } else {
-    fail(r, code);
-  }
-  return true;
+  return conclude(r, code);
 }
 
 }  // namespace dospc

@@ -321,12 +321,7 @@ bool DosKernel::fileCall(Registers& r) {
     default:
       return false;
   }
-  if (code == 0) {
-    succeed(r);
-  } else {
-    fail(r, code);
-  }
-  return true;
+  return conclude(r, code);
 }
 
 std::uint16_t DosKernel::ioctl(Registers& r) {
