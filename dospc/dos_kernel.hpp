@@ -44,6 +44,9 @@ constexpr std::uint16_t kNoMoreFiles = 18;
 constexpr std::uint16_t kFileExists = 80;
 }  // namespace doserr
 
+// A name in the 11-byte form of a directory entry and an FCB: "NAME    EXT".
+void FcbForm(std::string_view name, char (&out)[11]);
+
 class DosKernel {
  public:
   // Open files DOS-wide, as the system file table (FILES=).

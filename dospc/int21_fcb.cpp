@@ -48,15 +48,6 @@ std::string DotName(const char* eleven) {
   return extension.empty() ? base : base + "." + extension;
 }
 
-void ElevenOf(std::string_view name, char (&out)[11]) {
-  std::memset(out, ' ', sizeof out);
-  std::size_t dot = name == "." || name == ".." ? std::string_view::npos : name.rfind('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-  std::memcpy(out, base.data(), std::min<std::size_t>(base.size(), 8));
-  std::memcpy(out + 8, extension.data(), std::min<std::size_t>(extension.size(), 3));
-}
-
 }  // namespace
 
 struct DosKernel::Fcb {
@@ -237,7 +228,7 @@ std::uint8_t DosKernel::fcbFind(const Fcb& fcb, bool first) {
   }
   entry[at] = static_cast<std::uint8_t>(fcb.drive + 1);
   char eleven[11];
-  ElevenOf(shownName(*data), eleven);
+  FcbForm(shownName(*data), eleven);
   std::memcpy(entry + at + 1, eleven, 11);
   entry[at + 12] = data->attributes;
   entry[at + 23] = static_cast<std::uint8_t>(data->time);
@@ -280,7 +271,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   std::string directory = fcb.path.substr(0, 2);
   for (const std::string& name : names) {
     char old[11], made[11];
-    ElevenOf(name, old);
+    FcbForm(name, old);
     // A "?" in the new name keeps the old name's character there.
     for (int i = 0; i < 11; ++i) made[i] = wanted[i] == '?' ? old[i] : wanted[i];
     if (deviceOf(DotName(made)) != Device::kNone) return kFailed;

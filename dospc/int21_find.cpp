@@ -34,7 +34,8 @@ std::uint32_t GetLittle(const std::uint8_t* from, int bytes) {
   return value;
 }
 
-// A name in the 11-byte form of a directory entry: "NAME    EXT".
+}  // namespace
+
 void FcbForm(std::string_view name, char (&out)[11]) {
   std::memset(out, ' ', sizeof out);
   std::size_t dot = name == "." || name == ".." ? std::string_view::npos : name.rfind('.');
@@ -43,8 +44,6 @@ void FcbForm(std::string_view name, char (&out)[11]) {
   std::memcpy(out, base.data(), std::min<std::size_t>(base.size(), 8));
   std::memcpy(out + 8, extension.data(), std::min<std::size_t>(extension.size(), 3));
 }
-
-}  // namespace
 
 std::string DosKernel::shownName(const dos::FindData& data) {
   // The one place where a host name meets the 8.3 view: a name that does not
