@@ -22,7 +22,13 @@ class CommandLine : public TempDrive {
     write("Bin/Py.bat", "#!/usr/bin/python3 -u\nimport sys\n");
     makeDos("", {"PATH=" + host("Bin")});
   }
-  std::string q(const std::string& name) const { return "'" + host(name) + "'"; }
+  // Built by appending: GCC 12 misreads "'" + std::string&& in optimised builds.
+  std::string q(const std::string& name) const {
+    std::string quoted(1, '\'');
+    quoted += host(name);
+    quoted += '\'';
+    return quoted;
+  }
 };
 
 struct LineCase {
