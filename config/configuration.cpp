@@ -3,7 +3,6 @@
 #include "mainmenu/framed_window.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
-#include "platform/host/cleanup.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "screen/colours.hpp"

@@ -1,3 +1,6 @@
+// The configuration in force: ZELMMENU.CFG read at start-up (the defaults
+// when there is none), and the editor that changes and saves it, from the
+// main menu or inside a run.
 #pragma once
 
 struct Shell;

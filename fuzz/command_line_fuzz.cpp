@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/dos/command_line.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -25,9 +26,8 @@ void Check(bool ok) {
 class Drive {
  public:
   Drive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmline-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    base_ = pattern;
+    base_ = testsupport::MakeTempDirectory("zelmline-");
+    Check(!base_.empty());
     std::filesystem::create_directories(base_ + "/Data/Sub Dir");
     std::ofstream(base_ + "/Data/File.txt") << "x";
     std::ofstream(base_ + "/Data/Go.bat") << "#!/bin/sh -e\n";

@@ -2,8 +2,9 @@
 // name, of a program, the full DOS form and changing directory. Whatever the
 // names, dots, separators or bytes, a host path stays inside the root of the
 // drive that the name is on, ".." never climbs above a drive root, the full
-// form is a clean "X:\NAME\NAME", and the current directory stays a directory
-// of its drive.
+// form is a clean "X:\NAME\NAME", the current directory stays a directory of
+// its drive, in the shell's view of names and in DOS programs' short one, and
+// an existing name's DOS form leads back to it.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -30,11 +32,14 @@ void Check(bool ok) {
 class Drives {
  public:
   Drives() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmpath-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    base_ = pattern;
+    base_ = testsupport::MakeTempDirectory("zelmpath-");
+    Check(!base_.empty());
     roots_ = {{'C', base_ + "/c"}, {'D', base_ + "/d"}, {'E', base_ + "/e"}};
-    for (const char* dir : {"c/DOS", "d/MENUS/GAMES", "d/Mixed Case/deeper", "d/x.y", "e/A/B/C"}) {
+    // Names beyond 8.3 and names without a code-page-437 form (Иван, €uro)
+    // are reached through their aliases.
+    for (const char* dir :
+         {"c/DOS", "d/MENUS/GAMES", "d/Mixed Case/deeper", "d/x.y", "e/A/B/C",
+          "d/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/menus", "e/\xE2\x82\xACuro", "e/LongName.Text"}) {
       std::filesystem::create_directories(base_ + "/" + dir);
     }
     for (const char* file : {"c/DOS/EDIT.COM", "d/MENUS/GAMES.ZLM", "d/MENUS/GAMES/vi",
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty()) continue;
-    std::uint8_t op = static_cast<std::uint8_t>(line[0]) % 4;
+    std::uint8_t op = static_cast<std::uint8_t>(line[0]) % 5;
     std::string_view path = line.substr(1);
     char drive = DriveOf(*d, path);
     auto root = drives.roots().find(drive);
@@ -146,6 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Check(!host.has_value());
         } else if (host) {
           CheckInside(*host, root->second);
+          // An existing file or directory has a DOS form that leads back to it.
+          struct stat st {};
+          if (op == 0 && host->find('\0') == std::string::npos &&
+              ::lstat(host->c_str(), &st) == 0) {
+            std::string seen = d->dosPath(*host);
+            Check(!seen.empty() && d->hostPath(seen) == *host);
+          }
         }
         break;
       }
@@ -169,6 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (root == drives.roots().end()) Check(!dos::Ok(e));
         break;
       }
+      case 4:
+        // The view DOS programs get, or the shell's again.
+        d->setShortNames(!d->shortNames());
+        break;
     }
     CheckCurrent(*d, drives);
   }

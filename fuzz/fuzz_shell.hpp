@@ -22,6 +22,7 @@
 #include "platform/machine.hpp"
 #include "platform/scripted_console.hpp"
 #include "startup/shell.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace fuzz {
 
@@ -32,9 +33,8 @@ inline void Check(bool ok) {
 class FuzzShell {
  public:
   FuzzShell() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelmfuzz-XXXXXX").string();
-    Check(::mkdtemp(pattern.data()) != nullptr);
-    root_ = pattern;
+    root_ = testsupport::MakeTempDirectory("zelmfuzz-");
+    Check(!root_.empty());
     MachineSettings settings;
     settings.drives['D'] = root_;
     settings.heapKb = 256;

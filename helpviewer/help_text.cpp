@@ -40,11 +40,14 @@ KEYS OF EVERY SCREEN
  Screen blanker
    any key or mouse button returns
 
- This viewer
-   Arrows, PgUp, PgDn, Home, End   scroll
-   / or F7                         find a text (letters in either case)
-   F3 or n                         find it again
-   Esc, right mouse button         leave
+ This viewer (h shows all its keys)
+   Arrows, j, k, Enter             a line
+   PgUp, PgDn, b, Space, f         a window
+   Home, End, g, G, <, >           the top, the end; a number then g:
+                                   that line; a number then %: that far
+   / or F7, ?                      find a text forward, backward
+   n or F3, N                      find it again, the other way
+   q, Esc, right mouse button      leave
 
 THE MAIN MENU'S FUNCTIONS
 
@@ -62,7 +65,7 @@ THE MAIN MENU'S FUNCTIONS
    Setup  [a LINK]         link a document to a program
    Edit   [a LINKED Item]  change a link
    Delete [a LINKED Item]  delete a link
-   Window [For DOS Command] type commands one at a time
+   Window [For DOS Command] host commands, one line at a time
    Filer  [File Manager]   start the file manager DIRVIEW.EXE
    Change [Configuration]  colours, margins, columns and frame of the list
    Help, Quit              as above
@@ -96,14 +99,41 @@ OPTIONS
 MACHINE SETTINGS (environment)
 
    ZELM_DRIVE_<letter>=<dir>  a further drive (C: is /)
-   ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES, ...)
-   ZELM_DOS_EMULATOR          the emulator for DOS programs (dosbox)
+   ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES...)
+   ZELM_DOS_EMULATOR          what runs DOS programs: builtin, the
+                              shell's own PC (zelmdos), with DOSBox
+                              for batch files and graphics; dosbox or
+                              a path: that emulator for all; empty: none
+   ZELM_DOS_CONFIG=<file>     the user's own emulator configuration,
+                              read before the shell's
    ZELM_HEAP_KB               the shell's heap (512)
    ZELM_EMS_KB, ZELM_XMS_KB   emulated EMS and XMS (4096, 16384; 0 = none)
    NO_COLOR                   the monochrome colours
    ESCDELAY                   milliseconds a lone Esc waits (40)
    PATH, COMSPEC              where programs are found; the command
                               processor (/bin/sh)
+   TMPDIR                     where the viewer keeps a pipe's text
+
+THE DOS WINDOW
+
+ Window [For DOS Command] asks for one line at a time and hands it to
+ the command processor (COMSPEC, /bin/sh): it is a host command line.
+ A word that is a DOS path (C:\TMP\A.TXT, D:REPORT) is first turned
+ into its host path; everything else reaches the host shell as typed.
+ So DOS's own commands (DIR, TYPE, COPY, DEL, CLS, VER) are not there:
+ use ls, cat, cp, rm and clear; NUL is a file of that name. An empty
+ line or Esc closes the window.
+
+ENDING A PROGRAM
+
+ A host program: Ctrl+C and Ctrl+\ reach it and the programs it
+ started, never the shell; Ctrl+Z stops it with the shell as one job
+ of your login shell, and fg goes on.
+ A DOS program on the shell's PC: Ctrl+C reaches it as DOS delivers
+ it (a key, then a break at its next console call, which ends it unless
+ it handles the break); Ctrl+\ ends it at once, whatever it does;
+ Ctrl+Z stops it as a job, and the screen comes back with fg.
+ A DOS program in DOSBox ends with DOSBox, by DOSBox's own keys.
 
 THE DOS VIEW OF THIS MACHINE
 
@@ -116,6 +146,47 @@ EXIT STATUS
 
  1 after Quit; 0 when the start directory cannot be made current again;
  2 when the terminal or a machine setting cannot be used.
+)";
+  return {kText, sizeof kText - 1};
+}
+
+std::string_view ViewerKeysText() {
+  static constexpr char kText[] =
+      R"(KEYS OF THE VIEWER
+
+ Moving
+   Down, j, e, Enter      one line down (a number first: that many)
+   Up, k, y               one line up
+   PgDn, Space, f         one window down
+   PgUp, b                one window up
+   Home, g, <             the top
+   End, G, >              the end
+   a number, then g or G  that line
+   a number, then %       that far into the text (50% the middle)
+   the mouse wheel        three lines
+
+ Finding (letters in either case, accented ones too; a text that
+ a long line's wrap splits is found)
+   / or F7                find a text forward
+   ?                      find a text backward
+   Enter alone            (at the Find prompt) the last text again
+   n or F3                find it again, the same way
+   N                      find it again, the other way
+ Every match on the screen is marked. A search goes through the
+ whole text and on from the other end; any key stops a long one.
+
+ Leaving
+   q, Q, Esc              leave (here: back to the text)
+   right mouse button     the same
+   h, F1                  these keys
+
+ The text
+   A file that is UTF-8 throughout is read as UTF-8, any other
+   byte by byte as code page 437. A file is read as it is shown;
+   End, a number and a search count its lines, and show how far
+   they have got on the last line; any key stops them.
+   Standard input is read when it is not the terminal (cmd | zavivoz,
+   or zavivoz -); the keys then come from the terminal.
 )";
   return {kText, sizeof kText - 1};
 }

@@ -1,44 +1,29 @@
 // zavivoz: the shell's help viewer. Without an argument it shows the shell's
-// help; with a file name, that text file.
-#include <unistd.h>
-
-#include <cerrno>
+// help, or the text on standard input when that is not the terminal; with a
+// file name, that file ("-" is standard input).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include "helpviewer/viewer.hpp"
-#include "platform/machine.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/host/host_file_reader.hpp"
+#include "platform/machine.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
-extern char** environ;
+#ifndef ZELM_VERSION
+#define ZELM_VERSION "unknown"
+#endif
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: zavivoz [FILE]\n"
-    "Shows the help of zelm, or a text file, in a scrolling window.\n"
-    "Keys: arrows, PgUp, PgDn, Home, End; / finds a text, F3 finds it again; Esc leaves.\n";
-
-bool ReadWholeFile(const char* name, std::string& text, std::string& error) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot be read";
-    return false;
-  }
-  text = bytes.str();
-  return true;
-}
+    "usage: zavivoz [FILE | -]\n"
+    "Shows the help of zelm, or a text file, in a scrolling window; - or a pipe\n"
+    "is standard input. Keys: arrows, PgUp, PgDn, Home, End, Space, b, g, G;\n"
+    "/ and ? find a text, n and N find it again; h shows every key; q leaves.\n";
 
 }  // namespace
 
@@ -48,29 +33,31 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("zavivoz (ZELMMENU) " ZELM_VERSION "\n", stdout);
+    return 0;
+  }
   if (argc > 2) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string text(ShellHelpText());
+  std::vector<std::string> env = HostEnvironment();
+  std::string error;
   std::string header = " ZELMMENU Help ";
-  if (argc == 2) {
-    std::string error;
-    if (!ReadWholeFile(argv[1], text, error)) {
-      std::fprintf(stderr, "zavivoz: %s: %s\n", argv[1], error.c_str());
+  MemoryByteSource help(ShellHelpText());
+  std::unique_ptr<ByteSource> file;
+  std::string name = argc == 2 ? argv[1] : StandardInputIsTerminal() ? "" : "-";
+  if (!name.empty()) {
+    file = OpenHostFileReader(name, env, error);
+    if (!file) {
+      std::fprintf(stderr, "zavivoz: %s: %s\n", name == "-" ? "standard input" : name.c_str(),
+                   error.c_str());
       return 2;
     }
-    header = std::string(" ") + argv[1] + " ";
-  }
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "zavivoz: standard input and output must be a terminal\n");
-    return 2;
+    header = name == "-" ? " Standard input " : " " + name + " ";
   }
 
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   MachineSettings settings;
-  std::string error;
   if (!ReadMachineSettings(env, settings, error)) {
     std::fprintf(stderr, "zavivoz: %s\n", error.c_str());
     return 2;
@@ -86,15 +73,14 @@ int main(int argc, char** argv) {
   bool mono = driver == 5 || driver == 7;
 
   cleanup::InstallSignalHandlers();
-  std::unique_ptr<TerminalConsole> console = OpenTerminalConsole(mono, caps, error);
+  std::unique_ptr<TerminalConsole> console = OpenTerminalConsoleKeysFromTerminal(mono, caps, error);
   if (!console) {
     std::fprintf(stderr, "zavivoz: %s\n", error.c_str());
     return 2;
   }
   {
     Crt crt(*console);
-    std::vector<std::string> lines = TextLines(text);
-    ViewText(crt, TextLines(header, 74).front(), " ZAVIVOZ  Help Viewer ", lines,
+    ViewText(crt, header, " ZAVIVOZ  Help Viewer ", file ? *file : help,
              mono ? MonochromeViewerColours() : ViewerColours{});
     console->flush();
   }

@@ -1,76 +1,323 @@
 #include "helpviewer/viewer.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <utility>
 
-#include "platform/cp437.hpp"
+#include "helpviewer/text_document.hpp"
+#include "platform/toolkit/widget_input.hpp"
 #include "platform/toolkit/widgets.hpp"
 
 namespace {
 
-// One UTF-8 character at `at`: its code point and length; a byte that starts
-// no valid sequence is taken alone, as a code-page-437 byte.
-char32_t NextCharacter(std::string_view text, std::size_t& at, bool& raw) {
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  std::uint8_t b = byte(at);
-  raw = false;
-  int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (length > 1 && at + static_cast<std::size_t>(length) <= text.size()) {
-    char32_t cp = b & (0x7F >> length);
-    bool valid = true;
-    for (int i = 1; i < length && valid; ++i) {
-      std::uint8_t c = byte(at + static_cast<std::size_t>(i));
-      valid = (c & 0xC0) == 0x80;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if (valid && cp >= 0x80) {
-      at += static_cast<std::size_t>(length);
-      return cp;
-    }
+constexpr int kWheelRows = 3;
+constexpr int kFindLength = 40;
+constexpr std::int64_t kNoLimit = INT64_MAX / 2;
+constexpr std::string_view kLongHint =
+    " \x18\x19 PgUp PgDn Home End = Move; / = Find; h = Keys; q = Leave ";
+constexpr std::string_view kShortHint = " / = Find; h = Keys; q = Leave ";
+
+// A header as the window shows it: a UTF-8 file name in code page 437.
+std::string ShownHeader(std::string_view header) {
+  MemoryByteSource bytes(header);
+  TextDocument text(bytes, kTextWidth);
+  text.start([](const ReadProgress&) { return false; });
+  std::vector<TextRow> rows = text.rows(0, 1);
+  return rows.empty() ? std::string() : rows.front().cells;
+}
+
+class Viewer {
+ public:
+  Viewer(Crt& crt, std::string_view header, std::string_view titleLine, ByteSource& source,
+         const ViewerColours& colours, bool keysView)
+      : crt_(crt),
+        header_(ShownHeader(header)),
+        titleLine_(titleLine),
+        source_(source),
+        colours_(colours),
+        keysView_(keysView),
+        document_(source, kTextWidth) {}
+
+  void run();
+
+ private:
+  enum class Action { kNone, kLeave };
+
+  void draw();
+  void drawStatus();
+  bool progress(const ReadProgress& p);
+  // Moves the window's top as near `wanted` as the text allows.
+  void moveTo(std::int64_t wanted);
+  std::int64_t lastTop() const {
+    return std::max<std::int64_t>(0, document_.rowsKnown() - kTextRows);
   }
-  ++at;
-  raw = b >= 0x80;
-  return b;
-}
+  void search(bool backward, bool repeat);
+  void askAndSearch(bool backward);
+  Action act(BiosKey key);
+  void noteReadError();
 
-std::uint8_t LowerAscii(std::uint8_t c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c | 0x20) : c;
-}
+  Crt& crt_;
+  std::string header_;
+  std::string titleLine_;
+  ByteSource& source_;
+  ViewerColours colours_;
+  bool keysView_;
+  TextDocument document_;
+  std::int64_t top_ = 0;
+  std::string wanted_;  // the last text searched for
+  bool backward_ = false;
+  std::optional<TextPosition> match_;
+  std::string notice_;  // shown on the status line until the next key
+  std::string number_;  // digits typed before g, G or %
+  bool leave_ = false;  // q or Esc stopped a long read
+  std::uint64_t lastProgressMs_ = 0;
+  bool errorNoted_ = false;
+};
 
-void DrawScreen(Crt& crt, std::string_view header, std::string_view titleLine,
-                const std::vector<std::string>& lines, int top, int foundLine, int foundColumn,
-                int foundLength, const ViewerColours& colours) {
-  crt.setWindow(1, 1, 80, 25);
-  crt.fillRect(WindowRect{1, 1, 80, 1}, Cell{' ', colours.title});
-  int titleCol = 1 + (80 - static_cast<int>(std::min<std::size_t>(titleLine.size(), 80))) / 2;
-  crt.fastWrite(titleLine, 1, titleCol, colours.title);
-  crt.fillRect(WindowRect{1, 2, 80, 24}, Cell{0xB0, 0x07});
+void Viewer::draw() {
+  crt_.setWindow(1, 1, 80, 25);
+  crt_.fillRect(WindowRect{1, 1, 80, 1}, Cell{' ', colours_.title});
+  int titleCol = 1 + (80 - static_cast<int>(std::min<std::size_t>(titleLine_.size(), 80))) / 2;
+  crt_.fastWrite(titleLine_, 1, titleCol, colours_.title);
+  crt_.fillRect(WindowRect{1, 2, 80, 24}, Cell{0xB0, 0x07});
   WindowRect frame{kViewLeft, kViewTop, kViewRight, kViewBottom};
-  crt.fillRect(frame, Cell{' ', colours.text});
-  crt.drawFrame(frame, kSingleFrame, colours.frame);
-  std::string shown(header.substr(0, static_cast<std::size_t>(frame.width() - 2)));
-  crt.fastWrite(shown, kViewTop, kViewLeft + (frame.width() - static_cast<int>(shown.size())) / 2,
-                colours.title);
-  for (int row = 0; row < kTextRows; ++row) {
-    int index = top + row;
-    if (index >= static_cast<int>(lines.size())) break;
-    const std::string& line = lines[static_cast<std::size_t>(index)];
-    int screenRow = kViewTop + 1 + row;
-    crt.fastWrite(line, screenRow, kViewLeft + 1, colours.text);
-    if (index == foundLine && foundLength > 0) {
-      crt.fastWrite(std::string_view(line).substr(static_cast<std::size_t>(foundColumn),
-                                                  static_cast<std::size_t>(foundLength)),
-                    screenRow, kViewLeft + 1 + foundColumn, colours.found);
+  crt_.fillRect(frame, Cell{' ', colours_.text});
+  crt_.drawFrame(frame, kSingleFrame, colours_.frame);
+  std::string shown(header_.substr(0, static_cast<std::size_t>(frame.width() - 2)));
+  crt_.fastWrite(shown, kViewTop, kViewLeft + (frame.width() - static_cast<int>(shown.size())) / 2,
+                 colours_.title);
+  // One row before the window and one after, for matches that a wrap splits.
+  std::int64_t first = std::max<std::int64_t>(0, top_ - 1);
+  std::vector<TextRow> rows = document_.rows(first, kTextRows + 2);
+  int offset = static_cast<int>(top_ - first);
+  std::vector<std::vector<bool>> marked(rows.size());
+  if (!wanted_.empty()) {
+    std::string needle = TextDocument::Fold(wanted_);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TextRow* next = i + 1 < rows.size() ? &rows[i + 1] : nullptr;
+      for (int column : TextDocument::MatchesIn(rows[i], next, needle)) {
+        std::size_t row = i;
+        int col = column;
+        for (std::size_t k = 0; k < needle.size() && row < rows.size(); ++k, ++col) {
+          if (col >= static_cast<int>(rows[row].cells.size())) {
+            ++row;
+            col = 0;
+            if (row >= rows.size()) break;
+          }
+          marked[row].resize(rows[row].cells.size());
+          marked[row][static_cast<std::size_t>(col)] = true;
+        }
+      }
     }
   }
-  crt.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
-  int count = static_cast<int>(lines.size());
-  int last = std::min(top + kTextRows, count);
-  std::string place = " Line " + std::to_string(count == 0 ? 0 : top + 1) + "-" +
-                      std::to_string(last) + " of " + std::to_string(count) + " ";
-  crt.fastWrite(place, 25, 1, colours.place);
-  crt.fastWrite(" \x18\x19 PgUp PgDn Home End = Move; / = Find; Esc = Leave ", 25, 27,
-                colours.hint);
+  for (int r = 0; r < kTextRows; ++r) {
+    std::size_t index = static_cast<std::size_t>(offset + r);
+    if (index >= rows.size()) break;
+    const std::string& line = rows[index].cells;
+    int screenRow = kViewTop + 1 + r;
+    crt_.fastWrite(line, screenRow, kViewLeft + 1, colours_.text);
+    for (std::size_t c = 0; c < marked[index].size(); ++c) {
+      if (marked[index][c]) {
+        crt_.fastWrite(std::string_view(line).substr(c, 1), screenRow,
+                       kViewLeft + 1 + static_cast<int>(c), colours_.found);
+      }
+    }
+  }
+  drawStatus();
+}
+
+void Viewer::drawStatus() {
+  crt_.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
+  if (!notice_.empty()) {
+    crt_.fastWrite(notice_.substr(0, 79), 25, 2, colours_.found);
+    return;
+  }
+  std::int64_t count = document_.rowsKnown();
+  std::int64_t last = std::min(top_ + kTextRows, count);
+  std::string place = " Line " + std::to_string(count == 0 ? 0 : top_ + 1) + "-" +
+                      std::to_string(last) + " of " + std::to_string(count) +
+                      (document_.complete() ? " " : "+ ");
+  if (!number_.empty()) place += " " + number_ + "_ ";
+  crt_.fastWrite(place, 25, 1, colours_.place);
+  // The key line gives way to the place, never the other way round.
+  int room = 80 - static_cast<int>(place.size());
+  std::string_view hint = kLongHint;
+  if (static_cast<int>(hint.size()) + 1 > room) hint = kShortHint;
+  if (static_cast<int>(hint.size()) + 1 > room) return;
+  int col = std::max(27, 81 - static_cast<int>(hint.size()));
+  if (col <= static_cast<int>(place.size()) + 1) col = static_cast<int>(place.size()) + 2;
+  crt_.fastWrite(hint, 25, col, colours_.hint);
+}
+
+bool Viewer::progress(const ReadProgress& p) {
+  std::uint64_t now = crt_.console().nowMs();
+  if (now - lastProgressMs_ >= 100 || lastProgressMs_ == 0) {
+    lastProgressMs_ = now == 0 ? 1 : now;
+    std::string line = p.waiting ? " Waiting for the input" : " Reading";
+    if (p.size > 0) {
+      line += " " + std::to_string(std::min<std::uint64_t>(100, p.bytes * 100 / p.size)) + "%";
+    } else {
+      line += ", " + std::to_string(p.bytes >> 20) + " MB";
+    }
+    line += ", line " + std::to_string(p.rows) + "; any key stops ";
+    crt_.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
+    crt_.fastWrite(line, 25, 2, colours_.place);
+    crt_.flush();
+  }
+  if (!crt_.keyPressed()) return true;
+  BiosKey key = crt_.readKey();
+  if (key == keys::kEsc || (!key.extended() && (key.ch == 'q' || key.ch == 'Q'))) leave_ = true;
+  return false;
+}
+
+void Viewer::moveTo(std::int64_t wanted) {
+  wanted = std::max<std::int64_t>(0, wanted);
+  auto check = [this](const ReadProgress& p) { return progress(p); };
+  if (document_.reach(wanted + kTextRows, check) == TextDocument::Reach::kStopped) {
+    notice_ = " Stopped at line " + std::to_string(document_.rowsKnown()) + " ";
+  }
+  top_ = std::min(wanted, lastTop());
+  noteReadError();
+}
+
+void Viewer::noteReadError() {
+  if (errorNoted_ || document_.readError().empty()) return;
+  errorNoted_ = true;
+  notice_ = " The input cannot be read further: " + document_.readError() + " ";
+}
+
+void Viewer::search(bool backward, bool repeat) {
+  TextPosition from{top_, 0};
+  bool visible = match_ && match_->row >= top_ - 1 && match_->row < top_ + kTextRows;
+  if (repeat && visible) {
+    from = *match_;
+    if (!backward) ++from.column;
+  }
+  bool found = false;
+  TextPosition at;
+  auto check = [this](const ReadProgress& p) { return progress(p); };
+  TextDocument::Reach r = document_.find(wanted_, from, backward, found, at, check);
+  if (r == TextDocument::Reach::kStopped) {
+    notice_ = " The search stopped at line " + std::to_string(document_.rowsKnown()) + " ";
+    return;
+  }
+  if (!found) {
+    match_.reset();
+    notice_ = " Not found: " + wanted_ + " ";
+    return;
+  }
+  match_ = at;
+  moveTo(at.row);
+  noteReadError();
+}
+
+void Viewer::askAndSearch(bool backward) {
+  crt_.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
+  std::string text;
+  LineEditAttrs attrs;
+  attrs.prompt = colours_.hint;
+  attrs.field = colours_.text;
+  bool abandoned = ReadLine(crt_, backward ? " Find backward: " : " Find: ", 25, 1, kFindLength,
+                            attrs, false, text);
+  crt_.hiddenCursor();
+  if (abandoned) return;
+  backward_ = backward;
+  if (text.empty()) {
+    // Enter alone repeats the last search, in the direction now asked for.
+    if (!wanted_.empty()) search(backward, true);
+    return;
+  }
+  wanted_ = text;
+  match_.reset();
+  search(backward, false);
+}
+
+Viewer::Action Viewer::act(BiosKey key) {
+  bool plain = !key.extended();
+  std::uint8_t c = plain ? key.ch : 0;
+  std::string typed = std::exchange(number_, {});
+  std::int64_t count = 1;
+  if (!typed.empty()) std::from_chars(typed.data(), typed.data() + typed.size(), count);
+  if (plain && c >= '0' && c <= '9') {
+    if (typed.size() < 15) typed.push_back(static_cast<char>(c));
+    number_ = typed;
+    return Action::kNone;
+  }
+  if (key == keys::kEsc || c == 'q' || c == 'Q') return Action::kLeave;
+  if (key == keys::kUp || c == 'k' || c == 'y') {
+    moveTo(top_ - count);
+  } else if (key == keys::kDown || c == 'j' || c == 'e' || c == '\r') {
+    moveTo(top_ + count);
+  } else if (key == keys::kPgUp || c == 'b') {
+    moveTo(top_ - kTextRows * count);
+  } else if (key == keys::kPgDn || c == ' ' || c == 'f') {
+    moveTo(top_ + kTextRows * count);
+  } else if (key == keys::kHome || key == keys::kEnd || c == 'g' || c == 'G' || c == '<' ||
+             c == '>') {
+    bool toEnd = key == keys::kEnd || c == 'G' || c == '>';
+    if (!typed.empty()) {
+      moveTo(count - 1);  // line N, counted from 1
+    } else {
+      moveTo(toEnd ? kNoLimit : 0);
+    }
+  } else if (c == '%') {
+    auto check = [this](const ReadProgress& p) { return progress(p); };
+    if (document_.reach(kNoLimit, check) == TextDocument::Reach::kStopped) {
+      notice_ = " Stopped at line " + std::to_string(document_.rowsKnown()) + " ";
+      return Action::kNone;
+    }
+    std::int64_t percent = typed.empty() ? 0 : std::min<std::int64_t>(count, 100);
+    moveTo(document_.rowsKnown() * percent / 100);
+  } else if (c == '/' || key == keys::kF7) {
+    askAndSearch(false);
+  } else if (c == '?') {
+    askAndSearch(true);
+  } else if ((key == keys::kF3 || c == 'n' || c == 'N') && !wanted_.empty()) {
+    search(c == 'N' ? !backward_ : backward_, true);
+  } else if ((c == 'h' || c == 'H' || key == keys::kF1) && !keysView_) {
+    MemoryByteSource keysText(ViewerKeysText());
+    Viewer keysView(crt_, " Keys of the viewer ", titleLine_, keysText, colours_, true);
+    keysView.run();
+  }
+  return Action::kNone;
+}
+
+void Viewer::run() {
+  crt_.hiddenCursor();
+  auto check = [this](const ReadProgress& p) { return progress(p); };
+  document_.start(check);
+  if (leave_) return;
+  if (document_.binary())
+    notice_ = " This looks like a binary file: its bytes are shown as they are ";
+  widgets::InputReader input(crt_, true);
+  for (;;) {
+    // The screen is filled as far as the input allows, without waiting.
+    auto dontWait = [](const ReadProgress& p) { return !p.waiting; };
+    document_.reach(top_ + kTextRows + 1, dontWait);
+    noteReadError();
+    draw();
+    crt_.flush();
+    bool screenShort = document_.rowsKnown() < top_ + kTextRows;
+    if (screenShort && !document_.complete() && !crt_.keyPressed()) {
+      source_.waitForData(100);  // a pipe's lines are shown as they come
+      continue;
+    }
+    widgets::Input in = input.next();
+    if (in.kind == widgets::Input::Kind::kMove) continue;
+    if (in.kind == widgets::Input::Kind::kWheel) {
+      notice_.clear();
+      moveTo(top_ + in.wheel * kWheelRows);
+      continue;
+    }
+    BiosKey key = in.key;
+    if (in.kind == widgets::Input::Kind::kClick) {
+      if (!in.right && !in.middle) continue;
+      key = keys::kEsc;
+    }
+    notice_.clear();
+    if (act(key) == Action::kLeave || leave_) return;
+  }
 }
 
 }  // namespace
@@ -84,110 +331,8 @@ ViewerColours MonochromeViewerColours() {
   return c;
 }
 
-std::vector<std::string> TextLines(std::string_view text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  auto maxWidth = static_cast<std::size_t>(std::max(width, 1));
-  auto put = [&](std::uint8_t c) {
-    if (line.size() == maxWidth) lines.push_back(std::exchange(line, {}));
-    line.push_back(static_cast<char>(c));
-  };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    bool raw = false;
-    char32_t cp = NextCharacter(text, at, raw);
-    if (cp == '\n') {
-      lines.push_back(std::exchange(line, {}));
-    } else if (cp == '\t') {
-      do put(' ');
-      while (line.size() % 8 != 0 && line.size() < maxWidth);
-    } else if (cp == '\r' && at < text.size() && text[at] == '\n') {
-      // A DOS line end: the LF that follows ends the line.
-    } else if (raw) {
-      put(static_cast<std::uint8_t>(cp));
-    } else if (cp < 0x20 || cp == 0x7F) {
-      put(' ');
-    } else {
-      put(cp437::FromCodePoint(cp).value_or('?'));
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-bool FindText(const std::vector<std::string>& lines, std::string_view text, int from, int& line,
-              int& column) {
-  int count = static_cast<int>(lines.size());
-  if (text.empty() || count == 0) return false;
-  auto same = [](char a, char b) {
-    return LowerAscii(static_cast<std::uint8_t>(a)) == LowerAscii(static_cast<std::uint8_t>(b));
-  };
-  for (int step = 0; step < count; ++step) {
-    int index = ((from + step) % count + count) % count;
-    const std::string& candidate = lines[static_cast<std::size_t>(index)];
-    auto hit = std::search(candidate.begin(), candidate.end(), text.begin(), text.end(), same);
-    if (hit != candidate.end()) {
-      line = index;
-      column = static_cast<int>(hit - candidate.begin());
-      return true;
-    }
-  }
-  return false;
-}
-
-void ViewText(Crt& crt, std::string_view header, std::string_view titleLine,
-              const std::vector<std::string>& lines, const ViewerColours& colours) {
-  crt.hiddenCursor();
-  int count = static_cast<int>(lines.size());
-  int lastTop = std::max(0, count - kTextRows);
-  int top = 0;
-  std::string wanted;
-  int foundLine = -1, foundColumn = 0;
-  auto find = [&]() {
-    int line = 0, column = 0;
-    if (FindText(lines, wanted, top + 1, line, column) ||
-        (foundLine < 0 && FindText(lines, wanted, top, line, column))) {
-      foundLine = line;
-      foundColumn = column;
-      top = std::min(line, lastTop);
-    } else {
-      foundLine = -1;
-      crt.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
-      crt.fastWrite(" Not found: " + wanted + " ", 25, 2, colours.found);
-      crt.readKeyOrButton();
-    }
-  };
-  for (;;) {
-    DrawScreen(crt, header, titleLine, lines, top, foundLine, foundColumn,
-               static_cast<int>(wanted.size()), colours);
-    BiosKey key = crt.readKeyOrButton();
-    if (key == keys::kEsc) break;
-    if (key == keys::kUp) {
-      top = std::max(0, top - 1);
-    } else if (key == keys::kDown) {
-      top = std::min(lastTop, top + 1);
-    } else if (key == keys::kPgUp) {
-      top = std::max(0, top - kTextRows);
-    } else if (key == keys::kPgDn) {
-      top = std::min(lastTop, top + kTextRows);
-    } else if (key == keys::kHome) {
-      top = 0;
-    } else if (key == keys::kEnd) {
-      top = lastTop;
-    } else if (key.ch == '/' || key == keys::kF7) {
-      crt.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
-      std::string text;
-      LineEditAttrs attrs;
-      attrs.prompt = colours.hint;
-      attrs.field = colours.text;
-      if (!ReadLine(crt, " Find: ", 25, 1, 40, attrs, false, text) && !text.empty()) {
-        wanted = text;
-        foundLine = -1;
-        find();
-      }
-      crt.hiddenCursor();
-    } else if ((key == keys::kF3 || key.ch == 'n') && !wanted.empty()) {
-      find();
-    }
-  }
+void ViewText(Crt& crt, std::string_view header, std::string_view titleLine, ByteSource& source,
+              const ViewerColours& colours) {
+  Viewer viewer(crt, header, titleLine, source, colours, false);
+  viewer.run();
 }

@@ -104,8 +104,11 @@ std::size_t ListItemFiles(Shell& shell, const std::string& directory, ItemFileEn
   dos::Error e = shell.dos.findFirst(directory + kItemFileMask, 0x27, found);
   while (dos::Ok(e) && count < capacity) {
     bool isFile = (found.attributes & (dos::attr::kDirectory | dos::attr::kVolume)) == 0;
-    // A host name longer than a DOS name would be cut into a wrong path.
-    if (isFile && found.name.size() <= ItemFileEntry::kCapacity) {
+    // Only names a DOS item file can have: a host name longer than a DOS
+    // name would be cut into a wrong path, and one like ".X", "A.B" or ""
+    // before ".ZLM" is no title the item could be saved under.
+    std::string_view title = std::string_view(found.name).substr(0, found.name.rfind('.'));
+    if (isFile && title.size() <= 8 && TitleNamesAFile(title)) {
       table[count] = ItemFileEntry{};
       table[count].assign(UpperAscii(found.name));
       ++count;

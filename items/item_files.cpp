@@ -3,7 +3,6 @@
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
-#include "platform/host/cleanup.hpp"
 #include "startup/directory.hpp"
 #include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"

@@ -2,6 +2,9 @@
 // is rewritten without its free slots into "MENUFILE.$$$" beside it, and the
 // rewritten file is put in place of the link file in one step. At every moment
 // the link file's name holds either the whole old file or the whole new one.
+// Where no new file can take its place (the directory takes none, or the file
+// has further names that would keep the old one), the blanked record stays as
+// a free slot: one record written in place, never a file moved within itself.
 #include <algorithm>
 #include <string>
 
@@ -32,7 +35,9 @@ void BlankLinkItem(LinkItem& item) {
   item.DocumentDirectory.length = 0;
   item.ProgramDirectory.length = 0;
   item.ProgramParameters.length = 0;
-  item.LinkPassword.length = 0;
+  // The password goes wholly: a blanked record can stay in the file as a
+  // free slot, and nothing of a deleted secret is to be read there.
+  item.LinkPassword = {};
   item.ProgramFullName.length = 0;
   item.SpaceAfterParameter.length = 0;
 }
@@ -90,7 +95,9 @@ CopyResult CopyFilledRecords(Shell& shell, std::string_view path, dos::Handle te
 std::string StartRewrite(Shell& shell, const std::string& path, int& recordNumber,
                          const LinkItem& item, dos::Handle& temp) {
   recordNumber = FindLinkRecordAgain(shell, path, recordNumber, item);
-  if (recordNumber == 0) return " Error Reading from Disk! ";
+  if (recordNumber == 0) {
+    return LinkFileUnopenable(shell, path) ? " Error Reading from Disk! " : kLinkChangedMessage;
+  }
   if (!dos::Ok(shell.dos.beginReplace(path, kLinkTempFileName, temp))) {
     return " Error Encountered Writing to Disk!";
   }
@@ -117,6 +124,16 @@ std::string PutCopyInPlace(Shell& shell, const std::string& path, dos::Handle& t
          " ";
 }
 
+// The records still filled after a deletion that only blanked its record.
+std::uint32_t FilledRecords(Shell& shell, const std::string& path) {
+  std::uint32_t filled = 0;
+  LinkItem item{};
+  for (int n = 1; ReadLinkRecord(shell, path, n, item); ++n) {
+    if (!item.DocumentName.empty()) ++filled;
+  }
+  return filled;
+}
+
 // Blanks the record, copies the filled ones and puts the copy in place; the
 // message for what failed, or nothing. `temp` is still open after a failure.
 std::string RewriteSteps(Shell& shell, const std::string& path, int recordNumber, LinkItem item,
@@ -125,8 +142,17 @@ std::string RewriteSteps(Shell& shell, const std::string& path, int recordNumber
   if (!failure.empty()) return failure;
   ShowDeleting(shell, item);
   BlankLinkItem(item);
+  bool blankOnly = !shell.dos.replacesWholeFile(temp);
+  if (blankOnly) {
+    shell.dos.abandonReplace(temp);
+    temp = -1;
+  }
   if (ReplaceLinkRecord(shell, path, recordNumber, item) != LinkWrite::kDone) {
     return " Error Writing to " + path;
+  }
+  if (blankOnly) {
+    copied = FilledRecords(shell, path);
+    return {};
   }
   switch (CopyFilledRecords(shell, path, temp, copied)) {
     case CopyResult::kReadFailed:
@@ -169,7 +195,11 @@ int ChooseLinkToDelete(Shell& shell, const std::string& path) {
   LinkNameList names = LoadLinkNames(shell, path);
   if (names.empty()) {
     shell.DeleteLoopStop = true;
-    MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+    if (LinkFileUnopenable(shell, path)) {
+      ShowUnopenableLinkFile(shell, path);
+    } else {
+      MessageBox(shell, " ERROR! ", " No LINKED Item! Use the \"SETUP\" Option ");
+    }
     return 0;
   }
   int recordNumber = LinkChooser(shell, " Delete LINKED Item ", names);

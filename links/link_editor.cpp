@@ -66,7 +66,11 @@ bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recor
     dos::KeptAttributes attributes(shell.dos, path);
     dos::FileLock lock(shell.dos, path);
     recordNumber = FindLinkRecordAgain(shell, path, recordNumber, read);
-    if (recordNumber > 0) result = ReplaceLinkRecord(shell, path, recordNumber, work);
+    if (recordNumber > 0) {
+      result = ReplaceLinkRecord(shell, path, recordNumber, work);
+    } else if (!LinkFileUnopenable(shell, path)) {
+      result = LinkWrite::kChanged;
+    }
   } else {
     result = AddLinkRecord(shell, path, work);
   }
@@ -82,6 +86,9 @@ bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recor
     case LinkWrite::kWriteFailed:
       // The record did not reach the file, for example on a full disk.
       MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk! ");
+      return false;
+    case LinkWrite::kChanged:
+      MessageBox(shell, " ERROR ", kLinkChangedMessage);
       return false;
   }
   return false;
@@ -151,7 +158,11 @@ int ChooseLinkToEdit(Shell& shell, const std::string& path) {
   if (names.empty()) {
     shell.RunLoopStop = true;
     PaintDesktop(shell);
-    MessageBox(shell, " ERROR! ", " No LINK Item! Use the \"SETUP\" Option ");
+    if (LinkFileUnopenable(shell, path)) {
+      ShowUnopenableLinkFile(shell, path);
+    } else {
+      MessageBox(shell, " ERROR! ", " No LINK Item! Use the \"SETUP\" Option ");
+    }
     KeyReaderBack(shell);
     return 0;
   }

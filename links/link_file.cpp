@@ -5,6 +5,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/typed_record_file.hpp"
+#include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
@@ -20,6 +21,17 @@ std::string ResolveLinkFilePath(Shell& shell, bool* found) {
   bool isThere = LocateProgram(shell.dos, path, located);
   if (found != nullptr) *found = isThere;
   return isThere ? located : path;
+}
+
+bool LinkFileUnopenable(Shell& shell, std::string_view path) {
+  if (!FileExists(shell.dos, path)) return false;
+  dos::KeptAttributes attributes(shell.dos, path);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
+  return !dos::Ok(file.openExisting(path));
+}
+
+void ShowUnopenableLinkFile(Shell& shell, std::string_view path) {
+  MessageBox(shell, " ERROR ", " Error Encountered Opening " + FileNamePart(path) + " ");
 }
 
 LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {

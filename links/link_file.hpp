@@ -25,14 +25,24 @@ struct LinkNameList {
 // How a change to the link file went.
 enum class LinkWrite : std::uint8_t {
   kDone,
-  kOpenFailed,  // the file could not be opened
-  kReadFailed,  // a record could not be read while looking for a free slot
-  kWriteFailed  // the record could not be written (a full disk, for example)
+  kOpenFailed,   // the file could not be opened
+  kReadFailed,   // a record could not be read while looking for a free slot
+  kWriteFailed,  // the record could not be written (a full disk, for example)
+  kChanged       // another shell changed or deleted the record meanwhile
 };
+
+// The box for a record that another shell changed or deleted meanwhile.
+inline constexpr const char* kLinkChangedMessage =
+    " Another shell has changed or deleted this LINK Item meanwhile! ";
 
 // The link file's path for this function; `found` tells whether LocateProgram
 // found the file (the maker creates it when not).
 std::string ResolveLinkFilePath(Shell& shell, bool* found = nullptr);
+// Whether the file is there but cannot be opened: its list is then empty
+// for that reason, not for want of items.
+bool LinkFileUnopenable(Shell& shell, std::string_view path);
+// The box for such a file.
+void ShowUnopenableLinkFile(Shell& shell, std::string_view path);
 // Empty when the file is missing, cannot be opened or holds no whole record.
 // At most kMaxLinkNames entries; fewer when the heap arena cannot hold them.
 LinkNameList LoadLinkNames(Shell& shell, std::string_view path);

@@ -46,7 +46,11 @@ std::string PrepareRunnerWindow(Shell& shell) {
 int PickLinkRecord(Shell& shell, const std::string& path) {
   LinkNameList names = LoadLinkNames(shell, path);
   if (names.empty()) {
-    MessageBox(shell, " ATTENTION ", " No LINKED File! Use the \"SETUP\" Option ");
+    if (LinkFileUnopenable(shell, path)) {
+      ShowUnopenableLinkFile(shell, path);
+    } else {
+      MessageBox(shell, " ATTENTION ", " No LINKED File! Use the \"SETUP\" Option ");
+    }
     shell.RunLoopStop = true;
     return 0;
   }

@@ -1,3 +1,5 @@
+// The main screen: the desktop with the banner and the pull-down main menu,
+// and what each of its picks starts.
 #pragma once
 
 #include <string>

@@ -1,3 +1,6 @@
+// The run loops of menu items and linked items: a chooser's answer turned into
+// a run and back to the list, and a run through the command processor with
+// the shell kept in memory.
 #pragma once
 
 #include <string_view>

@@ -128,6 +128,15 @@ SplitResult SplitParameter(std::string_view parameter) {
   return r;
 }
 
+void AddShellFinishKeys(Crt& crt) {
+  auto& finish = crt.entryFinishKeys;
+  for (BiosKey key : {keys::kF2, keys::kAltS}) {
+    bool known = false;
+    for (BiosKey k : finish) known = known || k == key;
+    if (!known) finish.push_back(key);
+  }
+}
+
 bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   Crt& crt = shell.crt;
   shell.SwapDirectory.clear();
@@ -135,8 +144,6 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   shell.SwapMode.clear();
   crt.frameChars = kSingleFrame;
   ChooseColourScheme(shell);
-  // Pick lists search by one character unless a list asks for the
-  // incremental search (PickListSpec's default).
   shell.StartDirectory = CurrentDirectory(shell.dos);
   if (!FindHomeDirectory(shell)) {
     crt.fullScreen();
@@ -152,12 +159,7 @@ bool StartUp(Shell& shell, const std::vector<std::string>& parameters) {
   crt.textBackground(0);
   crt.clearWindow();
 
-  auto& finish = crt.entryFinishKeys;
-  for (BiosKey key : {keys::kF2, keys::kAltS}) {
-    bool known = false;
-    for (BiosKey k : finish) known = known || k == key;
-    if (!known) finish.push_back(key);
-  }
+  AddShellFinishKeys(crt);
 
   for (const std::string& parameter : parameters) ApplyParameter(shell, parameter);
   ClearLeftovers(shell);

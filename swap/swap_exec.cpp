@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/dos/file_commit.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/host/host_memory.hpp"
 #include "platform/machine.hpp"
-#include "platform/host/cleanup.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 

@@ -89,9 +89,10 @@ bool CreateSwapFile(Machine& machine, SwapExecutor& swap, std::string_view name)
   SwapState& state = swap.state;
   dos::Dos& dos = machine.dos;
   // A file left by an earlier run (read-only, hidden or system too) goes; one
-  // that another shell holds, a link or anything but a file of this user
-  // stays, and the creation below fails on it.
-  dos::BestEffort(dos.clearLeftover(name));
+  // that another shell holds (or may hold, where the file system keeps no
+  // locks), a link or anything but a file of this user stays, and the run
+  // goes unswapped.
+  if (!dos::Ok(dos.clearLeftover(name))) return false;
   std::uint8_t attributes = swap.policy.HideSwapFile ? kHiddenSystem : 0;
   dos::Handle handle = -1;
   // The handle is for reading and writing and is not inherited by children,
@@ -113,11 +114,15 @@ void DeleteSwapFile(Machine& machine, SwapExecutor& swap) {
   SwapState& state = swap.state;
   // Each step is tried whatever the one before did: as much of the file goes
   // as can, and a leftover is replaced by the next run.
-  if (state.swapFileHandle >= 0) dos::BestEffort(machine.dos.close(state.swapFileHandle));
+  // The file goes while this shell still holds it, so the name cannot have
+  // passed to another shell; without the handle, only a file of this
+  // shell's that no other shell holds goes.
+  if (state.swapFileHandle >= 0) {
+    dos::BestEffort(machine.dos.closeAndErase(state.swapFileHandle, state.swapFilePath));
+  } else {
+    dos::BestEffort(machine.dos.clearLeftover(state.swapFilePath));
+  }
   state.swapFileHandle = -1;
-  // Only a file of this shell's that no other shell holds goes: the name may
-  // have been taken by another shell the moment the handle was closed.
-  dos::BestEffort(machine.dos.clearLeftover(state.swapFilePath));
   if (state.cleanupSlot >= 0) cleanup::RemoveFile(state.cleanupSlot);
   state.cleanupSlot = -1;
 }

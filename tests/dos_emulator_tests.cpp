@@ -23,6 +23,7 @@
 #include "platform/dos/dos_emulator.hpp"
 #include "platform/host/cleanup.hpp"
 #include "run/run_loops.hpp"
+#include "support/temp_dir.hpp"
 #include "swap/swap_executor.hpp"
 
 namespace {
@@ -39,8 +40,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-bool HaveEmulator() {
-  return dos::emulator::FindProgram("dosbox", "/usr/bin:/bin:/usr/games").has_value();
+// The emulator the build found by absolute path; empty without one.
+std::string EmulatorFile() {
+#ifdef ZELM_TEST_DOSBOX
+  return ZELM_TEST_DOSBOX;
+#else
+  return "";
+#endif
 }
 
 // Where the build put the assembled test programs; empty without nasm.
@@ -53,15 +59,25 @@ std::string ProgramsDirectory() {
 }
 
 #define SKIP_WITHOUT_EMULATOR()                                            \
-  if (!HaveEmulator() || ProgramsDirectory().empty()) {                    \
+  if (EmulatorFile().empty() || ProgramsDirectory().empty()) {             \
     GTEST_SKIP() << "needs dosbox and nasm (tools/deps.sh installs them)"; \
   }
 
-// The environment of a headless emulator, with its own home and temporary
-// directory so that nothing of the user's is read and leftovers are seen.
+// The programs a test runs by name, in <root>/bin: the emulator and one that
+// always fails.
+void PutProgramsOnOwnPath(const std::string& root) {
+  fs::create_directories(root + "/bin");
+  fs::create_symlink(EmulatorFile(), root + "/bin/dosbox");
+  fs::create_symlink("/bin/false", root + "/bin/false");
+}
+
+// The environment of a headless emulator, with its own home, temporary
+// directory and PATH (<root>/bin, then the ordinary host tools) so that
+// nothing of the user's is read, leftovers are seen and no other program of
+// the machine is found.
 std::vector<std::string> HeadlessEnvironment(const std::string& root) {
-  return {"PATH=/usr/bin:/bin:/usr/games", "HOME=" + root, "TMPDIR=" + root + "/tmp",
-          "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  return {"PATH=" + root + "/bin:" + testsupport::HostToolsDirectory(), "HOME=" + root,
+          "TMPDIR=" + root + "/tmp", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
 }
 
 bool NoTemporaryFilesIn(const std::string& directory) {
@@ -69,8 +85,8 @@ bool NoTemporaryFilesIn(const std::string& directory) {
 }
 
 TEST(DosProgramFile, HeaderAndExtensionDecide) {
-  std::string tmpl = (fs::temp_directory_path() / "zelmdosfile-XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  std::string tmpl = testsupport::MakeTempDirectory("zelmdosfile-");
+  ASSERT_FALSE(tmpl.empty());
   struct Case {
     const char* name;
     std::string bytes;
@@ -110,10 +126,10 @@ class DosEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SKIP_WITHOUT_EMULATOR();
-    std::string tmpl = "/tmp/zdXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zd", "/tmp");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root + "/tmp");
+    PutProgramsOnOwnPath(root);
     for (const char* name : {"TAILDIR.COM", "TAILDIR.EXE"}) {
       fs::create_directories(root + "/PROG");
       fs::copy_file(ProgramsDirectory() + "/" + name, root + "/PROG/" + name);
@@ -293,6 +309,8 @@ TEST_F(DosEmulatorTest, WhenItCannotRunTheProblemIsSaidAndNothingIsLeft) {
   noDisplay.erase(noDisplay.begin() + 3);  // SDL_VIDEODRIVER
   std::vector<std::string> noDosbox = HeadlessEnvironment(root);
   noDosbox[0] = "PATH=" + root + "/tmp";
+  std::vector<std::string> noTemporary = HeadlessEnvironment(root);
+  noTemporary[2] = "TMPDIR=" + root + "/missing";
   struct Case {
     std::vector<std::string> environment;
     std::string emulator, problem;
@@ -304,6 +322,8 @@ TEST_F(DosEmulatorTest, WhenItCannotRunTheProblemIsSaidAndNothingIsLeft) {
       {HeadlessEnvironment(root), "", "DOS programs are off: ZELM_DOS_EMULATOR is empty", 0},
       {noDisplay, "dosbox", "no display for the DOS emulator: set SDL_VIDEODRIVER=caca", 0},
       {HeadlessEnvironment(root), "false", "the DOS emulator failed: false ended with status 1", 1},
+      {noTemporary, "false", "DOS program cannot start: no temporary files for the DOS emulator",
+       0},
   };
   for (const Case& c : cases) {
     children = 0;
@@ -330,6 +350,7 @@ class DosItemRunTest : public ItemsFixture {
     SKIP_WITHOUT_EMULATOR();
     ItemsFixture::SetUp();
     fs::create_directories(root + "/tmp");
+    PutProgramsOnOwnPath(root);
     fs::copy_file(ProgramsDirectory() + "/TAILDIR.COM", root + "/TAILDIR.COM");
   }
   void restart(const std::string& emulator) {

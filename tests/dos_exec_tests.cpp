@@ -25,7 +25,7 @@ class DosExec : public TempDrive {
           "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$OUT\"\npwd -P >>\"$OUT\"\n"
           "printf '%s\\n' \"$PATH\" >>\"$OUT\"\nexit 7\n",
           0755);
-    makeDos("", {"PATH=/usr/bin:/bin", "OUT=" + host("out.txt")});
+    makeDos("", {testsupport::OwnSearchPath(), "OUT=" + host("out.txt")});
     dos->beforeChild = [this] { events.push_back("before"); };
     dos->afterChild = [this] { events.push_back("after"); };
   }
@@ -43,8 +43,8 @@ TEST_F(DosExec, RunsAProgramWithItsArgumentsInHostForm) {
   EXPECT_EQ(r.exitStatus, 7);
   // A drive word is translated with the host's case; the child starts in the
   // current directory and sees the host's own PATH.
-  EXPECT_EQ(read("out.txt"),
-            host("Data/File.txt") + "\ntwo  words\n/X\n/\n" + real("Data") + "\n/usr/bin:/bin\n");
+  EXPECT_EQ(read("out.txt"), host("Data/File.txt") + "\ntwo  words\n/X\n/\n" + real("Data") + "\n" +
+                                 testsupport::HostToolsDirectory() + "\n");
   EXPECT_EQ(events, (std::vector<std::string>{"before", "after"}));
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");  // a direct run does not move it
 }

@@ -73,6 +73,33 @@ TEST_F(DosFiles, OpenAndCreateFailures) {
   EXPECT_EQ(dos->close(12345), Error::kInvalidHandle);
 }
 
+// A host file of 4 GiB or more is no DOS file: it is neither opened nor
+// replaced, so nothing reads or rewrites only its first 4 GiB.
+TEST_F(DosFiles, AFileOf4GiBOrMoreIsNoDosFile) {
+  constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+  struct Case {
+    std::uint64_t size;
+    bool opens;
+  } cases[] = {{k4GiB - 1, true}, {k4GiB, false}, {k4GiB + 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    write("BIG.DBF", "");
+    ASSERT_EQ(::truncate(host("BIG.DBF").c_str(), static_cast<off_t>(c.size)), 0);  // sparse
+    for (dos::OpenMode mode : {dos::OpenMode::kRead, dos::OpenMode::kReadWrite}) {
+      dos::Handle h = -1;
+      EXPECT_EQ(dos->open("BIG.DBF", mode, h) == Error::kOk, c.opens);
+      if (h >= 0) {
+        EXPECT_EQ(dos->close(h), Error::kOk);
+      }
+    }
+    dos::Handle h = -1;
+    Error begun = dos->beginReplace("BIG.DBF", "BIG.$$$", h);
+    EXPECT_EQ(begun == Error::kOk, c.opens);
+    if (h >= 0) dos->abandonReplace(h);
+    EXPECT_EQ(std::filesystem::file_size(host("BIG.DBF")), c.size);
+  }
+}
+
 TEST_F(DosFiles, ReadOnlyIsTheOwnerWriteBitAndIsEnforced) {
   write("Locked.txt", "keep", 0644);
   ASSERT_EQ(dos->setAttributes("D:\\LOCKED.TXT", attr::kReadOnly | attr::kArchive), Error::kOk);

@@ -124,7 +124,7 @@ TEST_F(DosFind, EntriesRemovedDuringASearchAreLeftOut) {
 
 // Host names are UTF-8 and the DOS side sees them in code page 437: é is
 // 0x82 and É 0x90. A host name that code page 437 cannot show, or that is not
-// UTF-8, stays out of sight instead of turning into another name.
+// UTF-8, is seen through a short alias instead of turning into another name.
 TEST_F(DosFind, HostNamesAreUtf8AndSeenInCodePage437) {
   write("caf\xC3\xA9.txt", "latte");  // café.txt
   write("M\xC3\xBCll", "");           // Müll
@@ -133,7 +133,10 @@ TEST_F(DosFind, HostNamesAreUtf8AndSeenInCodePage437) {
   write("\xE2\x98\xBA.txt", "");      // ☺ is 0x01 on the PC: not a name
   write("\xE2\x95\x94.txt", "");      // ╔ is 0xC9
   std::set<std::string> seen = find("*.TXT", 0);
-  EXPECT_EQ(seen, (std::set<std::string>{"CAF\x90.TXT", "\xC9.TXT"}));
+  ASSERT_EQ(seen.size(), 5u);
+  for (const char* name : {"CAF\x90.TXT", "\xC9.TXT", "URO~1.TXT", "BAD~1.TXT"}) {
+    EXPECT_EQ(seen.count(name), 1u) << name;
+  }
   EXPECT_EQ(find("M*", 0), (std::set<std::string>{"M\x9ALL"}));
 
   // Found again in either case, and the same host file.
@@ -161,7 +164,36 @@ TEST_F(DosFind, HostNamesAreUtf8AndSeenInCodePage437) {
   EXPECT_EQ(dos->currentDirectory().substr(dos->currentDirectory().rfind('\\')),
             "\\STRA\xE1"
             "E");
-  EXPECT_EQ(dos->dosPath(host("\xE2\x82\xACuro.txt")), "");
+  EXPECT_EQ(dos->dosPath(host("\xE2\x82\xACuro.txt")), "D:\\URO~1.TXT");
+}
+
+// Names differing only in letter case are one name to DOS: it is listed once,
+// as the file that a lookup of it opens (the exact upper-case name, then the
+// lower-case one, then the first in the directory).
+TEST_F(DosFind, NamesThatDifferOnlyInCaseAreListedOnceAsTheFileTheyOpen) {
+  struct Case {
+    std::vector<const char*> names;
+    const char* dosName;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {{"GAMES.ZLM", "games.zlm", "Games.Zlm"}, "GAMES.ZLM", "GAMES.ZLM"},
+      {{"games.zlm", "Games.Zlm"}, "GAMES.ZLM", "games.zlm"},
+      {{"CAF\xC3\xA9.ZLM", "CAF\xC3\x89.ZLM"}, "CAF\x90.ZLM", "CAF\xC3\x89.ZLM"},  // CAFé, CAFÉ
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(host("case"));
+    std::size_t size = 1;
+    for (const char* name : c.names) write(std::string("case/") + name, std::string(size++, 'x'));
+    std::size_t openedSize = std::filesystem::file_size(host(std::string("case/") + c.opened));
+    dos::FindData data;
+    ASSERT_EQ(dos->findFirst("D:\\CASE\\*.ZLM", 0, data), Error::kOk) << c.opened;
+    EXPECT_EQ(data.name, c.dosName);
+    EXPECT_EQ(data.size, openedSize) << c.opened;
+    EXPECT_EQ(dos->findNext(data), Error::kNoMoreFiles) << c.opened;
+    EXPECT_EQ(dos->hostPath(std::string("D:\\CASE\\") + c.dosName),
+              host(std::string("case/") + c.opened));
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -55,9 +56,7 @@ class EndToEnd : public ::testing::Test {
   }
   // ZELM_WRAPPER runs the program under a tool, for example valgrind.
   std::string start(const std::string& options = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
-    return prefix + binary + " /P=" + home.string() + " " + options;
+    return WrapperPrefix() + binary + " /P=" + home.string() + " " + options;
   }
   fs::path home;
   std::string binary;
@@ -83,16 +82,17 @@ TEST_F(EndToEnd, KeysTypedWhileOnlyTheSizeNoticeShowsAreDropped) {
   TmuxSession t(start(), home.string(), 80, 24);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("Need 80 x 25 cells; have 80 x 24.")) << t.screen();
+  std::uint64_t read = t.programReadCount();
   t.sendKeys("Enter");  // would dismiss the no-item box, unseen
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t.waitInputTaken(read));
   t.resize(80, 25);
   ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
+  // Had the first Enter been kept, it would have dismissed the box: this one
+  // would open it again from the main menu, and "q" would only close it.
   t.sendKeys("Enter");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");
-  EXPECT_EQ(t.waitExit(), 1);
+  EXPECT_EQ(t.waitExit(), 1) << t.screen();
 }
 
 // Nothing else gets a user out of the notice: Ctrl+C ends the shell as Quit
@@ -268,7 +268,8 @@ TEST_F(EndToEnd, ADumbTerminalIsRefusedWithOneLine) {
 
 namespace {
 
-// Runs the program in an 80 x 25 pseudo-terminal with the environment given,
+// Runs the program in an 80 x 25 pseudo-terminal with the tests' own PATH and
+// the environment given,
 // and returns every byte that it wrote. Each step waits for its text to
 // appear in the output and then types its keys.
 struct PtyRun {
@@ -284,9 +285,11 @@ PtyRun RunInPty(const std::vector<std::string>& argv,
   ws.ws_row = 25;
   ws.ws_col = 80;
   int master = -1;
+  const std::string& tools = testsupport::HostToolsDirectory();  // made before the fork
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) return run;
   if (pid == 0) {
+    setenv("PATH", tools.c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));

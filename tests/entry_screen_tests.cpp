@@ -7,12 +7,13 @@
 #include "platform/scripted_console.hpp"
 #include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "support/toolkit_fixture.hpp"
 
 namespace {
 
 // Three text fields as the item maker lays them out (prompts at column 15,
 // fields at column 33), over a record's strings.
-class EntryScreenTest : public ::testing::Test {
+class EntryScreenTest : public ToolkitFixture {
  protected:
   // Each test starts without added finish keys.
   void SetUp() override {
@@ -39,22 +40,10 @@ class EntryScreenTest : public ::testing::Test {
     return exit;
   }
 
-  void snapshot() {
-    console.pushAction([this] { seen = console.video(); });
-  }
-  std::string seenText(int row, int col, int length) const {
-    std::string out;
-    for (int c = col; c < col + length; ++c) out.push_back(static_cast<char>(seen.at(row, c).ch));
-    return out;
-  }
-
   PString<8> title;
   PString<35> params;
   PString<20> password;
   std::vector<BiosKey> savedFinishKeys;
-  ScriptedConsole console;
-  Crt crt{console};
-  VideoMemory seen;
 };
 
 TEST_F(EntryScreenTest, DrawsPromptsFieldsTheCurrentFieldAndHiddenText) {

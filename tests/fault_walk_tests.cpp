@@ -265,21 +265,11 @@ TEST_F(ConfigFaultWalkTest, AFirstSaveLeavesNoFileAnEmptyOneOrTheRecord) {
 
 class LinkFaultWalkTest : public FaultWalkTest {
  protected:
-  void SetUp() override {
-    FaultWalkTest::SetUp();
-    savedFinishKeys_ = machine->crt.entryFinishKeys;
-    machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
-  }
-  void TearDown() override {
-    machine->crt.entryFinishKeys = savedFinishKeys_;
-    FaultWalkTest::TearDown();
-  }
   bool failureShown() const {
     return shown(" Error Encountered reading ") || shown(" Error Encountered Writing to Disk! ") ||
            shown(" Error Encountered Reading from Disk! ") ||
            shown(" I am unable to create ZELMLINK.DBF!");
   }
-  std::vector<BiosKey> savedFinishKeys_;
 };
 
 TEST_F(LinkFaultWalkTest, AddingGoesIntoTheFreeSlotOrNowhere) {
@@ -460,7 +450,6 @@ TEST_F(KillWalkTest, SavingTheConfiguration) {
 }
 
 TEST_F(KillWalkTest, AddingAndDeletingALink) {
-  machine->crt.entryFinishKeys = {keys::kF2, keys::kAltS};
   const std::vector<LinkItem> items = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
   const std::string old = Bytes(items);
   const std::string blanked = Bytes({items[0], Blanked(items[1]), items[2]});

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "support/temp_drive.hpp"
@@ -17,6 +19,33 @@
 namespace {
 
 using dos::Error;
+
+// Whether a process waits for a lock on the file `path` names: its line in
+// /proc/locks is marked "->".
+bool LockWaiterOn(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  // Built by appending: GCC 12 misreads ":" + std::string&& in optimised builds.
+  std::string inode(1, ':');
+  inode += std::to_string(st.st_ino);
+  inode += ' ';
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WaitForLockWaiter(const std::string& path) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!LockWaiterOn(path)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 class KeptFilesTest : public TempDrive {
  protected:
@@ -36,7 +65,7 @@ class KeptFilesTest : public TempDrive {
   std::unique_ptr<dos::Dos> otherShell() const {
     return std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', root}},
                                       root + "/zelm", root,
-                                      std::vector<std::string>{"PATH=/usr/bin:/bin"});
+                                      std::vector<std::string>{testsupport::OwnSearchPath()});
   }
   // Replaces the file `path` names with `bytes` the way a save does.
   Error save(dos::Dos& d, const std::string& path, const std::string& bytes) {
@@ -236,10 +265,12 @@ TEST_F(KeptFilesTest, ALockWaitsForTheOtherShellAndNestsInOne) {
     taken = true;
     other->unlockFile(token);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitForLockWaiter(host("ZELMLINK.DBF")));
   dos->unlockFile(inner);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(taken);  // the outer lock still holds it
+  // A lock let go wakes its waiters before the unlock returns: this one still
+  // waits, so the outer lock still holds the file.
+  EXPECT_TRUE(LockWaiterOn(host("ZELMLINK.DBF")));
+  EXPECT_FALSE(taken);
   dos->unlockFile(outer);
   waiter.join();
   EXPECT_TRUE(taken);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <set>
 
+#include "support/temp_dir.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,8 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux missing";
-    std::string tmpl = (fs::temp_directory_path() / "zelm-install-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelm-install-");
+    ASSERT_FALSE(root.empty());
     ASSERT_NO_FATAL_FAILURE(install(root / "prefix"));
     fs::create_directories(root / "user");
     fs::create_directories(root / "work");
@@ -137,6 +137,37 @@ TEST_F(Installed, HelpShowsTheHelpViewerAndEscReturnsToTheMenu) {
   t.sendKeys("Escape");
   t.sendKeys("Escape");
   EXPECT_EQ(t.waitExit(), 1);
+}
+
+// A home whose path has a name without a code-page-437 form is seen through
+// its short alias: the menus are the user's, made and listed as for any home.
+TEST_F(Installed, AHomeUnderANameWithoutACodePage437FormIsTheUsersMenuDirectory) {
+  std::set<std::string> examples = Names(root / "prefix/share/zelmmenu-examples");
+  ASSERT_FALSE(examples.empty());
+  for (const char* name : {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xE7\x94\xA8\xE6\x88\xB7",
+                           "\xE2\x82\xAC"
+                           "uro"}) {  // Иван, 用户, €uro
+    SCOPED_TRACE(name);
+    fs::path home = root / name;
+    fs::create_directories(home);
+    std::string command = "env -u XDG_DATA_HOME HOME='" + home.string() + "' PATH='" +
+                          (root / "tools").string() + ":/usr/bin:/bin' '" +
+                          (root / "prefix/bin/zelm").string() + "'";
+    TmuxSession t(command, (root / "work").string());
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+    for (const std::string& item : examples) {
+      EXPECT_TRUE(t.waitFor(item.substr(0, item.size() - 4))) << item << "\n" << t.screen();
+    }
+    EXPECT_EQ(t.screen().find("No Menu Item"), std::string::npos) << t.screen();
+    EXPECT_EQ(Names(home / ".local/share/zelmmenu"), examples);
+    t.sendKeys("Escape");
+    ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+    t.sendKeys("Escape");
+    t.sendKeys("Escape");
+    EXPECT_EQ(t.waitExit(), 1);
+    EXPECT_EQ(Names(root / "prefix/bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+  }
 }
 
 }  // namespace

@@ -65,6 +65,30 @@ TEST_F(ItemChooserTest, ListFindsHiddenSystemAndReadOnlyFilesButNoDirectories) {
   EXPECT_TRUE(pick.path.empty());
 }
 
+// The list is the DOS view: one entry per DOS name, the file its lookup
+// opens, and only names an item file can have.
+TEST_F(ItemChooserTest, ListShowsEachDosNameOnceAndOnlyNamesAnItemCanHave) {
+  for (const char* name : {"GAMES.ZLM", "games.zlm", "Games.Zlm", ".X.ZLM", "A.B.C.ZLM", ".ZLM",
+                           "ABCDEFGHI.ZLM", "OK.ZLM"}) {
+    writeHostFile(name, RecordBytes(MakeItem({name, "WP", "EXE", "", "", "", ""})));
+  }
+  shell->ListColumns = 1;
+  std::vector<std::string> shown;
+  std::string afterLast;
+  console.pushAction([&] {
+    shown = FirstColumn(console, 2);
+    afterLast = console.text(6, 23, 1);
+  });
+  console.pushKey(keys::kEnter);
+  ItemPick pick = PickItemFile(*shell, " RUN MENU ");
+  EXPECT_EQ(shown, (std::vector<std::string>{"GAMES", "OK"}));
+  EXPECT_EQ(afterLast, "\xC0");
+  ASSERT_EQ(pick.result, PickResult::kChosen);
+  EXPECT_EQ(pick.path, "D:\\GAMES.ZLM");
+  EXPECT_EQ(ReadItemRecord(*shell, pick.path, shell->CurrentItem), ItemReadResult::kRead);
+  EXPECT_EQ(shell->CurrentItem.Title.str(), "GAMES.ZL");  // the title holds 8 characters
+}
+
 TEST_F(ItemChooserTest, ColumnsAreFittedBetweenTheLeftMarginAndColumn80) {
   for (const char* t : {"A", "B", "C", "D", "E"}) putItem({t, "WP", "EXE", "", "", "", ""});
   struct Case {

@@ -3,7 +3,6 @@
 // snapshots taken while the shell waits for a key.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,36 +10,9 @@
 #include "items/menu_item.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "startup/startup.hpp"
 #include "support/fixtures.hpp"
-
-struct ItemFields {
-  std::string title;
-  std::string programName;
-  std::string extension = "EXE";
-  std::string path;
-  std::string parameters;
-  std::string pause;
-  std::string password;
-};
-
-inline MenuItem MakeItem(const ItemFields& f) {
-  MenuItem item{};
-  item.Title.assign(f.title);
-  item.ProgramName.assign(f.programName);
-  item.Extension.assign(f.extension);
-  item.ProgramFile.assign(f.programName + "." + f.extension);
-  item.ProgramPath.assign(f.path);
-  item.Parameters.assign(f.parameters);
-  item.PauseOnReturn.assign(f.pause);
-  item.Password.assign(f.password);
-  return item;
-}
-
-inline std::string RecordBytes(const MenuItem& item) {
-  std::string bytes(sizeof(MenuItem), '\0');
-  std::memcpy(bytes.data(), &item, sizeof(MenuItem));
-  return bytes;
-}
+#include "support/records.hpp"
 
 // The configuration the shell starts with when it has no file.
 inline ConfigRecord DefaultConfiguration() {
@@ -59,12 +31,7 @@ class ItemsFixture : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
-    auto& finish = machine->crt.entryFinishKeys;
-    for (BiosKey k : {keys::kF2, keys::kAltS}) {
-      bool known = false;
-      for (BiosKey have : finish) known = known || have == k;
-      if (!known) finish.push_back(k);
-    }
+    AddShellFinishKeys(machine->crt);
   }
 
   // An item file as the shell leaves it: the record, hidden.

@@ -6,24 +6,18 @@
 #include "platform/scripted_console.hpp"
 #include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "support/toolkit_fixture.hpp"
 
 namespace {
 
 constexpr LineEditAttrs kDosWindowAttrs{11, 112, 79};
 
-class LineEditorTest : public ::testing::Test {
+class LineEditorTest : public ToolkitFixture {
  protected:
   // Reads the DOS window's command line at row 12, column 7.
   bool readCommand(std::string& text, int maxLength = 55, bool hidden = false) {
     return ReadLine(crt, " COMMAND:\\> ", 12, 7, maxLength, kDosWindowAttrs, hidden, text);
   }
-  void snapshot() {
-    console.pushAction([this] { seen = console.video(); });
-  }
-
-  ScriptedConsole console;
-  Crt crt{console};
-  VideoMemory seen;
 };
 
 TEST_F(LineEditorTest, ShowsPromptAndTextAndReturnsTheEditedLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -12,7 +13,15 @@ class LinkDeleterTest : public LinkFixture {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
-    items = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+    // The record the tests delete has text in every field but the password
+    // (which the deleter would ask for), so that a length byte a deletion
+    // leaves shows in the blanked record.
+    LinkItem b = NamedLink("B.TXT");
+    b.DocumentDirectory.assign("D:\\DOCS");
+    b.ProgramDirectory.assign("D:\\");
+    b.ProgramParameters.assign("/X");
+    b.SpaceAfterParameter.assign("Y");
+    items = {NamedLink("A.TXT"), b, NamedLink("C.TXT")};
     writeLinks(items);
   }
   void captureRow(int row, std::string& into) {
@@ -202,6 +211,30 @@ TEST_F(LinkDeleterTest, EachFailureHasItsMessageAndLeavesTheLinkFileWhole) {
     EXPECT_EQ(shell->windows.count(), 0);
     EXPECT_TRUE(console.exhausted());
   }
+}
+
+// A deleted record that stays in the file as a blank (a rewrite that could
+// not be put in place) keeps no trace of its password.
+TEST_F(LinkDeleterTest, ABlankedRecordKeepsNoPassword) {
+  items[1].LinkPassword.assign("SECRET");
+  writeLinks(items);
+  shell->dos.fault = [](dos::FaultOp op) {
+    return op == dos::FaultOp::kRename ? dos::Error::kAccessDenied : dos::Error::kOk;
+  };
+  shell->LinkExitCommand = "DEL";
+  console.pushText("SECRET");
+  console.pushKey(keys::kEnter);
+  console.pushText("Y");
+  console.pushKey(keys::kEnter);  // the box that the rename failed
+  LinkDeleter(*shell, 2);
+  shell->dos.fault = nullptr;
+  std::string bytes = linkBytes();
+  ASSERT_EQ(bytes.size(), 3 * sizeof(LinkItem));
+  EXPECT_EQ(bytes.find("SECRET"), std::string::npos);
+  LinkItem left{};
+  std::memcpy(static_cast<void*>(&left), bytes.data() + sizeof(LinkItem), sizeof left);
+  EXPECT_EQ(left.DocumentName.length, 0);
+  EXPECT_TRUE(console.exhausted());
 }
 
 TEST_F(LinkDeleterTest, TheDeletingLineShowsWhileTheFileIsRewritten) {

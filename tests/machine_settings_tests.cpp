@@ -83,7 +83,7 @@ TEST(MachineSettings, TheDosEmulatorAndItsUserConfiguration) {
   std::string error;
   ASSERT_TRUE(ReadMachineSettings({}, s, error));
   EXPECT_EQ(s.dosEmulator.program, "builtin");  // the PC, DOSBox where it cannot
-  EXPECT_FALSE(s.dosEmulator.configSet);  // DOSBox's usual one
+  EXPECT_FALSE(s.dosEmulator.configSet);        // DOSBox's usual one
   ASSERT_TRUE(ReadMachineSettings({"ZELM_DOS_EMULATOR=", "ZELM_DOS_CONFIG="}, s, error)) << error;
   EXPECT_EQ(s.dosEmulator.program, "");  // none
   EXPECT_TRUE(s.dosEmulator.configSet);

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.hpp"
 #include "platform/dos/menu_home.hpp"
 #include "startup/menu_layout.hpp"
+#include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +18,8 @@ namespace {
 class MenuHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "zelmhome-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelmhome-");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "user");
     install(root / "prefix");
   }

@@ -6,12 +6,13 @@
 #include "platform/scripted_console.hpp"
 #include "platform/toolkit/crt.hpp"
 #include "platform/toolkit/widgets.hpp"
+#include "support/toolkit_fixture.hpp"
 
 namespace {
 
 constexpr PickColours kColours{0x07, 0x0F, 0x1E, 0x4F, 14, 112};
 
-class PickListTest : public ::testing::Test {
+class PickListTest : public ToolkitFixture {
  protected:
   // A list of the names, each shown as the item chooser shows it: two blanks,
   // the name, padded to 13 characters.
@@ -45,19 +46,7 @@ class PickListTest : public ::testing::Test {
     return {exit, choice};
   }
 
-  void snapshot() {
-    console.pushAction([this] { seen = console.video(); });
-  }
-  std::string seenText(int row, int col, int length) const {
-    std::string out;
-    for (int c = col; c < col + length; ++c) out.push_back(static_cast<char>(seen.at(row, c).ch));
-    return out;
-  }
-
   std::vector<std::string> names;
-  ScriptedConsole console;
-  Crt crt{console};
-  VideoMemory seen;
 };
 
 TEST_F(PickListTest, WindowIsOnlyAsTallAsItsRowsAndFillsColumnByColumn) {

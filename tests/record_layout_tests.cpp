@@ -11,6 +11,7 @@
 #include "items/menu_item.hpp"
 #include "links/link_item.hpp"
 #include "platform/dos/typed_record_file.hpp"
+#include "support/records.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -63,14 +64,19 @@ MenuItem ItemOfGolden() {
   return item;
 }
 
-const std::string kLinkGolden = Golden(233, {{0, "REPORT.DOC"},
-                                             {13, "WP.EXE"},
-                                             {26, "C:\\DOCS"},
-                                             {67, "C:\\APPS\\WP"},
-                                             {108, "/X"},
-                                             {134, "pass"},
-                                             {150, "C:\\APPS\\WP\\WP.EXE"},
-                                             {231, "Y"}});
+// The link layout's table of offsets is the one the deleted-record oracle
+// of the link tests is built from (support/records.hpp).
+static_assert(kLinkLayoutSize == 233);
+static_assert(kLinkFieldOffsets == std::array<std::size_t, 8>{0, 13, 26, 67, 108, 134, 150, 231});
+const std::string kLinkGolden =
+    Golden(kLinkLayoutSize, {{kLinkFieldOffsets[0], "REPORT.DOC"},
+                             {kLinkFieldOffsets[1], "WP.EXE"},
+                             {kLinkFieldOffsets[2], "C:\\DOCS"},
+                             {kLinkFieldOffsets[3], "C:\\APPS\\WP"},
+                             {kLinkFieldOffsets[4], "/X"},
+                             {kLinkFieldOffsets[5], "pass"},
+                             {kLinkFieldOffsets[6], "C:\\APPS\\WP\\WP.EXE"},
+                             {kLinkFieldOffsets[7], "Y"}});
 
 LinkItem LinkOfGolden() {
   LinkItem link{};

@@ -26,6 +26,7 @@
 
 #include "items/menu_item.hpp"
 #include "links/link_item.hpp"
+#include "support/records.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -91,6 +92,14 @@ std::string ProcStat(pid_t pid) {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+// A process's state letter from /proc ('T' once a stop has taken effect);
+// '?' when it is gone.
+char ProcessState(pid_t pid) {
+  std::string stat = ProcStat(pid);
+  std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 // True when no process has the id any more, or only its zombie is left
 // (an orphan's zombie stays until a reaper that may not exist here).
 bool ProcessGone(pid_t pid) {
@@ -104,20 +113,7 @@ bool ProcessGone(pid_t pid) {
 // An item for a host program (NAME.EXE), without parameters, pause or password.
 std::string ItemRecord(const std::string& title, const std::string& program,
                        const std::string& path = "") {
-  MenuItem item{};
-  item.Title.assign(title);
-  item.ProgramName.assign(program);
-  item.ProgramFile.assign(program + ".EXE");
-  item.Extension.assign("EXE");
-  item.ProgramPath.assign(path);
-  item.PauseOnReturn.assign("N");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-MenuItem ParseItem(const std::string& bytes) {
-  MenuItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), std::min(bytes.size(), sizeof item));
-  return item;
+  return RecordBytes(MakeItem({title, program, "EXE", path, "", "N", ""}));
 }
 
 std::string LinkRecord(const std::string& document) {
@@ -126,18 +122,7 @@ std::string LinkRecord(const std::string& document) {
   item.ProgramFileName.assign("ECHO.EXE");
   item.ProgramDirectory.assign("C:\\BIN");
   item.ProgramFullName.assign("C:\\BIN\\ECHO.EXE");
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
-}
-
-// The record as the deletion leaves it in place before the rewrite: every
-// field's length byte 0, all else as it was.
-std::string BlankedLinkRecord(const std::string& bytes) {
-  LinkItem item{};
-  std::memcpy(static_cast<void*>(&item), bytes.data(), sizeof item);
-  item.DocumentName.length = item.ProgramFileName.length = item.DocumentDirectory.length = 0;
-  item.ProgramDirectory.length = item.ProgramParameters.length = item.LinkPassword.length = 0;
-  item.ProgramFullName.length = item.SpaceAfterParameter.length = 0;
-  return std::string(reinterpret_cast<const char*>(&item), sizeof item);
+  return Bytes(item);
 }
 
 // A link file large enough that rewriting it takes a while, and the forms
@@ -159,7 +144,7 @@ LinkFileForms BigLinkFile() {
     std::snprintf(name, sizeof name, "DOC%05d.TXT", i);
     forms.original += LinkRecord(name);
   }
-  forms.blanked = BlankedLinkRecord(forms.original.substr(0, sizeof(LinkItem))) +
+  forms.blanked = BlankedLinkBytes(forms.original.substr(0, sizeof(LinkItem))) +
                   forms.original.substr(sizeof(LinkItem));
   forms.without = forms.original.substr(sizeof(LinkItem));
   return forms;
@@ -189,8 +174,10 @@ class CreationTrap {
       for (ssize_t at = 0; at < n;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
         if (event->len > 0 && name == event->name) {
+          // SIGSTOP is delivered asynchronously: the process may go on for a
+          // while, so the caller looks only once it is seen stopped.
           ::kill(pid, SIGSTOP);
-          return true;
+          return WaitUntil([&] { return ProcessState(pid) == 'T'; }, timeoutMs);
         }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
@@ -237,8 +224,7 @@ class EndToEndRobustness : public ::testing::Test {
   // modes of its files are its own doing. ZELM_WRAPPER runs it under a tool.
   std::unique_ptr<TmuxSession> launch(const std::string& options,
                                       const std::string& environment = "") {
-    const char* wrapper = std::getenv("ZELM_WRAPPER");
-    std::string prefix = wrapper != nullptr && *wrapper != '\0' ? std::string(wrapper) + " " : "";
+    std::string prefix = WrapperPrefix();
     std::string b = base.string();
     std::string command = "umask 000; stty -g > " + b + "/stty.before; " + environment +
                           " sh -c 'echo $$ > " + b + "/pid; exec " + prefix + binary +
@@ -616,7 +602,8 @@ TEST_F(EndToEndRobustness, AChildLeavingTheTerminalInOddModesGetsTheScreenBackWh
 TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) {
   fs::path go = base / "go";
   fs::path result = base / "result";
-  putScript("leaver", "(while [ ! -e " + go.string() +
+  fs::path started = base / "leaver.started";
+  putScript("leaver", ": >" + started.string() + "\n(while [ ! -e " + go.string() +
                           " ]; do sleep 0.05; done\n"
                           " if printf 'STRAY\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n' 2>/dev/null;"
                           " then r=wrote; else r=refused; fi; echo $r >" +
@@ -626,6 +613,8 @@ TEST_F(EndToEndRobustness, OutputOfAProcessTheProgramLeftBehindStaysOffTheMenu) 
   ASSERT_TRUE(t->waitFor("LEAVER")) << t->screen();
   std::string list = t->screen();
   t->sendKeys("Enter");
+  // The list as it was is the shell's screen again only once the program ran.
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, 5000));
   std::string back;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -724,9 +713,10 @@ TEST_F(EndToEndRobustness, ShrinkingTheWindowInTheMakerDropsOnlyTheKeysTypedUnse
   t->resize(20, 10);
   ASSERT_TRUE(t->waitFor("Need 80 x 25")) << t->screen();
   // Typed while only the notice shows: dropped, the field is as it was.
+  std::uint64_t read = t->programReadCount();
   t->sendLiteral("xyz");
   t->sendKeys("Tab Tab F2");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(t->waitInputTaken(read));
   t->resize(80, 25);
   ASSERT_TRUE(t->waitFor("ZELMMENU MENU MAKER")) << t->screen();
   EXPECT_TRUE(t->waitFor("ABC")) << t->screen();
@@ -892,12 +882,6 @@ bool HasFlag(const std::string& sttyAll, const std::string& flag) {
 // An interactive shell with job control, and without line editing, so that
 // the terminal is cooked at its prompt.
 constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
-
-char ProcessState(pid_t pid) {
-  std::string stat = ProcStat(pid);
-  std::size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
-}
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "run/run_loops.hpp"
 #include "startup/startup.hpp"
 #include "support/link_records.hpp"
+#include "support/temp_dir.hpp"
 #include "swap/swap_executor.hpp"
 
 namespace {
@@ -170,6 +171,48 @@ TEST_F(SharedHomeTest, FilesKeptBehindLinksAreChangedThereAndKeepTheirBits) {
   EXPECT_EQ(modeOf("GAMES.ZLM"), 0664u);
 }
 
+// A link that another user planted under a name the shell keeps is not
+// followed for a write, also by root: the save fails with its box, and the
+// file the link points at (writable, in a directory only root can write) is
+// left as it was.
+TEST_F(SharedHomeTest, AnotherUsersLinkIsNeverWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  struct Case {
+    const char* name;
+    std::string before;
+    std::function<void()> change;
+    bool box;  // false: the record is written without a screen of its own
+  } cases[] = {
+      {"GAMES.ZLM", item, [&] { editItem("D:\\GAMES.ZLM"); }, true},
+      {"ZELMMENU.CFG", ConfigBytes(15), [&] { saveConfiguration(); }, true},
+      {"ZELMLINK.DBF", Bytes(links), [&] { deleteLink(2); }, true},
+      {"ZELMLINK.DBF", Bytes(links),
+       [&] {
+         EXPECT_EQ(ReplaceLinkRecord(*shell, "D:\\ZELMLINK.DBF", 1, NamedLink("X.TXT")),
+                   LinkWrite::kOpenFailed);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(hostFile("outside/target"));
+    writeHostFile("outside/target", c.before);
+    ::chmod(hostFile("outside/target").c_str(), 0644);
+    plantLink(c.name, "outside/target");
+    ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
+    screens.clear();
+    c.change();
+    EXPECT_EQ(shown(" Error"), c.box);
+    EXPECT_EQ(readHostFile("outside/target"), c.before);
+    EXPECT_EQ(modeOf("outside/target"), 0644u);
+    EXPECT_TRUE(isLink(c.name));
+    fs::remove(hostFile(c.name));
+  }
+}
+
 // Root writes to any directory; a home that takes no new file is tried by a
 // process of another user.
 TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
@@ -202,8 +245,27 @@ TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readHostFile("GAMES.ZLM"), edited);
   EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(31));
-  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], links[2]}));
+  // The link deletion only blanks its record there: a free slot.
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({links[0], Blanked(links[1]), links[2]}));
   EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+}
+
+// A link file with a further name stays one file: the deletion blanks its
+// record for both names.
+TEST_F(SharedHomeTest, ALinkDeletionKeepsAHardLinkedLinkFileOneFile) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  writeHostFile("outside/own.dbf", Bytes(links));
+  ASSERT_EQ(::link(hostFile("outside/own.dbf").c_str(), hostFile("ZELMLINK.DBF").c_str()), 0);
+  screens.clear();
+  deleteLink(1);
+  EXPECT_FALSE(shown(" Error"));
+  struct stat own {};
+  struct stat named {};
+  ASSERT_EQ(::stat(hostFile("outside/own.dbf").c_str(), &own), 0);
+  ASSERT_EQ(::stat(hostFile("ZELMLINK.DBF").c_str(), &named), 0);
+  EXPECT_EQ(own.st_ino, named.st_ino);
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), Bytes({Blanked(links[0]), links[1]}));
+  EXPECT_FALSE(hostExists("MENUFILE.$$$") || hostExists("outside/MENUFILE.$$$"));
 }
 
 TEST_F(SharedHomeTest, TitlesThatNoDosNameCanHoldAreRefusedWithTheWritingBox) {
@@ -325,6 +387,40 @@ TEST_F(SmallDiskTest, AFullOrReadOnlyDiskKeepsEveryFileWhole) {
   EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
 }
 
+// A menu on a read-only medium (a CD, a read-only share) is read: its items
+// run and its configuration applies; each save gives its box.
+TEST_F(SmallDiskTest, AMenuOnAReadOnlyMediumIsReadAndItsSavesGiveTheirBoxes) {
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string links = Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")});
+  putItemFile("GAMES.ZLM", item);
+  writeHostFile("ZELMMENU.CFG", ConfigBytes(9));
+  writeHostFile("ZELMLINK.DBF", links);
+  ASSERT_EQ(::mount("tmpfs", root.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+
+  LoadConfiguration(*shell);
+  EXPECT_EQ(shell->configRecord.FrameColour, 9);
+  MenuItem read{};
+  EXPECT_EQ(ReadItemRecord(*shell, "D:\\GAMES.ZLM", read), ItemReadResult::kRead);
+  EXPECT_EQ(read.Title.str(), "GAMES");
+  EXPECT_EQ(LoadLinkNames(*shell, "D:\\ZELMLINK.DBF").count, 2);
+  LinkItem record{};
+  EXPECT_TRUE(ReadLinkRecord(*shell, "D:\\ZELMLINK.DBF", 2, record));
+  EXPECT_EQ(ReplaceLinkRecord(*shell, "D:\\ZELMLINK.DBF", 2, record), LinkWrite::kWriteFailed);
+
+  screens.clear();
+  editItem("D:\\GAMES.ZLM");
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  screens.clear();
+  saveConfiguration();
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk! "));
+  screens.clear();
+  deleteLink(1);
+  EXPECT_TRUE(shown(" Error Encountered Writing to Disk!"));
+  EXPECT_EQ(readHostFile("GAMES.ZLM"), item);
+  EXPECT_EQ(readHostFile("ZELMMENU.CFG"), ConfigBytes(9));
+  EXPECT_EQ(readHostFile("ZELMLINK.DBF"), links);
+}
+
 // --- Two shells ----------------------------------------------------------------------
 
 TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {
@@ -341,6 +437,56 @@ TEST_F(SharedHomeTest, AnEditGoesToItsRecordWhereAnotherShellHasMovedIt) {
   std::memcpy(&first, bytes.data(), 233);
   EXPECT_EQ(first.DocumentName.str(), "B.TXT");
   EXPECT_EQ(bytes.substr(233), Bytes(links[2]));
+}
+
+// A record that another shell changed or deleted meanwhile is said to be so,
+// and a link file that is there but cannot be opened is not called missing.
+TEST_F(SharedHomeTest, BoxesNameAChangedRecordAndALinkFileThatCannotBeOpened) {
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT")};
+  const std::string changed = Bytes({links[0], NamedLink("X.TXT")});
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"edit",
+       [&] {
+         console.pushAction([&] { writeHostFile("ZELMLINK.DBF", changed); });
+         pushWatched(keys::kF2);
+         pushWatched(keys::kEnter);
+         LinkEditor(*shell, "EDIT", 2);
+       }},
+      {"deletion",
+       [&] {
+         shell->LinkExitCommand = "DEL";
+         console.pushAction([&] { writeHostFile("ZELMLINK.DBF", changed); });
+         pushWatchedText("Y");
+         pushWatched(keys::kEnter);
+         LinkDeleter(*shell, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    screens.clear();
+    c.act();
+    drainKeys();
+    EXPECT_TRUE(shown(kLinkChangedMessage));
+    EXPECT_FALSE(shown(" Error"));
+    EXPECT_EQ(readHostFile("ZELMLINK.DBF"), changed);
+  }
+
+  writeHostFile("ZELMLINK.DBF", Bytes(links));
+  shell->dos.fault = [](dos::FaultOp op) {
+    return op == dos::FaultOp::kOpen ? dos::Error::kAccessDenied : dos::Error::kOk;
+  };
+  screens.clear();
+  pushWatched(keys::kEnter);
+  shell->RunLoopStop = false;
+  LinkRunLoop(*shell);
+  drainKeys();
+  shell->dos.fault = nullptr;
+  EXPECT_TRUE(shown(" Error Encountered Opening ZELMLINK.DBF "));
+  EXPECT_FALSE(shown("No LINKED File"));
 }
 
 class TwoShellsTest : public SharedHomeTest {
@@ -374,7 +520,7 @@ TEST_F(TwoShellsTest, ASwapFileHeldByAnotherShellOrPlantedAsALinkGivesTheUnswapp
   EXPECT_EQ(runFirstItem(), "direct\n");  // swapped, with the disk free
 
   // The other shell is running a program swapped to this directory.
-  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {"PATH=/usr/bin:/bin"});
+  dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {testsupport::OwnSearchPath()});
   dos::Handle theirs = -1;
   ASSERT_EQ(other.create("D:\\$$$MENU.ZL$", dos::attr::kHidden | dos::attr::kSystem, theirs),
             dos::Error::kOk);

@@ -11,6 +11,7 @@
 
 #include "platform/host/cleanup.hpp"
 #include "support/fixtures.hpp"
+#include "support/lockless_mount.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 
@@ -57,8 +58,7 @@ class SwapTest : public ShellFixture {
   }
 
   // A fresh machine and shell of these sizes, started as the shell starts.
-  void rebuild(const MachineSizes& sizes,
-               std::vector<std::string> environment = {"PATH=/usr/bin:/bin"}) {
+  void rebuild(const MachineSizes& sizes, std::vector<std::string> environment = {}) {
     MachineOptions options;
     options.heapKb = sizes.heapKb;
     options.emsKb = sizes.emsKb;
@@ -232,6 +232,33 @@ TEST_F(SwapTest, SwapFileIsHiddenSystemAndReplacesALeftover) {
   EXPECT_EQ(attributes & 0x07, 0x06);
   ReleaseSwapStore(shell->machine, shell->swap);
   EXPECT_FALSE(hostExists(kSwapName));
+}
+
+// Where the file system keeps no locks, nothing tells another shell's swap
+// file from a leftover: it is never removed, and the run goes unswapped.
+TEST_F(SwapTest, OnAFileSystemWithoutLocksAnExistingSwapFileIsNeverALeftover) {
+  std::string backing = root + "-back";
+  std::filesystem::create_directories(backing);
+  LocklessMount mount;
+  std::string why = mount.mount(backing, root);
+  if (!why.empty()) {
+    std::filesystem::remove_all(backing);
+    GTEST_SKIP() << why;
+  }
+  rebuild(MachineSizes{});
+  setMode("DISK");
+  fillHeap(8192);
+  writeHostFile(kSwapName, "another shell's image");
+  EXPECT_FALSE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
+  EXPECT_EQ(readHostFile(kSwapName), "another shell's image");
+  // Without one, the shell swaps there and removes its own file afterwards.
+  std::filesystem::remove(hostFile(kSwapName));
+  EXPECT_TRUE(PrepareSwapStore(shell->machine, shell->swap, kSwapName));
+  EXPECT_TRUE(hostExists(kSwapName));
+  ReleaseSwapStore(shell->machine, shell->swap);
+  EXPECT_FALSE(hostExists(kSwapName));
+  mount.unmount();
+  std::filesystem::remove_all(backing);
 }
 
 // --- Whole runs --------------------------------------------------------------
@@ -525,7 +552,7 @@ TEST_F(SwapTest, ProgramNotFoundGivesDosErrorWithImageIntact) {
 }
 
 TEST_F(SwapTest, UnsetComspecGivesDosError) {
-  rebuild(MachineSizes{}, {"PATH=/usr/bin:/bin", "COMSPEC="});
+  rebuild(MachineSizes{}, {"COMSPEC="});
   ASSERT_EQ(machine->dos.getEnv("COMSPEC"), "");
   std::uint64_t before = fillHeap(4096);
   std::int16_t result = run("D:\\ARGS.EXE", true);

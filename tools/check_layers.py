@@ -1,14 +1,28 @@
 #!/usr/bin/env python3
 """Checks the include rules that keep the layers apart.
 
-1. Host headers (POSIX, the C library's <*.h>, terminfo) appear only in
-   platform/host/, platform/terminal/, platform/dos/ and the composition root: everything else sees DOS paths, CP437
-   bytes, cells and BIOS keys.
-2. The toolkit includes neither the terminal nor the DOS services: it draws
-   through the console interface only.
-3. platform/ includes no folder above it.
-4. The folder graph has no cycle except through the edges listed in
-   ALLOWED_CYCLE_EDGES, each with its reason.
+The source tree has three kinds of top-level folder: platform/ (the machine
+every program runs on), the shell's application folders (APPLICATION), and
+program folders, the shell's siblings over the platform (helpviewer/, and
+every other top-level folder with sources that is not in the known list, so
+that a new program is covered the day it lands). tests/, fuzz/, bench/ and
+tools/ are not checked.
+
+1. Host headers (POSIX, the C library's <*.h>, terminfo, any <dir/name>)
+   appear only in platform/host/, platform/terminal/, platform/dos/, the
+   machine and its composition root, and a program folder's main.cpp (that
+   program's composition root): everything else sees DOS paths, CP437 bytes,
+   cells and BIOS keys.
+2. Each of the platform's folders includes only the folders PLATFORM_LAYERS
+   lists for it: the DOS services, the terminal, memory and the toolkit are
+   siblings that know nothing of each other (the toolkit draws through the
+   console interface only); the machine puts them together.
+3. Application folders do not include platform/terminal/: the shell sees the
+   console interface, never the terminal behind it.
+4. platform/ includes nothing above it; a program folder includes only
+   platform/ and itself; application folders include no program folder.
+5. The module graph (a header and its source as one node) has no cycle
+   except KNOWN_KNOT, which must stay exactly as it is.
 
 Usage: tools/check_layers.py [source root]. Prints each violation and exits 1
 when there is one.
@@ -19,34 +33,36 @@ import sys
 
 APPLICATION = ["startup", "config", "mainmenu", "items", "run", "swap", "links", "utilities",
                "screen"]
+NOT_CHECKED = ["tests", "fuzz", "bench", "tools", "docs"]
 HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/machine"]
 
-# Edges that close a cycle between folders, and why each is there. Every other
-# edge must leave the folder graph acyclic. platform/'s root holds two layers:
-# the machine (platform/machine* and host.cpp, the composition root) above the
-# DOS services, memory, terminal and toolkit, and the interfaces they all share
-# (console, keys, Pascal strings, code page 437) below them; the check counts
-# them as two nodes, "platform/machine" and "platform".
-ALLOWED_CYCLE_EDGES = {
-    ("startup", "config"): "the Shell holds the configuration in force",
-    ("startup", "items"): "the Shell holds the current item",
-    ("startup", "links"): "the Shell holds the link item and the link exit command",
-    ("startup", "mainmenu"): "the Shell holds the framed-window stack; start-up opens the main screen",
-    ("startup", "screen"): "the Shell holds the colour scheme",
-    ("startup", "run"): "start-up enters the item and link run loops",
-    ("mainmenu", "config"): "the main menu dispatches to the configuration editor",
-    ("mainmenu", "items"): "the main menu dispatches to the item maker, chooser and deleter",
-    ("mainmenu", "links"): "the main menu dispatches to the link editor, runner and deleter",
-    ("mainmenu", "run"): "the main menu dispatches to the run loops",
-    ("mainmenu", "utilities"): "the main menu dispatches to the utilities",
-    ("mainmenu", "screen"): "the main screen is drawn with the boxes and colours that every "
-                            "screen uses, framed windows included",
+# What each of the platform's folders may include besides itself. "platform"
+# is the interfaces at its root (console, keys, Pascal strings, code page
+# 437), "platform/machine" the machine and the composition root there.
+PLATFORM_LAYERS = {
+    "platform": set(),
+    "platform/host": {"platform"},
+    "platform/dos": {"platform", "platform/host"},
+    "platform/memory": {"platform", "platform/host"},
+    "platform/terminal": {"platform", "platform/host"},
+    "platform/toolkit": {"platform"},
+    "platform/machine": {"platform", "platform/host", "platform/dos", "platform/memory",
+                         "platform/terminal", "platform/toolkit"},
 }
+
+# The one cycle of modules, and why it is there: the Shell holds the stack of
+# framed windows and the colour scheme, and both take the Shell to draw.
+KNOWN_KNOT = {"startup/shell", "mainmenu/framed_window", "screen/colours"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def folder_of(path):
+    """The layer a file belongs to. platform/'s root holds two layers: the
+    machine (platform/machine* and host.cpp, the composition root) above the
+    DOS services, memory, terminal and toolkit, and the interfaces they all
+    share (console, keys, Pascal strings, code page 437) below them; they count
+    as "platform/machine" and "platform"."""
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
@@ -55,29 +71,47 @@ def folder_of(path):
     return parts[0]
 
 
+def module_of(path):
+    return os.path.splitext(path)[0]
+
+
 def is_host_header(name):
     # The C++ library's own headers have no suffix and no directory.
     return name.endswith(".h") or "/" in name
 
 
-def sources(root):
-    for top in APPLICATION + ["platform"]:
-        for directory, _, files in os.walk(os.path.join(root, top)):
+def top_folders(root):
+    """The checked top-level folders: platform/, the application folders and
+    every program folder (any other folder holding sources)."""
+    tops = []
+    for name in sorted(os.listdir(root)):
+        full = os.path.join(root, name)
+        if (not os.path.isdir(full) or name.startswith((".", "build")) or name in NOT_CHECKED):
+            continue
+        if name in APPLICATION or name == "platform" or any(
+                f.endswith((".cpp", ".hpp")) for _, _, files in os.walk(full) for f in files):
+            tops.append(name)
+    return tops
+
+
+def sources(root, tops):
+    for top in tops:
+        for directory, _, files in sorted(os.walk(os.path.join(root, top))):
             for name in sorted(files):
                 if name.endswith((".cpp", ".hpp")):
                     full = os.path.join(directory, name)
                     yield os.path.relpath(full, root).replace(os.sep, "/"), full
 
 
-def find_cycle_edges(graph):
-    """Edges inside a strongly connected component (Tarjan), i.e. on some cycle."""
-    index, low, stack, on_stack, components = {}, {}, [], set(), []
+def components(graph):
+    """Strongly connected components with more than one node (Tarjan)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
 
     def visit(node):
         index[node] = low[node] = len(index)
         stack.append(node)
         on_stack.add(node)
-        for target in graph.get(node, ()):
+        for target in sorted(graph.get(node, ())):
             if target not in index:
                 visit(target)
                 low[node] = min(low[node], low[target])
@@ -91,45 +125,74 @@ def find_cycle_edges(graph):
                 component.add(member)
                 if member == node:
                     break
-            components.append(component)
+            if len(component) > 1:
+                found.append(component)
 
+    sys.setrecursionlimit(max(1000, 4 * len(graph) + 100))
     for node in sorted(graph):
         if node not in index:
             visit(node)
-    return {(a, b) for c in components for a in c for b in graph.get(a, ()) if b in c}
+    return found
+
+
+def include_problems(path, folder, kind, name, programs):
+    """What is wrong with one include of `path` (in layer `folder`)."""
+    top = folder.split("/")[0]
+    is_program = top in programs
+    if kind == "<":
+        if not is_host_header(name):
+            return []
+        allowed = folder in HOST_HEADER_FOLDERS or (is_program and path == f"{top}/main.cpp")
+        if allowed:
+            return []
+        return [f"host header <{name}> outside " + " and ".join(HOST_HEADER_FOLDERS)
+                + " and the programs' main.cpp"]
+    target = folder_of(name)
+    target_top = target.split("/")[0]
+    problems = []
+    if top == "platform" and target_top == "platform" and target != folder \
+            and target not in PLATFORM_LAYERS.get(folder, set()):
+        problems.append(f'{folder}/ includes "{name}" from {target}/')
+    if top in APPLICATION and target == "platform/terminal":
+        problems.append(f'the shell includes the terminal, "{name}"')
+    if top == "platform" and target_top != "platform":
+        problems.append(f'platform/ includes "{name}" from above it')
+    if is_program and target_top not in ("platform", top):
+        problems.append(f'the program folder {top}/ includes "{name}"')
+    if top in APPLICATION and target_top in programs:
+        problems.append(f'the shell includes the program folder {target_top}/, "{name}"')
+    return problems
 
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    tops = top_folders(root)
+    programs = {top for top in tops if top not in APPLICATION and top != "platform"}
     problems = []
-    graph = {}
-    for path, full in sources(root):
+    modules = {}
+    files = dict(sources(root, tops))
+    for path, full in files.items():
         folder = folder_of(path)
         with open(full, encoding="utf-8") as source:
             for number, line in enumerate(source, 1):
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                where = f"{path}:{number}: "
                 kind, name = match.groups()
-                if kind == "<":
-                    if is_host_header(name) and folder not in HOST_HEADER_FOLDERS:
-                        problems.append(where + f"host header <{name}> outside "
-                                        + " and ".join(HOST_HEADER_FOLDERS))
+                problems += [f"{path}:{number}: {p}"
+                             for p in include_problems(path, folder, kind, name, programs)]
+                if kind == "<" or name not in files:
                     continue
-                target = folder_of(name)
-                if folder == "platform/toolkit" and target in ("platform/terminal", "platform/dos"):
-                    problems.append(where + f'the toolkit includes "{name}"')
-                if folder.startswith("platform") and not target.startswith("platform"):
-                    problems.append(where + f'platform/ includes "{name}" from above it')
-                if target != folder:
-                    graph.setdefault(folder, set()).add(target)
-    remaining = {a: {b for b in targets if (a, b) not in ALLOWED_CYCLE_EDGES}
-                 for a, targets in graph.items()}
-    for a, b in sorted(find_cycle_edges(remaining)):
-        problems.append(f"folder cycle through {a} -> {b}")
-    for edge in sorted(set(ALLOWED_CYCLE_EDGES) - {(a, b) for a in graph for b in graph[a]}):
-        problems.append(f"allowed edge {edge[0]} -> {edge[1]} no longer exists: remove it")
+                if module_of(name) != module_of(path):
+                    modules.setdefault(module_of(path), set()).add(module_of(name))
+    knot_seen = False
+    for cycle in components(modules):
+        knot_seen = knot_seen or KNOWN_KNOT <= cycle
+        if cycle != KNOWN_KNOT:
+            problems.append("module cycle: " + ", ".join(sorted(cycle)))
+    if not knot_seen and KNOWN_KNOT <= {module_of(path) for path in files}:
+        problems.append("the known knot " + ", ".join(sorted(KNOWN_KNOT))
+                        + " is untied: remove KNOWN_KNOT")
     for problem in problems:
         print(problem)
     if problems:

@@ -1,3 +1,5 @@
+// The main menu's utilities: the DOS window, the screen blanker, and the
+// launchers of the help viewer and the filer.
 #pragma once
 
 struct Shell;

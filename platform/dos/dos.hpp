@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.hpp"
@@ -59,7 +60,7 @@ struct FindData {
   std::uint8_t attributes = 0;
   std::uint32_t size = 0;
   // Search state, owned by the platform.
-  std::vector<std::string> pending;
+  std::vector<std::pair<std::string, std::string>> pending;  // host name, DOS name
   std::string directory;
   std::string pattern;
   std::uint8_t mask = 0;
@@ -133,6 +134,12 @@ class Dos {
   std::string dosPath(std::string_view hostPath) const;
   // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
   std::string fullPath(std::string_view dosPath) const;
+  // Names as DOS programs see them: every host name that is no valid 8.3
+  // name (beside those without a code-page-437 form, which always are) is
+  // seen through its short alias "LONGNA~1.TXT". Off (the shell's view), long
+  // names are seen as they are. Lookups take the aliases in either view.
+  void setShortNames(bool on);
+  bool shortNames() const { return shortNames_; }
 
   // --- Drives and directories ---------------------------------------------
   std::uint8_t currentDrive() const;  // 0 = A
@@ -176,9 +183,20 @@ class Dos {
   Error commitReplace(Handle handle);
   // Gives up: the pending file goes, the file keeps its old bytes.
   void abandonReplace(Handle handle);
+  // Whether the replacement puts a new file in the old one's place: false
+  // where it rewrites the file itself (its directory takes no new file) or
+  // where the file has further names (hard links) that a new file would leave
+  // with the old bytes. A caller that can do with less then does so.
+  bool replacesWholeFile(Handle handle) const;
   // Removes a pending or temporary file that a shell ended by SIGKILL left:
-  // a regular file of this user that no shell holds. Anything else stays.
+  // a regular file of this user that no shell holds. Anything else stays,
+  // also every file where the file system keeps no locks (a shell may hold
+  // it). kOk when the name is free.
   Error clearLeftover(std::string_view path);
+  // Removes the file that an open handle of this shell's holds, when `path`
+  // still names it, and closes the handle: the shell's own file goes also
+  // where nothing could tell it from another shell's.
+  Error closeAndErase(Handle handle, std::string_view path);
 
   // --- Locks for read-modify-write ------------------------------------------
   // Holds an advisory lock on the file `path` names (through a symbolic link,
@@ -191,6 +209,9 @@ class Dos {
   // Opened and created files are not inherited by children. New files are
   // readable and writable by their owner only.
   Error open(std::string_view path, OpenMode mode, Handle& handle);
+  // Whether the file `path` names lies on a medium mounted read-only (a CD,
+  // a read-only share): nothing on it can be written, whatever its attributes.
+  bool onReadOnlyMedium(std::string_view path) const;
   Error create(std::string_view path, std::uint8_t attributes, Handle& handle);
   Error read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
   Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
@@ -255,6 +276,10 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The DOS form of the host path `below` under the host directory `root`:
+  // names upper case, aliases where the DOS side needs them, with
+  // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
+  std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
   // Runs a host program with the console handed over, in `directory`: the
   // one step that starts every child, the emulator's included.
@@ -285,6 +310,7 @@ class Dos {
     std::string pending;  // host file written, empty when rewriting in place
     std::uint32_t permissions = 0600;
     bool hadTarget = false;
+    bool sharedByOtherNames = false;
     std::uint32_t owner = 0;
     std::uint32_t group = 0;
     int lockToken = -1;
@@ -309,6 +335,7 @@ class Dos {
   std::map<std::string, std::string> shownPrograms_;  // full DOS name to host file
   std::vector<std::string> environment_;
   std::string runProblem_;
+  bool shortNames_ = false;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are
@@ -321,7 +348,8 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  Error openExisting(std::string_view path);              // read and write
+  // Read and write; on a read-only medium, read only (writes then fail).
+  Error openExisting(std::string_view path);
   Error createNew(std::string_view path);                 // create or truncate
   Error records(std::uint32_t& count);                    // whole records in the file
   Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault

@@ -22,6 +22,11 @@ namespace dos {
 
 namespace {
 
+// Why a DOS program did not start when its files for the emulator (the
+// settings, the tail loader) could not be made in the temporary directory.
+constexpr const char* kNoTemporaryFiles =
+    "DOS program cannot start: no temporary files for the DOS emulator";
+
 std::string Extension(const std::string& hostFile) {
   std::size_t slash = hostFile.rfind('/');
   std::string base = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
@@ -410,7 +415,7 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
         loader.path().find('"') != std::string::npos ||
         !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
         !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
-      runProblem_ = "DOS program cannot start: no temporary files for the DOS emulator";
+      runProblem_ = kNoTemporaryFiles;
       return {Error::kTooManyOpenFiles, 0};
     }
   }
@@ -418,29 +423,28 @@ ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFi
 
   // Owner-only, and gone after the run or when a signal ends the shell.
   PrivateTempFile configFile(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
-  if (configFile.path().empty()) return {Error::kTooManyOpenFiles, 0};
-  bool written = configFile.writeAndClose(text);
+  if (configFile.path().empty() || !configFile.writeAndClose(text)) {
+    runProblem_ = kNoTemporaryFiles;
+    return {Error::kWriteFault, 0};
+  }
 
-  ExecResult ran{Error::kWriteFault, 0};
-  if (written) {
-    std::vector<std::string> argv{*binary};
-    std::string userConfig =
-        emulator.configSet
-            ? emulator.config
-            : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
-    if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-    argv.insert(argv.end(), {"-conf", configFile.path()});
-    bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
-    ran = runHostProgram(
-        emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
-        childDirectory());
-    if (!Ok(ran.error)) {
-      runProblem_ = "DOS program needs " + name + ": it cannot be started";
-    } else if (ran.exitStatus != 0) {
-      runProblem_ = "the DOS emulator failed: " + name + " ended with status " +
-                    std::to_string(ran.exitStatus);
-      ran.error = Error::kBadFormat;
-    }
+  std::vector<std::string> argv{*binary};
+  std::string userConfig =
+      emulator.configSet
+          ? emulator.config
+          : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
+  if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
+  argv.insert(argv.end(), {"-conf", configFile.path()});
+  bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
+  ExecResult ran = runHostProgram(
+      emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
+      childDirectory());
+  if (!Ok(ran.error)) {
+    runProblem_ = "DOS program needs " + name + ": it cannot be started";
+  } else if (ran.exitStatus != 0) {
+    runProblem_ =
+        "the DOS emulator failed: " + name + " ended with status " + std::to_string(ran.exitStatus);
+    ran.error = Error::kBadFormat;
   }
   return ran;
 }

@@ -6,6 +6,7 @@
 // here, so that they hold also for a process with the rights to ignore them.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/host_files.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos {
 
@@ -177,15 +178,17 @@ Error Dos::setAttributes(std::string_view path, std::uint8_t attributes) {
   struct stat st {};
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
   if (attributes & attr::kVolume) return Error::kAccessDenied;
+  std::string target;
+  if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
   if (S_ISDIR(st.st_mode)) {
     // A directory keeps its permissions; only hidden and system apply to it.
     std::uint8_t word = attributes & (attr::kHidden | attr::kSystem);
-    if (word == 0 && !ReadXattr(*file)) return Error::kOk;
-    if (WriteXattr(*file, word)) return Error::kOk;
+    if (word == 0 && !ReadXattr(target)) return Error::kOk;
+    if (WriteXattr(target, word)) return Error::kOk;
     return word == 0 ? Error::kOk : Error::kAccessDenied;
   }
   if (attributes & attr::kDirectory) return Error::kAccessDenied;
-  return ApplyAttributes(*file, st, attributes);
+  return ApplyAttributes(target, st, attributes);
 }
 
 Error Dos::erase(std::string_view path) {
@@ -201,7 +204,7 @@ Error Dos::erase(std::string_view path) {
     // in use: DOS refuses to erase it.
     int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
-      bool held = host::HeldElsewhere(fd);
+      bool held = host_files::HeldElsewhere(fd);
       ::close(fd);
       if (held) return Error::kAccessDenied;
     }
@@ -262,6 +265,9 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   struct stat st {};
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
   if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
+  // DOS counts a file's bytes in 32 bits: a bigger host file is no DOS file,
+  // and reading or rewriting a part of it would lose the rest.
+  if (host::BeyondDosSize(st)) return Error::kAccessDenied;
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead:
@@ -275,16 +281,28 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
       break;
   }
   if (mode != OpenMode::kRead && IsReadOnly(st)) return Error::kAccessDenied;
-  int fd = ::open(file->c_str(), flags);
+  // Writing goes through a symbolic link only when this user or root owns it.
+  std::string target = *file;
+  if (mode != OpenMode::kRead) {
+    if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
+    flags |= O_NOFOLLOW;
+  }
+  int fd = ::open(target.c_str(), flags);
   if (fd < 0) return PathError(errno);
   // A file another shell holds for itself alone (its swap file, a file it is
   // writing) is in use: DOS refuses to share it.
-  if (host::DeniedElsewhere(fd)) {
+  if (host_files::DeniedElsewhere(fd)) {
     ::close(fd);
     return Error::kAccessDenied;
   }
   handle = fd;
   return Error::kOk;
+}
+
+bool Dos::onReadOnlyMedium(std::string_view path) const {
+  std::optional<std::string> file = hostPath(path);
+  struct statvfs medium {};
+  return file && ::statvfs(file->c_str(), &medium) == 0 && (medium.f_flag & ST_RDONLY) != 0;
 }
 
 Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle) {
@@ -302,9 +320,8 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
   // Every file the shell creates has a name fixed by the shell or typed by
   // the user: it is made new, never through a symbolic link, and held for
   // this shell alone while it is open.
-  Error error = Error::kOk;
-  int fd = host::CreateExclusive(*file, false, error);
-  if (fd < 0) return error;
+  int fd = host_files::CreateExclusive(*file, false);
+  if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
   // DOS gives a created file the attributes asked for, with archive. The
   // handle stays writable also when read-only was asked for. Attribute
   // failures do not undo the creation.
@@ -324,7 +341,7 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
   note = AttributeNote{};
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  std::string target = host::FinalTarget(*file);
+  std::string target = host_files::FinalTarget(*file);
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return PathError(errno);
   note.found = true;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "platform/dos/dos.hpp"
@@ -59,20 +60,42 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   if (!dir) return Error::kPathNotFound;
   if (names.empty()) return Error::kNoMoreFiles;
 
-  std::vector<std::string> found;
+  host::NameView view = shortNames_ ? host::NameView::kShort : host::NameView::kLong;
+  std::vector<std::pair<std::string, std::string>> found;  // host name, DOS name
   // Outside a root, DOS lists "." and ".." first, as directories.
   if (!where->parts.empty() && (mask & attr::kDirectory) != 0) {
     for (std::string_view dots : {".", ".."}) {
-      if (MatchDosPattern(names, dots)) found.emplace_back(dots);
+      if (MatchDosPattern(names, dots)) found.emplace_back(dots, dots);
     }
   }
+  // Each DOS name once: names that differ only in letter case are one name
+  // to DOS, and it stands for the file a lookup of it opens.
+  std::map<std::string, std::vector<std::string>> byDosName;
+  std::map<std::string, std::string> aliases;
+  bool aliasesRead = false;
   while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name(entry->d_name);
-    // A backslash cannot be part of a DOS name.
-    if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
-    // A name without a DOS form is not listed.
-    std::optional<std::string> seen = host::DosFormOfHostName(name);
-    if (seen && MatchDosPattern(names, *seen)) found.emplace_back(name);
+    std::string name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::string seen;
+    if (host::NeedsAlias(name, view)) {
+      if (!aliasesRead) aliases = host::DirectoryAliases(*hostDirectory, view);
+      aliasesRead = true;
+      auto alias = aliases.find(name);
+      if (alias == aliases.end()) continue;  // made after the aliases were read
+      seen = alias->second;
+    } else {
+      seen = host::UpperDos(*host::DosFormOfHostName(name));
+    }
+    if (MatchDosPattern(names, seen)) byDosName[seen].push_back(std::move(name));
+  }
+  for (auto& [seen, hostNames] : byDosName) {
+    std::string chosen = hostNames.front();
+    if (hostNames.size() > 1) {
+      std::optional<std::string> opened = host::FindEntry(*hostDirectory, seen, view);
+      if (!opened) continue;
+      chosen = *opened;
+    }
+    found.emplace_back(chosen, seen);
   }
   std::reverse(found.begin(), found.end());  // taken from the back
   data.pending = std::move(found);
@@ -85,7 +108,7 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
 Error Dos::findNext(FindData& data) {
   constexpr std::uint8_t kNeedMask = attr::kHidden | attr::kSystem | attr::kDirectory;
   while (!data.pending.empty()) {
-    std::string name = std::move(data.pending.back());
+    auto [name, seen] = std::move(data.pending.back());
     data.pending.pop_back();
     std::string path = host::Join(data.directory, name);
     struct stat st {};
@@ -93,7 +116,7 @@ Error Dos::findNext(FindData& data) {
     std::uint8_t attributes = host::ReadAttributes(path);
     // Hidden, system and directory entries only when the mask asks for them.
     if ((attributes & kNeedMask & ~data.mask) != 0) continue;
-    data.name = host::UpperDos(host::DosFormOfHostName(name).value_or(name));
+    data.name = seen;
     data.attributes = attributes;
     data.size = S_ISDIR(st.st_mode) ? 0
                 : st.st_size > static_cast<off_t>(UINT32_MAX)

@@ -145,7 +145,8 @@ std::string Join(const std::string& directory, std::string_view name) {
   return out;
 }
 
-std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
+                                     NameView view) {
   struct stat st {};
   std::string exact = HostFormOfDosName(name);
   if (::lstat(Join(directory, exact).c_str(), &st) == 0) return exact;
@@ -163,30 +164,26 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
     std::optional<std::string> seen = DosFormOfHostName(candidate);
     if (seen && EqualNoCaseDos(*seen, name)) return std::string(candidate);
   }
+  if (name.find('~') == std::string_view::npos) return std::nullopt;
+  for (const auto& [hostName, alias] : DirectoryAliases(directory, view)) {
+    if (EqualNoCaseDos(alias, name)) return hostName;
+  }
   return std::nullopt;
 }
 
-std::string Normalize(std::string_view hostPath) {
-  if (hostPath.empty() || hostPath[0] != '/') return {};
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start < hostPath.size()) {
-    std::size_t end = hostPath.find('/', start);
-    if (end == std::string_view::npos) end = hostPath.size();
-    std::string_view part = hostPath.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = end + 1;
+std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
+                                          NameView view) {
+  if (NeedsAlias(hostName, view)) {
+    std::map<std::string, std::string> aliases = DirectoryAliases(directory, view);
+    auto found = aliases.find(hostName);
+    if (found == aliases.end()) return std::nullopt;
+    return found->second;
   }
-  std::string out;
-  for (std::string_view part : parts) {
-    out += '/';
-    out += part;
-  }
-  return out.empty() ? "/" : out;
+  std::string name = UpperDos(*DosFormOfHostName(hostName));
+  // A name that is not there (yet) is seen as it is.
+  std::optional<std::string> found = FindEntry(directory, name, view);
+  if (found && *found != hostName) return std::nullopt;
+  return name;
 }
 
 Error FromErrno(int error, Error otherwise) {

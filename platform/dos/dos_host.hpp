@@ -2,7 +2,10 @@
 // and the translation of host errors into DOS codes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +13,7 @@
 
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos::host {
 
@@ -43,18 +47,41 @@ std::string UpperDos(std::string_view dosName);
 bool EqualNoCaseDos(std::string_view a, std::string_view b);
 std::string Join(const std::string& directory, std::string_view name);
 
+// Which names the DOS side sees as they are: the shell's long view, or the
+// short (8.3) view of DOS programs.
+enum class NameView : std::uint8_t { kLong, kShort };
+// Whether a DOS name (code page 437) is a valid 8.3 name.
+bool FitsShortName(std::string_view dosName);
+// Whether the DOS side sees a host name only through an alias: it has no DOS
+// form, or one a DOS path cannot carry, or (short view) no 8.3 form.
+bool NeedsAlias(std::string_view hostName, NameView view);
+// The aliases of the entries of a host directory that need one: host name to
+// alias, upper case, unique in the directory and made from its entries alone.
+std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view);
+// The DOS name of one entry of `directory`, upper case: its alias or its
+// DOS form (also when no such entry is there); nothing when the DOS side
+// cannot see it (another entry that differs only in letter case is the one
+// its name finds).
+std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
+                                          NameView view);
+
 // Finds the DOS name `name` in the host directory and gives the host name:
 // the exact name when it exists, else the first entry in directory order
-// whose DOS form differs only in letter case.
-std::optional<std::string> FindEntry(const std::string& directory, std::string_view name);
+// whose DOS form differs only in letter case, else the entry of that alias.
+std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
+                                     NameView view);
 
-// An absolute host path with "." and ".." applied and repeated slashes removed;
-// empty for a relative path.
-std::string Normalize(std::string_view hostPath);
+// An absolute host path with "." and ".." applied (platform/host/host_files).
+using host_files::Normalize;
 
 // The DOS code for a host error number; `otherwise` for the ones without a
 // closer meaning.
 Error FromErrno(int error, Error otherwise);
+
+// Whether a host file has 4 GiB or more: too big for a DOS file.
+inline bool BeyondDosSize(const struct ::stat& st) {
+  return st.st_size > static_cast<decltype(st.st_size)>(UINT32_MAX);
+}
 
 // Attribute byte of an existing host file or directory.
 std::uint8_t ReadAttributes(const std::string& hostPath);

@@ -48,6 +48,13 @@ std::string DosDirectory(const std::vector<std::string>& parts) {
   return out.empty() ? "\\" : out;
 }
 
+// "\\" and the DOS form of a directory below a drive's root.
+std::string DosDirectoryOf(const std::string& below) {
+  std::string out(1, '\\');
+  out.append(below);
+  return out;
+}
+
 bool HasProgramExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
@@ -76,20 +83,62 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
   std::size_t best = 0;
   for (const auto& [letter, root] : drives_) {
     std::optional<std::string_view> below = Below(cwd, root);
-    if (!below) below = Below(realCwd, realRoots_[letter]);
-    if (!below) continue;
-    std::optional<std::string> seen = host::DosFormOfHostName(*below);
-    if (!seen) continue;  // no DOS form: the drive stays at its root
-    std::string dir(1, '\\');
-    dir += host::UpperDos(*seen);
-    for (char& c : dir) {
-      if (c == '/') c = '\\';
+    const std::string* under = &root;
+    if (!below) {
+      below = Below(realCwd, realRoots_[letter]);
+      under = &realRoots_[letter];
     }
-    currentDirs_[letter] = dir;
+    if (!below) continue;
+    std::optional<std::string> seen = dosFormBelow(*under, *below);
+    if (!seen) continue;  // not to be seen: the drive stays at its root
+    currentDirs_[letter] = DosDirectoryOf(*seen);
     if (root.size() > best || (root.size() == best && letter == 'C')) {
       best = root.size();
       currentDrive_ = letter;
     }
+  }
+  environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
+}
+
+std::optional<std::string> Dos::dosFormBelow(const std::string& root,
+                                             std::string_view below) const {
+  host::NameView view = shortNames_ ? host::NameView::kShort : host::NameView::kLong;
+  std::string out;
+  std::string at = root;
+  std::size_t start = 0;
+  while (start < below.size()) {
+    std::size_t end = below.find('/', start);
+    if (end == std::string_view::npos) end = below.size();
+    std::string part(below.substr(start, end - start));
+    start = end + 1;
+    if (part.empty()) continue;
+    std::optional<std::string> name = host::DosNameOfEntry(at, part, view);
+    if (!name) return std::nullopt;
+    if (!out.empty()) out += '\\';
+    out += *name;
+    at = host::Join(at, part);
+  }
+  return out;
+}
+
+void Dos::setShortNames(bool on) {
+  if (on == shortNames_) return;
+  // Each drive stays in the same host directory, seen by its names in the new view.
+  std::map<char, std::string> hostDirectories;
+  for (const auto& [letter, dir] : currentDirs_) {
+    std::optional<DosName> name = parse(std::string(1, letter) + ":" + dir);
+    std::optional<std::string> found = name ? resolve(*name, false) : std::nullopt;
+    if (found) hostDirectories[letter] = *found;
+  }
+  shortNames_ = on;
+  for (auto& [letter, dir] : currentDirs_) {
+    std::optional<std::string> seen;
+    auto found = hostDirectories.find(letter);
+    if (found != hostDirectories.end()) {
+      std::optional<std::string_view> below = Below(found->second, drives_[letter]);
+      if (below) seen = dosFormBelow(drives_[letter], *below);
+    }
+    dir = DosDirectoryOf(seen.value_or(std::string()));
   }
   environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
 }
@@ -145,7 +194,8 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
   if (root == drives_.end()) return std::nullopt;
   std::string path = root->second;
   for (std::size_t i = 0; i < name.parts.size(); ++i) {
-    std::optional<std::string> found = host::FindEntry(path, name.parts[i]);
+    std::optional<std::string> found = host::FindEntry(
+        path, name.parts[i], shortNames_ ? host::NameView::kShort : host::NameView::kLong);
     if (found) {
       path = host::Join(path, *found);
     } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
@@ -217,6 +267,7 @@ std::string Dos::dosPath(std::string_view hostPath) const {
   char bestDrive = 0;
   std::size_t bestLength = 0;
   std::string rest;
+  std::string under;
   // The literal form is tried first, so that it wins when both match as well.
   for (int pass = 0; pass < 2; ++pass) {
     const std::string& path = pass == 0 ? lexical : real;
@@ -227,18 +278,13 @@ std::string Dos::dosPath(std::string_view hostPath) const {
       bestDrive = letter;
       bestLength = root.size();
       rest = std::string(*below);
+      under = root;
     }
   }
   if (bestDrive == 0) return {};
-  std::optional<std::string> seen = host::DosFormOfHostName(rest);
+  std::optional<std::string> seen = dosFormBelow(under, rest);
   if (!seen) return {};  // a name that the DOS side cannot see
-  std::string out(1, bestDrive);
-  out += ":\\";
-  out += host::UpperDos(*seen);
-  for (char& c : out) {
-    if (c == '/') c = '\\';
-  }
-  return out;
+  return std::string(1, bestDrive) + ":\\" + *seen;
 }
 
 std::string Dos::fullPath(std::string_view dosPath) const {

@@ -6,31 +6,22 @@
 // crash at any moment the name holds the whole old file or the whole new one.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
-#include "platform/dos/host_files.hpp"
 #include "platform/host/cleanup.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos {
 
 namespace {
 
-constexpr const char* kAttributeName = "user.DOSATTRIB";
-
 // The directory refuses a new file, where the file itself may still be writable.
 bool DirectoryRefuses(int error) {
   return error == EACCES || error == EPERM;
-}
-
-void CopyAttributeWord(const std::string& from, int to) {
-  char buffer[256];
-  ssize_t length = ::getxattr(from.c_str(), kAttributeName, buffer, sizeof buffer);
-  if (length >= 0) ::fsetxattr(to, kAttributeName, buffer, static_cast<std::size_t>(length), 0);
 }
 
 }  // namespace
@@ -59,7 +50,7 @@ Error Dos::lockHostFile(const std::string& hostFile, int& token) {
       write = false;
     }
     if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
-    host::Lock(fd, write, true, host::LockOn::kWhole);
+    host_files::Lock(fd, write, true, host_files::LockOn::kWhole);
     struct stat opened {};
     struct stat now {};
     if (::fstat(fd, &opened) == 0 && ::stat(hostFile.c_str(), &now) == 0 &&
@@ -81,7 +72,9 @@ Error Dos::lockFile(std::string_view path, int& token) {
   token = -1;
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  return lockHostFile(host::FinalTarget(*file), token);
+  std::string target;
+  if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
+  return lockHostFile(target, token);
 }
 
 void Dos::unlockFile(int token) {
@@ -101,24 +94,27 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
   Replacement r;
-  r.target = host::FinalTarget(*file);
+  if (!host_files::TrustedTarget(*file, r.target)) return Error::kAccessDenied;
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return Error::kAccessDenied;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || host::BeyondDosSize(st)) {
+      return Error::kAccessDenied;
+    }
     r.hadTarget = true;
+    r.sharedByOtherNames = st.st_nlink > 1;
     r.permissions = st.st_mode & 07777;
     r.owner = st.st_uid;
     r.group = st.st_gid;
     if (Error e = lockHostFile(r.target, r.lockToken); !Ok(e)) return e;
   }
-  r.pending = host::HostDirectoryOf(r.target) + "/" + std::string(pendingName);
+  r.pending = host_files::HostDirectoryOf(r.target) + "/" + std::string(pendingName);
   // A pending file another shell is writing is waited for, then cleared.
   // It may hold a password: it goes also when a signal ends the shell, and
   // no signal comes between its making and its registration.
   cleanup::EndingSignalsHeld held;
-  Error error = Error::kOk;
-  int fd = host::CreateExclusive(r.pending, true, error);
+  int fd = host_files::CreateExclusive(r.pending, true);
+  Error error = fd < 0 ? host::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
     // The directory takes no new file: the file itself is rewritten.
     fd = ::open(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -156,7 +152,7 @@ Error Dos::commitReplace(Handle handle) {
   if (r.hadTarget) {
     // The file keeps what the user gave it: permission bits, attribute word,
     // and (where this process may) its owner.
-    CopyAttributeWord(r.target, handle);
+    host_files::CopyAttributeWord(r.target, handle);
     if (::geteuid() == 0 && ::fchown(handle, r.owner, r.group) != 0) {
       // Not this process's to give: the new file stays this user's.
     }
@@ -171,7 +167,7 @@ Error Dos::commitReplace(Handle handle) {
     if (result == Error::kWriteFault) result = Error::kAccessDenied;
   }
   if (Ok(result)) {
-    host::SyncDirectoryOf(r.target);
+    host_files::SyncDirectoryOf(r.target);
   } else {
     ::unlink(r.pending.c_str());
   }
@@ -184,7 +180,28 @@ Error Dos::clearLeftover(std::string_view path) {
   if (Error e = consult(FaultOp::kErase); !Ok(e)) return e;
   std::optional<std::string> file = hostPath(path);
   if (!file) return Error::kPathNotFound;
-  return host::ClearLeftover(*file) ? Error::kOk : Error::kAccessDenied;
+  return host_files::ClearLeftover(*file) ? Error::kOk : Error::kAccessDenied;
+}
+
+bool Dos::replacesWholeFile(Handle handle) const {
+  auto found = replacements_.find(handle);
+  return found != replacements_.end() && !found->second.pending.empty() &&
+         !found->second.sharedByOtherNames;
+}
+
+Error Dos::closeAndErase(Handle handle, std::string_view path) {
+  std::optional<std::string> file = hostPath(path);
+  struct stat held {};
+  struct stat named {};
+  Error erased = Error::kFileNotFound;
+  if (file && ::fstat(handle, &held) == 0 && ::lstat(file->c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    erased = !Ok(consult(FaultOp::kErase))  ? Error::kAccessDenied
+             : ::unlink(file->c_str()) == 0 ? Error::kOk
+                                            : host::FromErrno(errno, Error::kAccessDenied);
+  }
+  Error closed = close(handle);
+  return Ok(erased) ? closed : erased;
 }
 
 void Dos::abandonReplace(Handle handle) {

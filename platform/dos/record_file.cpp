@@ -7,7 +7,13 @@ namespace dos {
 // new one's.
 Error RecordFile::openExisting(std::string_view path) {
   BestEffort(close());
-  return dos_.open(path, OpenMode::kReadWrite, handle_);
+  Error opened = dos_.open(path, OpenMode::kReadWrite, handle_);
+  // A menu on a read-only medium is still read, so that its items run and its
+  // configuration applies; every write to it fails as on a read-only file.
+  if (opened == Error::kAccessDenied && dos_.onReadOnlyMedium(path)) {
+    opened = dos_.open(path, OpenMode::kRead, handle_);
+  }
+  return opened;
 }
 
 Error RecordFile::createNew(std::string_view path) {

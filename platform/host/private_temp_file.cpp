@@ -21,11 +21,33 @@ std::string TemporaryDirectory(const std::vector<std::string>& environment) {
   return "/tmp";
 }
 
-PrivateTempFile::PrivateTempFile(const std::string& directory, std::string_view prefix) {
+namespace {
+
+// The template mkstemp and mkdtemp fill in.
+std::string TemplateIn(const std::string& directory, std::string_view prefix) {
   std::string name = directory;
   name += '/';
   name += prefix;
   name += "XXXXXX";
+  return name;
+}
+
+// Writes all of `text` and closes `fd`; false when either failed.
+bool WriteAllAndClose(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && done == text.size();
+}
+
+}  // namespace
+
+PrivateTempFile::PrivateTempFile(const std::string& directory, std::string_view prefix) {
+  std::string name = TemplateIn(directory, prefix);
   cleanup::EndingSignalsHeld held;
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
   if (fd_ >= 0) {
@@ -43,23 +65,13 @@ PrivateTempFile::~PrivateTempFile() {
 
 bool PrivateTempFile::writeAndClose(std::string_view text) {
   if (fd_ < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bool closed = ::close(fd_) == 0;
+  int fd = fd_;
   fd_ = -1;
-  return closed && done == text.size();
+  return WriteAllAndClose(fd, text);
 }
 
 PrivateTempDirectory::PrivateTempDirectory(const std::string& parent, std::string_view prefix) {
-  std::string name = parent;
-  name += '/';
-  name += prefix;
-  name += "XXXXXX";
+  std::string name = TemplateIn(parent, prefix);
   cleanup::EndingSignalsHeld held;
   if (::mkdtemp(name.data()) == nullptr) return;  // mode 0700
   path_ = name;
@@ -86,14 +98,7 @@ bool PrivateTempDirectory::writeFile(std::string_view name, std::string_view byt
     if (fd < 0) return false;
     files_.emplace_back(file, cleanup::AddFile(file));
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == bytes.size();
+  return WriteAllAndClose(fd, bytes);
 }
 
 }  // namespace dos

@@ -301,6 +301,32 @@ std::optional<BiosKey> TildeKey(const Csi& csi) {
   }
 }
 
+// The cursor keys by the letter that ends their sequence, alike after ESC [
+// (normal cursor mode) and ESC O (application mode), as xterm's control
+// sequences list them; rxvt ends its modified arrows in the lower-case letter.
+std::optional<BiosKey> CursorKeyByLetter(int c) {
+  switch (c) {
+    case 'A':
+    case 'a':
+      return keys::kUp;
+    case 'B':
+    case 'b':
+      return keys::kDown;
+    case 'C':
+    case 'c':
+      return keys::kRight;
+    case 'D':
+    case 'd':
+      return keys::kLeft;
+    case 'H':
+      return keys::kHome;
+    case 'F':
+      return keys::kEnd;
+    default:
+      return std::nullopt;
+  }
+}
+
 // After ESC [. Modifiers on cursor and function keys are dropped: the shell
 // only knows them plain.
 DecodeResult DecodeCsi(InputBuffer& in, InputEvent& event) {
@@ -320,30 +346,9 @@ DecodeResult DecodeCsi(InputBuffer& in, InputEvent& event) {
   if (r != DecodeResult::kAccepted) return r;
   if (csi.prefix == '<') return SgrMouse(csi, event);
   if (csi.prefix) return DecodeResult::kRejected;  // replies to queries never sent
-  std::optional<BiosKey> key;
+  std::optional<BiosKey> key = CursorKeyByLetter(csi.final);
+  if (key) return Key(event, *key);
   switch (csi.final) {
-    case 'A':
-    case 'a':
-      key = keys::kUp;
-      break;
-    case 'B':
-    case 'b':
-      key = keys::kDown;
-      break;
-    case 'C':
-    case 'c':
-      key = keys::kRight;
-      break;
-    case 'D':
-    case 'd':
-      key = keys::kLeft;
-      break;
-    case 'H':
-      key = keys::kHome;
-      break;
-    case 'F':
-      key = keys::kEnd;
-      break;
     case 'Z':
       key = keys::kShiftTab;
       break;
@@ -381,28 +386,13 @@ DecodeResult DecodeSs3(InputBuffer& in, InputEvent& event) {
     if (in.readCount() > kMaxSequence) return DecodeResult::kRejected;
   }
   static constexpr char kKeypad[] = "*+,-./0123456789";  // ESC O j to ESC O y
+  if (std::optional<BiosKey> key = CursorKeyByLetter(c)) return Key(event, *key);
   switch (c) {
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       return Key(event, FunctionKey(c - 'P' + 1));
-    case 'A':
-    case 'a':
-      return Key(event, keys::kUp);
-    case 'B':
-    case 'b':
-      return Key(event, keys::kDown);
-    case 'C':
-    case 'c':
-      return Key(event, keys::kRight);
-    case 'D':
-    case 'd':
-      return Key(event, keys::kLeft);
-    case 'H':
-      return Key(event, keys::kHome);
-    case 'F':
-      return Key(event, keys::kEnd);
     case 'M':
       return Key(event, keys::kEnter);
     case 'X':

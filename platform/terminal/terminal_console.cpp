@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal_console.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -586,6 +587,29 @@ std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
   }
   auto console = std::make_unique<TerminalConsole>(
       STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
+  if (!console->start(error)) return nullptr;
+  return console;
+}
+
+std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(
+    bool monochrome, const TerminalCapabilities& caps, std::string& error) {
+  if (!isatty(STDOUT_FILENO)) {
+    error = "standard output must be a terminal";
+    return nullptr;
+  }
+  int keys = STDIN_FILENO;
+  if (!isatty(STDIN_FILENO)) {
+    // Kept open for the rest of the run, as standard input would be.
+    static int terminal = -1;
+    if (terminal < 0) terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (terminal < 0 || !isatty(terminal)) {
+      error = "no terminal to read the keys from";
+      return nullptr;
+    }
+    keys = terminal;
+  }
+  auto console = std::make_unique<TerminalConsole>(
+      keys, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
 }

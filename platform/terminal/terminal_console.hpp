@@ -136,3 +136,7 @@ class TerminalConsole : public Console {
 std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
                                                      const TerminalCapabilities& caps,
                                                      std::string& error);
+// The same for a program that may read a text on standard input: the keys
+// then come from the controlling terminal.
+std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(
+    bool monochrome, const TerminalCapabilities& caps, std::string& error);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/field_editing.hpp"
 #include "platform/toolkit/widget_input.hpp"
 #include "platform/toolkit/widgets.hpp"
 
@@ -219,51 +220,26 @@ struct EntryScreen::Session {
     std::uint8_t pic = pos < f.picture.size() ? static_cast<std::uint8_t>(f.picture[pos]) : 'X';
     if ((pic == '9' || f.number) && (c < '0' || c > '9')) return;
     if (pic == '!') c = widgets::UpperAscii(c);
-    char ch = static_cast<char>(c);
-    if (!screen.insert_ && pos < t.size()) {
-      t[pos++] = ch;
-    } else if (static_cast<int>(t.size()) < f.width) {
-      t.insert(pos++, 1, ch);
-    } else {
-      return;
-    }
+    if (!widgets::TypeIntoField(static_cast<char>(c), t, pos, screen.insert_, f.width)) return;
     // Carrying on stops at the last field rather than jumping back to the first.
     bool last = current + 1 == count();
     if (screen.autoAdvance_ && !last && static_cast<int>(pos) >= f.width) moveTo(current + 1);
   }
 
-  // Keys that edit or move inside the field.
+  // Keys that edit or move inside the field; Left at its start goes on into
+  // the previous field when fields carry on.
   void editKey(BiosKey k) {
-    std::string& t = texts[static_cast<std::size_t>(current)];
-    if (SameKey(k, keys::kIns)) {
-      screen.insert_ = !screen.insert_;
+    if (SameKey(k, keys::kLeft) && pos == 0 && screen.autoAdvance_ && current > 0) {
+      int previous = current - 1;
+      if (!moveTo(previous, texts[static_cast<std::size_t>(previous)].size(), false)) {
+        fresh = false;
+      }
       return;
     }
-    bool known = true;
-    if (SameKey(k, keys::kLeft)) {
-      if (pos > 0) {
-        --pos;
-      } else if (screen.autoAdvance_ && current > 0) {
-        int previous = current - 1;
-        if (moveTo(previous, texts[static_cast<std::size_t>(previous)].size(), false)) return;
-      }
-    } else if (SameKey(k, keys::kRight)) {
-      if (pos < t.size()) ++pos;
-    } else if (SameKey(k, keys::kHome)) {
-      pos = 0;
-    } else if (SameKey(k, keys::kEnd)) {
-      pos = t.size();
-    } else if (SameKey(k, keys::kBackspace)) {
-      if (pos > 0) t.erase(--pos, 1);
-    } else if (SameKey(k, keys::kDel)) {
-      if (pos < t.size()) t.erase(pos, 1);
-    } else if (SameKey(k, keys::Ctrl('y'))) {
-      t.clear();
-      pos = 0;
-    } else {
-      known = false;
+    std::string& t = texts[static_cast<std::size_t>(current)];
+    if (widgets::EditField(k, t, pos, screen.insert_) == widgets::EditStep::kEdited) {
+      fresh = false;
     }
-    if (known) fresh = false;
   }
 
   bool isFinishKey(BiosKey k) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/toolkit/field_editing.hpp"
 #include "platform/toolkit/widget_input.hpp"
 #include "platform/toolkit/widgets.hpp"
 
@@ -68,30 +69,8 @@ bool ReadLine(Crt& crt, std::string_view prompt, int row, int col, int maxLength
       if (!wasVisible) crt.hiddenCursor();
       return true;
     }
-    if (SameKey(k, keys::kBackspace)) {
-      if (pos > 0) line.erase(--pos, 1);
-    } else if (SameKey(k, keys::kDel)) {
-      if (pos < line.size()) line.erase(pos, 1);
-    } else if (SameKey(k, keys::kLeft)) {
-      if (pos > 0) --pos;
-    } else if (SameKey(k, keys::kRight)) {
-      if (pos < line.size()) ++pos;
-    } else if (SameKey(k, keys::kHome)) {
-      pos = 0;
-    } else if (SameKey(k, keys::kEnd)) {
-      pos = line.size();
-    } else if (SameKey(k, keys::kIns)) {
-      insert = !insert;
-    } else if (SameKey(k, keys::Ctrl('y'))) {
-      line.clear();
-      pos = 0;
-    } else if (IsPrintable(k)) {
-      char c = static_cast<char>(k.ch);
-      if (!insert && pos < line.size()) {
-        line[pos++] = c;
-      } else if (static_cast<int>(line.size()) < maxLength) {
-        line.insert(pos++, 1, c);
-      }
+    if (widgets::EditField(k, line, pos, insert) == widgets::EditStep::kNone && IsPrintable(k)) {
+      widgets::TypeIntoField(static_cast<char>(k.ch), line, pos, insert, maxLength);
     }
   }
   if (!wasVisible) crt.hiddenCursor();

@@ -20,3 +20,11 @@ if(NASM_EXECUTABLE)
     target_compile_definitions(zelm_tests PRIVATE ZELM_DOS_PROGRAMS="${dos_programs_dir}")
   endif()
 endif()
+
+# The emulator the tests run, by absolute path from the usual places and never
+# from the PATH, so that a program of that name first on the PATH is not taken;
+# the tests that need it are skipped without it.
+find_program(ZELM_TEST_DOSBOX dosbox PATHS /usr/bin /usr/games /usr/local/bin NO_DEFAULT_PATH)
+if(ZELM_TEST_DOSBOX AND TARGET zelm_tests)
+  target_compile_definitions(zelm_tests PRIVATE ZELM_TEST_DOSBOX="${ZELM_TEST_DOSBOX}")
+endif()

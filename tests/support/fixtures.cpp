@@ -1,20 +1,19 @@
 #include "support/fixtures.hpp"
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "support/temp_dir.hpp"
 #include "swap/swap_executor.hpp"
 
 namespace fs = std::filesystem;
 
 void ShellFixture::SetUp() {
-  std::string tmpl = (fs::temp_directory_path() / "zelmtest-XXXXXX").string();
-  char* made = mkdtemp(tmpl.data());
-  ASSERT_NE(made, nullptr);
-  root = made;
+  root = testsupport::MakeTempDirectory("zelmtest-");
+  ASSERT_FALSE(root.empty());
   startMachine(MachineOptions{});
 }
 
@@ -26,8 +25,13 @@ void ShellFixture::startMachine(const MachineOptions& options) {
   settings.heapKb = options.heapKb;
   settings.emsKb = options.emsKb;
   settings.xmsKb = options.xmsKb;
+  std::vector<std::string> environment = options.environment;
+  if (std::none_of(environment.begin(), environment.end(),
+                   [](const std::string& entry) { return entry.starts_with("PATH="); })) {
+    environment.insert(environment.begin(), testsupport::OwnSearchPath());
+  }
   dos::Dos services(settings.drives, options.program.empty() ? root + "/ZELM" : options.program,
-                    options.current.empty() ? root : options.current, options.environment);
+                    options.current.empty() ? root : options.current, std::move(environment));
   machine = std::make_unique<Machine>(console, settings, std::move(services), 9);
   shell = std::make_unique<Shell>(*machine);
   shell->HomeDirectory = "D:\\";

@@ -21,7 +21,8 @@ class ShellFixture : public ::testing::Test {
     std::size_t heapKb = 256;
     std::size_t emsKb = 1024;
     std::size_t xmsKb = 1024;
-    std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
+    // Without a PATH entry the test's own search path is added.
+    std::vector<std::string> environment;
     std::string program;  // host path of the program file; empty: <root>/ZELM
     std::string current;  // host working directory; empty: root
   };

@@ -7,14 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace {
 
 class PrivateDataHome : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelm-tests-data-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    directory_ = tmpl;
+    directory_ = testsupport::MakeTempDirectory("zelm-tests-data-");
+    ASSERT_FALSE(directory_.empty());
     setenv("XDG_DATA_HOME", directory_.c_str(), 1);
   }
   void TearDown() override {

@@ -7,7 +7,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,13 +15,13 @@
 #include <vector>
 
 #include "platform/dos/dos.hpp"
+#include "support/temp_dir.hpp"
 
 class TempDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zelmdos-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root = tmpl;
+    root = testsupport::MakeTempDirectory("zelmdos-");
+    ASSERT_FALSE(root.empty());
     makeDos();
   }
   void TearDown() override {
@@ -31,8 +30,10 @@ class TempDrive : public ::testing::Test {
     std::filesystem::remove_all(root, ec);
   }
 
-  // A fresh Dos over C: = "/" and D: = root, working directory `cwd`.
-  void makeDos(const std::string& cwd = "", std::vector<std::string> env = {"PATH=/usr/bin:/bin"}) {
+  // A fresh Dos over C: = "/" and D: = root, working directory `cwd`; the
+  // environment's PATH is the test's own unless it gives one.
+  void makeDos(const std::string& cwd = "", std::vector<std::string> env = {}) {
+    if (env.empty()) env.push_back(testsupport::OwnSearchPath());
     dos = std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', root}},
                                      root + "/zelm", cwd.empty() ? root : cwd, std::move(env));
   }

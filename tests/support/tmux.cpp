@@ -1,5 +1,7 @@
 #include "support/tmux.hpp"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#include "support/temp_dir.hpp"
 
 namespace {
 std::string Run(const std::string& command) {
@@ -34,6 +38,21 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
+std::string WrapperPrefix() {
+  const char* wrapper = std::getenv("ZELM_WRAPPER");
+  if (wrapper == nullptr || *wrapper == '\0') return "";
+  std::string words = wrapper;
+  std::size_t blank = words.find(' ');
+  std::string tool = words.substr(0, blank);
+  std::string rest = blank == std::string::npos ? "" : words.substr(blank);
+  if (tool.find('/') == std::string::npos) {
+    std::string found = Run("command -v " + Quote(tool));
+    while (!found.empty() && found.back() == '\n') found.pop_back();
+    if (!found.empty()) tool = found;
+  }
+  return tool + rest + " ";
+}
+
 std::string ZelmBinary() {
   const char* bin = std::getenv("ZELM_BIN");
   return bin != nullptr ? bin : "build/zelm";
@@ -49,7 +68,8 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
                        Quote(statusFile_) + "; sleep 30";
   std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -x " +
                     std::to_string(cols) + " -y " + std::to_string(rows) +
-                    " -e TERM=xterm-256color " + Quote("sh -c " + Quote(script)) + " 2>&1";
+                    " -e TERM=xterm-256color -e " + Quote(testsupport::OwnSearchPath()) + " " +
+                    Quote("/bin/sh -c " + Quote(script)) + " 2>&1";
   Run(cmd);
   tmux("set-option -g status off");
   started_ = Run("tmux -L " + socket_ + " has-session 2>&1").empty();
@@ -75,6 +95,37 @@ std::string TmuxSession::screen() {
 std::string TmuxSession::screenWithColours() {
   return tmux("capture-pane -p -e");
 }
+std::uint64_t TmuxSession::programReadCount() {
+  std::string pane = tmux("display-message -p '#{pane_pid}'");
+  std::ifstream children("/proc/" + std::to_string(std::atol(pane.c_str())) + "/task/" +
+                         std::to_string(std::atol(pane.c_str())) + "/children");
+  long pid = 0;
+  if (!(children >> pid)) return 0;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string name;
+  std::uint64_t value = 0;
+  while (io >> name >> value) {
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
+bool TmuxSession::waitInputTaken(std::uint64_t before, int timeoutMs) {
+  std::string tty = tmux("display-message -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool taken = false;
+  while (!taken && std::chrono::steady_clock::now() < end) {
+    int unread = -1;
+    taken = ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && programReadCount() > before;
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(fd);
+  return taken;
+}
+
 void TmuxSession::resize(int cols, int rows) {
   tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }

@@ -2,11 +2,13 @@
 // one 80 x 25 window, keys sent by name, the screen read back as text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TmuxSession {
  public:
-  // Starts `command` (run by sh in `directory`) in a fresh tmux server.
+  // Starts `command` (run by sh in `directory`) in a fresh tmux server, with
+  // the tests' own PATH (support/temp_dir.hpp).
   TmuxSession(const std::string& command, const std::string& directory, int cols = 80,
               int rows = 25);
   ~TmuxSession();
@@ -24,6 +26,13 @@ class TmuxSession {
   // Waits for the program to end; returns its exit status, or -1.
   int waitExit(int timeoutMs = 5000);
   void resize(int cols, int rows);
+  // Bytes that the program (the first child of the pane's shell) has read so
+  // far, from /proc/PID/io; 0 when it cannot be told.
+  std::uint64_t programReadCount();
+  // Waits until the program has read more than `before` bytes and nothing
+  // typed is left unread in the pane's terminal: the keys sent since
+  // `before` was taken have reached it. False after the timeout.
+  bool waitInputTaken(std::uint64_t before, int timeoutMs = 5000);
   std::string socket() const { return socket_; }
 
  private:
@@ -32,6 +41,11 @@ class TmuxSession {
   std::string statusFile_;
   bool started_ = false;
 };
+
+// ZELM_WRAPPER, the tool that the end-to-end tests run the program under
+// (valgrind, say), with its program found along the tests' PATH and named by
+// absolute path, then a blank; empty without one.
+std::string WrapperPrefix();
 
 // The program under test: ZELM_BIN, or build/zelm beside the tests.
 std::string ZelmBinary();

@@ -1,14 +1,14 @@
-#include "platform/dos/host_files.hpp"
+#include "platform/host/host_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
-#include "platform/dos/dos_host.hpp"
-
-namespace dos::host {
+namespace host_files {
 
 namespace {
 
@@ -33,7 +33,7 @@ enum class Leftover : std::uint8_t { kGone, kHeld, kRefused };
 // Removes what a name holds when it is a regular file of this user that no
 // other process holds. kHeld: someone holds it (after waiting for them, when
 // asked, the name is looked at again).
-Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
+Leftover RemoveLeftover(const std::string& path, bool waitForHolder, bool locklessIsHeld) {
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0) return Leftover::kGone;
   if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) return Leftover::kRefused;
@@ -43,6 +43,12 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
   if (::fstat(fd, &opened) != 0 || !SameFile(opened, named)) {
     ::close(fd);
     return Leftover::kHeld;  // it changed under us: look again
+  }
+  // Where the file system keeps no locks, nothing tells a leftover from a
+  // file another shell holds right now.
+  if (locklessIsHeld && !LocksKept(fd)) {
+    ::close(fd);
+    return Leftover::kRefused;
   }
   // A read lock on every byte: refused while anyone holds any lock on it.
   if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
@@ -62,7 +68,15 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder) {
 }  // namespace
 
 bool ClearLeftover(const std::string& path) {
-  return RemoveLeftover(path, false) == Leftover::kGone;
+  return RemoveLeftover(path, false, true) == Leftover::kGone;
+}
+
+bool LocksKept(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) return true;
+  return errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP;
 }
 
 bool Lock(int fd, bool write, bool wait, LockOn on) {
@@ -88,13 +102,11 @@ bool DeniedElsewhere(int fd) {
   return Probe(fd, kSharingByte, 1);
 }
 
-int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
-  error = Error::kOk;
+int CreateExclusive(const std::string& path, bool waitForHolder) {
   // A few rounds: another shell may clear or create the name meanwhile.
   for (int round = 0; round < 50; ++round) {
-    Leftover leftover = RemoveLeftover(path, waitForHolder);
+    Leftover leftover = RemoveLeftover(path, waitForHolder, false);
     if (leftover == Leftover::kRefused || (leftover == Leftover::kHeld && !waitForHolder)) {
-      error = Error::kAccessDenied;
       errno = EEXIST;
       return -1;
     }
@@ -103,9 +115,6 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
         ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      int saved = errno;
-      error = FromErrno(errno, Error::kAccessDenied);
-      errno = saved;
       return -1;
     }
     // Until the lock is taken another shell may find the file unheld and clear
@@ -118,7 +127,6 @@ int CreateExclusive(const std::string& path, bool waitForHolder, Error& error) {
     }
     ::close(fd);
   }
-  error = Error::kAccessDenied;
   errno = EEXIST;
   return -1;
 }
@@ -134,20 +142,61 @@ std::string HostBaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FinalTarget(const std::string& path) {
-  std::string at = path;
+namespace {
+
+// Follows the links from `path`; false at a link not owned by this user or
+// root when only those count.
+bool FollowLinks(const std::string& path, bool trustedOnly, std::string& target) {
+  std::string& at = target;
+  at = path;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (trustedOnly && st.st_uid != ::geteuid() && st.st_uid != 0) return false;
     char buffer[4096];
     ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
-    if (length <= 0) return at;
+    if (length <= 0) return true;
     std::string link(buffer, static_cast<std::size_t>(length));
     std::string next = link[0] == '/' ? link : HostDirectoryOf(at) + "/" + link;
     std::string normal = Normalize(next);
     at = normal.empty() ? next : normal;
   }
-  return at;
+  return true;
+}
+
+}  // namespace
+
+std::string FinalTarget(const std::string& path) {
+  std::string target;
+  FollowLinks(path, false, target);
+  return target;
+}
+
+bool TrustedTarget(const std::string& path, std::string& target) {
+  return FollowLinks(path, true, target);
+}
+
+std::string Normalize(std::string_view hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return {};
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start < hostPath.size()) {
+    std::size_t end = hostPath.find('/', start);
+    if (end == std::string_view::npos) end = hostPath.size();
+    std::string_view part = hostPath.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
 }
 
 void SyncDirectoryOf(const std::string& path) {
@@ -157,4 +206,11 @@ void SyncDirectoryOf(const std::string& path) {
   ::close(fd);
 }
 
-}  // namespace dos::host
+void CopyAttributeWord(const std::string& from, int to) {
+  constexpr const char* kAttributeName = "user.DOSATTRIB";
+  char buffer[256];
+  ssize_t length = ::getxattr(from.c_str(), kAttributeName, buffer, sizeof buffer);
+  if (length >= 0) ::fsetxattr(to, kAttributeName, buffer, static_cast<std::size_t>(length), 0);
+}
+
+}  // namespace host_files

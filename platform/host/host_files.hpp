@@ -1,27 +1,32 @@
 // Host file operations behind the DOS services that write files the user
 // keeps or files under fixed names: exclusive creation that never follows a
-// symbolic link, the deny-all lock a created file is held with, and the
-// names symbolic links lead to.
+// symbolic link, the deny-all lock a created file is held with, the names
+// symbolic links lead to, and the pieces of a replacement (the attribute
+// word carried over, the directory's rename made durable). Results are the
+// host's own: a descriptor or a bool, with errno where it tells more; the DOS
+// services turn them into DOS error codes.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "platform/dos/dos.hpp"
-
-namespace dos::host {
+namespace host_files {
 
 // Creates `path` new for reading and writing, owner-only, never through a
 // symbolic link, and holds it with a lock that every other creation, erase
 // and replacement respects. A leftover regular file of this user under the
 // name is removed first; a symbolic link, directory, device, FIFO or another
-// user's file makes it fail (kAccessDenied), so does a file another process
+// user's file makes it fail with errno EEXIST, so does a file another process
 // holds, unless `waitForHolder`: then it waits until the holder lets go.
-// Returns the descriptor, or -1 with `error` set (and errno as the host left it).
-int CreateExclusive(const std::string& path, bool waitForHolder, Error& error);
-
+// Returns the descriptor, or -1 with errno set.
+int CreateExclusive(const std::string& path, bool waitForHolder);
 // Removes a regular file of this user under `path` that no process holds
 // (what a shell ended by SIGKILL leaves); true when the name is free then.
+// On a file system without locks no file is known to be unheld: it stays.
 bool ClearLeftover(const std::string& path);
+// Whether the file system of the open file keeps locks.
+bool LocksKept(int fd);
 
 // Locks are open-file-description locks: they belong to the open file, not
 // to the process, so two shells and two handles of one shell exclude each
@@ -42,11 +47,24 @@ bool DeniedElsewhere(int fd);
 // The file a name finally stands for: symbolic links followed, relative ones
 // from the directory of the link. The last one need not exist.
 std::string FinalTarget(const std::string& path);
+// The same for a name that is to be written through: a symbolic link is
+// followed only when this process's user or root owns it, as the kernel's
+// protected_symlinks rule has it, so that a link another user planted in a
+// directory both can write leads nowhere. False at such a link.
+bool TrustedTarget(const std::string& path, std::string& target);
 
 std::string HostDirectoryOf(const std::string& path);
 std::string HostBaseName(const std::string& path);
 
+// An absolute host path with "." and ".." applied and repeated slashes removed;
+// empty for a relative path.
+std::string Normalize(std::string_view hostPath);
+
 // Makes a rename or creation in the directory of `path` reach the medium.
 void SyncDirectoryOf(const std::string& path);
 
-}  // namespace dos::host
+// Gives the open file `to` the DOS attribute word that the file `from` keeps
+// in its extended attributes, when it has one.
+void CopyAttributeWord(const std::string& from, int to);
+
+}  // namespace host_files

@@ -1,0 +1,512 @@
+#include "helpviewer/text_document.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.hpp"
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 16;
+// A long read reports its progress (and may be stopped) this often.
+constexpr std::uint64_t kProgressBytes = 4 << 20;
+
+std::array<std::uint8_t, 256> FoldTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    char32_t cp = cp437::CodePoint(byte);
+    char32_t lower = cp;
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) lower = cp + 0x20;
+    table[byte] = b < 0x80 || lower == cp ? (b >= 'A' && b <= 'Z' ? byte | 0x20 : byte)
+                                          : cp437::FromCodePoint(lower).value_or(byte);
+  }
+  return table;
+}
+
+const std::array<std::uint8_t, 256>& FoldTableOnce() {
+  static const std::array<std::uint8_t, 256> kTable = FoldTable();
+  return kTable;
+}
+
+// The length of the UTF-8 sequence that `p` starts when it is valid (no
+// overlong forms, no surrogates, nothing past U+10FFFF), 0 when it is not,
+// and -1 when `avail` bytes are too few to tell.
+int Utf8Length(const std::uint8_t* p, std::size_t avail, char32_t& cp) {
+  std::uint8_t b = p[0];
+  int length = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+  if (length <= 1) {
+    cp = b;
+    return length;
+  }
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (b == 0xE0) low = 0xA0;
+  if (b == 0xED) high = 0x9F;
+  if (b == 0xF0) low = 0x90;
+  if (b == 0xF4) high = 0x8F;
+  cp = b & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= avail) return -1;
+    std::uint8_t c = p[i];
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+    cp = cp << 6 | (c & 0x3F);
+  }
+  return length;
+}
+
+// True when `bytes` is UTF-8, but for a sequence that the end cuts off.
+bool LooksUtf8(const std::uint8_t* bytes, std::size_t size, bool whole) {
+  std::size_t at = 0;
+  while (at < size) {
+    char32_t cp = 0;
+    int n = Utf8Length(bytes + at, size - at, cp);
+    if (n < 0) return !whole;
+    if (n == 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads rows one after another from an offset where a row starts.
+class RowScanner {
+ public:
+  enum class Status { kRow, kEnd, kWait, kError, kInvalid };
+
+  RowScanner(ByteSource& source, std::uint64_t offset, TextEncoding encoding, int width)
+      : source_(source),
+        pos_(offset),
+        bufStart_(offset),
+        utf8_(encoding == TextEncoding::kUtf8),
+        width_(width) {
+    buf_.resize(kChunk + 8);
+  }
+  std::uint64_t position() const { return pos_; }
+
+  // The next row. kWait and kError leave the position at the row's start,
+  // `row` holding what there was of it.
+  template <bool kCollect>
+  Status next(TextRow& row) {
+    if constexpr (kCollect) row.cells.clear();
+    row.wrapped = false;
+    std::uint64_t rowStart = pos_;
+    int col = 0;
+    auto stopped = [&](ByteSource::Status s) {
+      bool ended = s == ByteSource::Status::kEnd;
+      if (ended && pos_ != rowStart) return Status::kRow;  // a last line without its end
+      if (!ended) pos_ = rowStart;
+      return ended ? Status::kEnd : s == ByteSource::Status::kWait ? Status::kWait : Status::kError;
+    };
+    for (;;) {
+      ByteSource::Status have = ensure(1);
+      if (have != ByteSource::Status::kData) return stopped(have);
+      const auto* data = reinterpret_cast<const std::uint8_t*>(buf_.data());
+      std::size_t at = static_cast<std::size_t>(pos_ - bufStart_);
+      // Plain ASCII, the common case, in one go.
+      std::size_t end = std::min(bufLen_, at + static_cast<std::size_t>(width_ - col));
+      std::size_t run = at;
+      while (run < end && data[run] >= 0x20 && data[run] < 0x7F) ++run;
+      if constexpr (kCollect) row.cells.append(buf_.data() + at, run - at);
+      col += static_cast<int>(run - at);
+      pos_ += run - at;
+      at = run;
+      if (at == bufLen_) continue;
+      std::uint8_t b = data[at];
+      if (b >= 0x20 && b < 0x7F) {  // the row is full
+        row.wrapped = true;
+        return Status::kRow;
+      }
+      if (b == '\n') {
+        ++pos_;
+        return Status::kRow;
+      }
+      if (b == '\r') {
+        have = ensure(2);
+        if (have == ByteSource::Status::kData &&
+            buf_[static_cast<std::size_t>(pos_ - bufStart_) + 1] == '\n') {
+          pos_ += 2;
+          return Status::kRow;
+        }
+        if (have == ByteSource::Status::kWait || have == ByteSource::Status::kError) {
+          return stopped(have);
+        }
+      }
+      std::uint8_t glyph = ' ';
+      std::size_t length = 1;
+      if (b >= 0x80 && utf8_) {
+        char32_t cp = 0;
+        int n = -1;
+        for (std::size_t need = 2; n < 0; ++need) {
+          have = ensure(need);
+          std::size_t avail = bufLen_ - static_cast<std::size_t>(pos_ - bufStart_);
+          n = Utf8Length(reinterpret_cast<const std::uint8_t*>(buf_.data()) + (pos_ - bufStart_),
+                         avail, cp);
+          if (n < 0 && have == ByteSource::Status::kEnd) n = 0;
+          if (n < 0 && have != ByteSource::Status::kData) return stopped(have);
+        }
+        if (n == 0) return Status::kInvalid;
+        length = static_cast<std::size_t>(n);
+        glyph = cp437::FromCodePoint(cp).value_or('?');
+      } else if (b >= 0x80) {
+        glyph = b;
+      }
+      if (col == width_) {
+        row.wrapped = true;
+        return Status::kRow;
+      }
+      pos_ += length;
+      if (b == '\t') {
+        do {
+          if constexpr (kCollect) row.cells.push_back(' ');
+          ++col;
+        } while (col % 8 != 0 && col < width_);
+      } else {
+        if constexpr (kCollect) row.cells.push_back(static_cast<char>(glyph));
+        ++col;
+      }
+    }
+  }
+
+ private:
+  // At least `n` bytes buffered from the position, or why not.
+  ByteSource::Status ensure(std::size_t n) {
+    if (pos_ >= bufStart_ && pos_ - bufStart_ + n <= bufLen_) return ByteSource::Status::kData;
+    if (pos_ >= bufStart_ && pos_ - bufStart_ <= bufLen_) {
+      std::size_t keep = bufLen_ - static_cast<std::size_t>(pos_ - bufStart_);
+      std::memmove(buf_.data(), buf_.data() + (pos_ - bufStart_), keep);
+      bufLen_ = keep;
+    } else {
+      bufLen_ = 0;
+    }
+    bufStart_ = pos_;
+    while (bufLen_ < n) {
+      std::size_t count = 0;
+      ByteSource::Status s =
+          source_.readAt(bufStart_ + bufLen_, buf_.data() + bufLen_, kChunk - bufLen_, count);
+      if (s != ByteSource::Status::kData) return s;
+      bufLen_ += count;
+    }
+    return ByteSource::Status::kData;
+  }
+
+  ByteSource& source_;
+  std::uint64_t pos_;
+  std::vector<char> buf_;
+  std::uint64_t bufStart_;
+  std::size_t bufLen_ = 0;
+  bool utf8_;
+  int width_;
+};
+
+bool IsBinary(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t controls = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint8_t b = bytes[i];
+    if (b == 0) return true;
+    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\b' && b != 0x1B) ||
+        b == 0x7F) {
+      ++controls;
+    }
+  }
+  return controls * 20 > size;  // more than one byte in twenty
+}
+
+}  // namespace
+
+std::uint8_t FoldCase(std::uint8_t byte) {
+  return FoldTableOnce()[byte];
+}
+
+std::string TextDocument::Fold(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = static_cast<char>(FoldCase(static_cast<std::uint8_t>(c)));
+  return folded;
+}
+
+TextDocument::TextDocument(ByteSource& source, int width, std::size_t maxCheckpoints)
+    : source_(source),
+      width_(std::max(width, 1)),
+      maxCheckpoints_(std::max<std::size_t>(maxCheckpoints, 2)) {
+  checkpoints_.push_back(0);
+}
+
+void TextDocument::start(const ProgressCheck& progress) {
+  // The first chunk decides the encoding, the byte-order mark and the notice;
+  // once some bytes came, what a pipe has not sent yet is not waited for.
+  std::vector<char> first(kChunk);
+  std::size_t size = 0;
+  bool whole = false;
+  while (size < first.size()) {
+    std::size_t count = 0;
+    ByteSource::Status s = source_.readAt(size, first.data() + size, first.size() - size, count);
+    if (s == ByteSource::Status::kWait) {
+      if (size > 0 || !progress(ReadProgress{0, 0, 0, true})) break;
+      source_.waitForData(100);
+      continue;
+    }
+    if (s != ByteSource::Status::kData) {
+      whole = true;
+      break;
+    }
+    size += count;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.data());
+  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start_ = 3;
+  encoding_ =
+      LooksUtf8(bytes + start_, size - start_, whole) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+  binary_ = IsBinary(bytes, size);
+  checkpoints_.assign(1, start_);
+}
+
+void TextDocument::addCheckpoint(std::uint64_t offset) {
+  checkpoints_.push_back(offset);
+  if (checkpoints_.size() < maxCheckpoints_) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < checkpoints_.size(); i += 2) checkpoints_[kept++] = checkpoints_[i];
+  checkpoints_.resize(kept);
+  spacing_ *= 2;
+}
+
+void TextDocument::switchToCodePage437() {
+  encoding_ = TextEncoding::kCp437;
+  checkpoints_.assign(1, start_);
+  spacing_ = 256;
+  indexedRows_ = 0;
+  complete_ = false;
+}
+
+TextDocument::Reach TextDocument::scan(std::int64_t first, bool partial, const Visit& visit,
+                                       const ProgressCheck& progress) {
+  std::int64_t from = std::min(first, indexedRows_);
+  std::size_t checkpoint = static_cast<std::size_t>(from / spacing_);
+  std::int64_t rowNumber = static_cast<std::int64_t>(checkpoint) * spacing_;
+  RowScanner scanner(source_, checkpoints_[checkpoint], encoding_, width_);
+  TextRow row;
+  std::uint64_t reported = scanner.position();
+  for (;;) {
+    // Rows that only need counting are read without their text.
+    bool counting = rowNumber < first;
+    RowScanner::Status s = counting ? scanner.next<false>(row) : scanner.next<true>(row);
+    if (s == RowScanner::Status::kInvalid) {
+      switchToCodePage437();
+      return Reach::kSwitched;
+    }
+    if (s == RowScanner::Status::kWait) {
+      if (partial) {
+        if (!row.cells.empty() && !counting) visit(rowNumber, row);
+        return Reach::kDone;
+      }
+      ReadProgress p{scanner.position(), source_.knownSize(), indexedRows_, true};
+      if (!progress(p)) return Reach::kStopped;
+      source_.waitForData(100);
+      continue;
+    }
+    if (s == RowScanner::Status::kEnd || s == RowScanner::Status::kError) {
+      if (s == RowScanner::Status::kError) readError_ = source_.error();
+      if (rowNumber >= indexedRows_) {
+        indexedRows_ = rowNumber;
+        complete_ = true;
+      }
+      return Reach::kDone;
+    }
+    if (rowNumber == indexedRows_) {
+      ++indexedRows_;
+      if (indexedRows_ % spacing_ == 0) addCheckpoint(scanner.position());
+    }
+    if (!counting && !visit(rowNumber, row)) return Reach::kDone;
+    ++rowNumber;
+    if (scanner.position() - reported >= kProgressBytes) {
+      reported = scanner.position();
+      if (!progress(ReadProgress{reported, source_.knownSize(), indexedRows_, false})) {
+        return Reach::kStopped;
+      }
+    }
+  }
+}
+
+TextDocument::Reach TextDocument::reach(std::int64_t rows, const ProgressCheck& progress) {
+  for (;;) {
+    if (complete_ || indexedRows_ >= rows) return Reach::kDone;
+    // Every row before `rows` is counted without its text.
+    Reach r = scan(
+        rows, false, [](std::int64_t, const TextRow&) { return false; }, progress);
+    if (r == Reach::kStopped) return r;
+  }
+}
+
+std::vector<TextRow> TextDocument::rows(std::int64_t first, int count) {
+  std::vector<TextRow> out;
+  if (count <= 0 || first < 0) return out;
+  auto none = [](const ReadProgress&) { return false; };
+  Reach r = scan(
+      first, true,
+      [&](std::int64_t, const TextRow& row) {
+        out.push_back(row);
+        return static_cast<int>(out.size()) < count;
+      },
+      none);
+  if (r == Reach::kSwitched) out.clear();
+  return out;
+}
+
+namespace {
+
+void FoldInto(std::string_view cells, std::string& folded) {
+  const std::array<std::uint8_t, 256>& table = FoldTableOnce();
+  folded.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    folded[i] = static_cast<char>(table[static_cast<std::uint8_t>(cells[i])]);
+  }
+}
+
+// Every column where `needle` starts in the folded row, which the folded
+// `next` continues when the row is wrapped.
+std::vector<int> FoldedMatches(const std::string& row, bool wrapped, const std::string* next,
+                               std::string_view needle) {
+  std::vector<int> columns;
+  for (std::size_t at = row.find(needle); at != std::string::npos; at = row.find(needle, at + 1)) {
+    columns.push_back(static_cast<int>(at));
+  }
+  std::size_t n = needle.size();
+  if (!wrapped || next == nullptr || n < 2 || next->empty()) return columns;
+  // Matches that begin in the row's last n - 1 columns and end in the next.
+  thread_local std::string joint;
+  std::size_t from = row.size() >= n - 1 ? row.size() - (n - 1) : 0;
+  joint.assign(row, from);
+  joint.append(*next, 0, n - 1);
+  for (std::size_t at = joint.find(needle); at != std::string::npos && from + at < row.size();
+       at = joint.find(needle, at + 1)) {
+    if (from + at + n > row.size()) columns.push_back(static_cast<int>(from + at));
+  }
+  return columns;
+}
+
+// The rows of a search, each folded once: the one before and the one read.
+struct FoldedPair {
+  std::string previous, current;
+  bool previousWrapped = false;
+  std::int64_t previousRow = -1;
+  void advance(std::int64_t row, bool wrapped) {
+    std::swap(previous, current);
+    previousWrapped = wrapped;
+    previousRow = row;
+  }
+};
+
+}  // namespace
+
+std::vector<int> TextDocument::MatchesIn(const TextRow& row, const TextRow* next,
+                                         std::string_view foldedNeedle) {
+  if (foldedNeedle.empty()) return {};
+  std::string folded, nextFolded;
+  FoldInto(row.cells, folded);
+  if (next != nullptr) FoldInto(next->cells, nextFolded);
+  return FoldedMatches(folded, row.wrapped, next != nullptr ? &nextFolded : nullptr, foldedNeedle);
+}
+
+TextDocument::Reach TextDocument::find(std::string_view needle, TextPosition from, bool backward,
+                                       bool& found, TextPosition& match,
+                                       const ProgressCheck& progress) {
+  found = false;
+  std::string folded = Fold(needle);
+  if (folded.empty()) return Reach::kDone;
+  for (;;) {
+    Reach r = backward ? findBackward(folded, from, found, match, progress)
+                       : findForward(folded, from, found, match, progress);
+    if (r != Reach::kSwitched) return r;
+  }
+}
+
+TextDocument::Reach TextDocument::findForward(const std::string& needle, TextPosition from,
+                                              bool& found, TextPosition& match,
+                                              const ProgressCheck& progress) {
+  // Each row is matched once the next one (its continuation) is read; the
+  // second pass, from the top, ends where the first began.
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    FoldedPair rows;
+    auto check = [&](const std::string* next) {
+      if (rows.previousRow < 0) return false;
+      for (int column : FoldedMatches(rows.previous, rows.previousWrapped, next, needle)) {
+        TextPosition at{rows.previousRow, column};
+        if (pass == 0 ? !(at < from) : at < from) {
+          found = true;
+          match = at;
+          return true;
+        }
+      }
+      return false;
+    };
+    Reach r = scan(
+        pass == 0 ? from.row : 0, false,
+        [&](std::int64_t rowNumber, const TextRow& row) {
+          FoldInto(row.cells, rows.current);
+          if (check(&rows.current)) return false;
+          if (pass == 1 && rowNumber > from.row) return false;
+          rows.advance(rowNumber, row.wrapped);
+          return true;
+        },
+        progress);
+    if (r != Reach::kDone) return r;
+    if (!found) check(nullptr);
+  }
+  return Reach::kDone;
+}
+
+TextDocument::Reach TextDocument::lastMatchIn(const std::string& needle, std::int64_t first,
+                                              std::int64_t last, TextPosition limit, bool& found,
+                                              TextPosition& match, const ProgressCheck& progress) {
+  FoldedPair rows;
+  auto check = [&](const std::string* next) {
+    if (rows.previousRow < 0) return;
+    for (int column : FoldedMatches(rows.previous, rows.previousWrapped, next, needle)) {
+      TextPosition at{rows.previousRow, column};
+      if (at < limit) {
+        found = true;
+        match = at;
+      }
+    }
+  };
+  bool ended = true;
+  Reach r = scan(
+      first, false,
+      [&](std::int64_t rowNumber, const TextRow& row) {
+        FoldInto(row.cells, rows.current);
+        check(&rows.current);
+        if (rowNumber > last) {
+          ended = false;
+          return false;
+        }
+        rows.advance(rowNumber, row.wrapped);
+        return true;
+      },
+      progress);
+  if (r != Reach::kDone) return r;
+  if (ended) check(nullptr);
+  return Reach::kDone;
+}
+
+TextDocument::Reach TextDocument::findBackward(const std::string& needle, TextPosition from,
+                                               bool& found, TextPosition& match,
+                                               const ProgressCheck& progress) {
+  // Block by block of the index, from the one that holds `from` to the top;
+  // then the whole text is counted, and the blocks from the end back to it.
+  std::int64_t block = from.row / spacing_;
+  for (std::int64_t b = block; b >= 0; --b) {
+    std::int64_t first = b * spacing_;
+    Reach r = lastMatchIn(needle, first, std::min(from.row, first + spacing_ - 1), from, found,
+                          match, progress);
+    if (r != Reach::kDone || found) return r;
+  }
+  Reach r = reach(INT64_MAX, progress);
+  if (r != Reach::kDone) return r;
+  TextPosition end{INT64_MAX, 0};
+  // The count may have thinned the index: blocks are counted anew.
+  for (std::int64_t b = (indexedRows_ - 1) / spacing_; b >= from.row / spacing_ && b >= 0; --b) {
+    std::int64_t first = b * spacing_;
+    std::int64_t last = first + spacing_ - 1;
+    r = lastMatchIn(needle, std::max(first, from.row), last, end, found, match, progress);
+    if (r != Reach::kDone) return r;
+    if (found) return (match < from) ? (found = false, Reach::kDone) : Reach::kDone;
+  }
+  return Reach::kDone;
+}
