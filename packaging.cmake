@@ -21,7 +21,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${ZELM_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-and-mouse menu shell for text terminals")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A menu shell on an 80 x 25 text screen: menu items run programs,\nlinked items open documents, with a command window, a screen blanker\nand a help viewer. Menu files of the DOS program are read unchanged.")
+    "A menu shell on an 80 x 25 text screen: menu items run programs,\nlinked items open documents, with a command window, a screen blanker\nand a help viewer. Menu files of the DOS program are read unchanged.\nDOS text programs run in the terminal on its own PC, zelmdos.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

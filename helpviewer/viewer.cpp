@@ -155,12 +155,20 @@ bool Viewer::progress(const ReadProgress& p) {
   if (now - lastProgressMs_ >= 100 || lastProgressMs_ == 0) {
     lastProgressMs_ = now == 0 ? 1 : now;
     std::string line = p.waiting ? " Waiting for the input" : " Reading";
+    // Appended piece by piece: GCC 12 misreads "text" + std::string in
+    // optimised builds.
     if (p.size > 0) {
-      line += " " + std::to_string(std::min<std::uint64_t>(100, p.bytes * 100 / p.size)) + "%";
+      line += ' ';
+      line += std::to_string(std::min<std::uint64_t>(100, p.bytes * 100 / p.size));
+      line += '%';
     } else {
-      line += ", " + std::to_string(p.bytes >> 20) + " MB";
+      line += ", ";
+      line += std::to_string(p.bytes >> 20);
+      line += " MB";
     }
-    line += ", line " + std::to_string(p.rows) + "; any key stops ";
+    line += ", line ";
+    line += std::to_string(p.rows);
+    line += "; any key stops ";
     crt_.fillRect(WindowRect{1, 25, 80, 25}, Cell{' ', 0x07});
     crt_.fastWrite(line, 25, 2, colours_.place);
     crt_.flush();

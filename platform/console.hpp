@@ -41,6 +41,7 @@ struct MouseState {
   int col = 41;
   std::uint8_t buttons = 0;           // held now: bit 0 left, bit 1 right, bit 2 middle
   std::array<int, 3> presses{};       // presses since the last PressCount query
+  std::array<int, 3> releases{};      // releases, counted as the presses are
   int showLevel = -1;                 // the software cursor is drawn while >= 0
   std::uint16_t screenMask = 0xFFFF;  // software text cursor: cell AND screen, XOR cursor
   std::uint16_t cursorMask = 0x7700;

@@ -112,3 +112,34 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
   cleanup::WriteEndNotes();
   return status;
 }
+
+int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& program) {
+  std::vector<std::string> env = HostEnvironment();
+  MachineSettings settings;
+  std::string error;
+  if (!ReadMachineSettings(env, settings, error)) {
+    std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    return 2;
+  }
+  cleanup::InstallSignalHandlers();
+  dos::Dos services(settings.drives, OwnProgramPath(name), WorkingDirectory(), env);
+  std::unique_ptr<TerminalConsole> console;
+  auto open = [&](std::string& message) -> TerminalConsole* {
+    if (console) return console.get();
+    const char* noColor = std::getenv("NO_COLOR");
+    bool noColour = noColor != nullptr && noColor[0] != '\0';
+    TerminalCapabilities caps = ReadTerminalCapabilities();
+    const char* term = std::getenv("TERM");
+    if (!CanDrawScreen(term, caps)) {
+      message = "the terminal (TERM=" + Printable(term) + ") cannot address the cursor";
+      return nullptr;
+    }
+    int driver = AdapterDriverNumber(settings, noColour, caps.colours);
+    console = OpenTerminalConsole(driver == 5 || driver == 7, caps, message);
+    return console.get();
+  };
+  PcHostSession session{settings, services, open, [] { cleanup::StopAsJob(); }};
+  int status = program(session);
+  console.reset();
+  return status;
+}

@@ -86,6 +86,7 @@ void ScriptedConsole::applyNonKeys() {
         events_.pop_front();
         return;
       case Event::Kind::kRelease:
+        if (mouse_.buttons & (1u << e.a)) ++mouse_.releases[static_cast<std::size_t>(e.a)];
         mouse_.buttons &= static_cast<std::uint8_t>(~(1u << e.a));
         break;
       case Event::Kind::kDelay:

@@ -38,6 +38,7 @@ TREE = {
     "helpviewer/main.cpp": ["<unistd.h>", "platform/terminal/terminal_console.hpp",
                             "helpviewer/viewer.hpp"],
     "helpviewer/viewer.hpp": ["platform/toolkit/crt.hpp"],
+    "dospc/pc.cpp": ["<unicorn/unicorn.h>"],  # the CPU engine's one user
     "tests/anything_tests.cpp": ["<unistd.h>", "platform/terminal/key_decoder.hpp"],
 }
 
@@ -60,6 +61,8 @@ MUTATIONS = [
      "the program folder dospc/ includes"),
     ("a new program folder includes a host header", "dospc/cpu.cpp", "<sys/mman.h>",
      "host header <sys/mman.h>"),
+    ("the CPU engine's header beyond its one file", "dospc/cpu.cpp", "<unicorn/unicorn.h>",
+     "host header <unicorn/unicorn.h>"),
     ("the shell includes a program", "items/maker.cpp", "helpviewer/viewer.hpp",
      "the shell includes the program folder helpviewer/"),
     ("a module cycle of its own", "swap/swap.hpp", "swap/swap_store.hpp",

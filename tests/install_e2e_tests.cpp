@@ -14,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+// What an install puts in bin/: the shell, the help viewer, the PC for DOS programs.
+const std::set<std::string> kInstalledPrograms = {"zavivoz", "zelm", "zelmdos"};
 
 std::set<std::string> Names(const fs::path& directory) {
   std::set<std::string> names;
@@ -69,7 +71,9 @@ TEST_F(Installed, FirstStartMakesTheMenusInTheUsersDataDirectoryAndNothingBeside
   ASSERT_EQ(examples,
             (std::set<std::string>{"LS.ZLM", "SH(EXIT).ZLM", "TOP(Q).ZLM", "VI(ZZ).ZLM"}));
   std::set<std::string> bin = Names(root / "prefix/bin");
-  EXPECT_EQ(bin, (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(bin, kInstalledPrograms);
+  EXPECT_EQ(Names(root / "prefix/share/man/man1"),
+            (std::set<std::string>{"zavivoz.1.gz", "zelm.1.gz", "zelmdos.1.gz"}));
 
   TmuxSession t(command(), (root / "work").string());
   ASSERT_TRUE(t.started());
@@ -109,7 +113,7 @@ TEST_F(Installed, UnderTheUsersOwnPrefixAHomeThatCannotBeUsedFallsBackToTheSeede
   EXPECT_TRUE(t.waitFor("SH(EXIT)")) << t.screen();
   fs::path menus = prefix / "share/zelmmenu";
   EXPECT_EQ(Names(menus), Names(prefix / "share/zelmmenu-examples"));
-  EXPECT_EQ(Names(prefix / "bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+  EXPECT_EQ(Names(prefix / "bin"), kInstalledPrograms);
   EXPECT_EQ(read(root / "work/err"), "");  // nothing while the screen shows
   t.sendKeys("Escape");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
@@ -166,7 +170,7 @@ TEST_F(Installed, AHomeUnderANameWithoutACodePage437FormIsTheUsersMenuDirectory)
     t.sendKeys("Escape");
     t.sendKeys("Escape");
     EXPECT_EQ(t.waitExit(), 1);
-    EXPECT_EQ(Names(root / "prefix/bin"), (std::set<std::string>{"zavivoz", "zelm"}));
+    EXPECT_EQ(Names(root / "prefix/bin"), kInstalledPrograms);
   }
 }
 

@@ -391,6 +391,40 @@ TEST_F(TerminalConsoleTest, StopGivesTheTerminalBackAsFound) {
   EXPECT_EQ(now.c_cc[VMIN], original.c_cc[VMIN]);
 }
 
+// A program's last screen, left behind as text: rows down to the last one
+// with a character, trailing blanks dropped, blanks between rows kept.
+TEST(ScreenText, RowsDownToTheLastOneWritten) {
+  VideoMemory video;
+  video.clear(0x1F);
+  EXPECT_EQ(ScreenAsText(video, true), "");
+  video.at(1, 1) = Cell{'C', 0x07};
+  video.at(1, 2) = Cell{':', 0x07};
+  video.at(3, 2) = Cell{0xC4, 0x4E};  // a line character
+  video.at(3, 3) = Cell{0, 0x07};     // character 0 is a blank
+  video.at(3, 4) = Cell{'x', 0x07};
+  EXPECT_EQ(ScreenAsText(video, true), "C:\r\n\r\n \xE2\x94\x80 x\r\n");
+  EXPECT_EQ(ScreenAsText(video, false), "C:\r\n\r\n - x\r\n");
+  video.mode = 1;  // 40 columns: the cells past them are not shown
+  video.at(5, 60) = Cell{'z', 0x07};
+  EXPECT_EQ(ScreenAsText(video, false), "C:\r\n\r\n - x\r\n");
+}
+
+TEST_F(TerminalConsoleTest, TextKeptAtEndFollowsTheLeavingModes) {
+  start();
+  drain();
+  console->video().at(1, 1) = Cell{'o', 0x1E};
+  console->video().at(1, 2) = Cell{'k', 0x1E};
+  console->keepTextAtEnd();
+  console->stop();
+  TerminalOptions xterm;
+  xterm.xterm = true;
+  std::string left = drain();
+  std::string leave = ModesFor(xterm).leave;
+  ASSERT_GE(left.size(), leave.size());
+  EXPECT_EQ(left.substr(left.size() - 4), "ok\r\n");  // plain text, after the modes
+  EXPECT_NE(left.find(leave), std::string::npos);
+}
+
 TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   start();
   console->video().at(4, 4) = Cell{'W', 0x1E};
@@ -558,6 +592,7 @@ TEST_F(TerminalConsoleTest, MouseReportsUpdateTheDriverState) {
   console->delayMs(30);
   EXPECT_EQ(m.buttons, 2);  // left released, right held
   EXPECT_EQ(m.presses[1], 1);
+  EXPECT_EQ(m.releases, (std::array<int, 3>{1, 0, 0}));
   EXPECT_EQ(m.row, 25);  // outside the screen on a larger terminal: at its edge
   EXPECT_EQ(m.col, 80);
 

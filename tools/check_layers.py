@@ -11,7 +11,8 @@ tools/ are not checked.
 1. Host headers (POSIX, the C library's <*.h>, terminfo, any <dir/name>)
    appear only in platform/host/, platform/terminal/, platform/dos/, the
    machine and its composition root, and a program folder's main.cpp (that
-   program's composition root): everything else sees DOS paths, CP437 bytes,
+   program's composition root), and the library headers LIBRARY_HEADER_FILES
+   names in the one file each: everything else sees DOS paths, CP437 bytes,
    cells and BIOS keys.
 2. Each of the platform's folders includes only the folders PLATFORM_LAYERS
    lists for it: the DOS services, the terminal, memory and the toolkit are
@@ -35,6 +36,11 @@ APPLICATION = ["startup", "config", "mainmenu", "items", "run", "swap", "links",
                "screen"]
 NOT_CHECKED = ["tests", "fuzz", "bench", "tools", "docs"]
 HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/machine"]
+# Library headers that one file of a program may include besides its main.cpp,
+# and why: the file that is that library's only user.
+LIBRARY_HEADER_FILES = {
+    ("dospc/pc.cpp", "unicorn/unicorn.h"): "the PC's CPU is the Unicorn engine; pc.cpp alone drives it",
+}
 
 # What each of the platform's folders may include besides itself. "platform"
 # is the interfaces at its root (console, keys, Pascal strings, code page
@@ -142,7 +148,8 @@ def include_problems(path, folder, kind, name, programs):
     if kind == "<":
         if not is_host_header(name):
             return []
-        allowed = folder in HOST_HEADER_FOLDERS or (is_program and path == f"{top}/main.cpp")
+        allowed = (folder in HOST_HEADER_FOLDERS or (is_program and path == f"{top}/main.cpp")
+                   or (path, name) in LIBRARY_HEADER_FILES)
         if allowed:
             return []
         return [f"host header <{name}> outside " + " and ".join(HOST_HEADER_FOLDERS)

@@ -28,6 +28,7 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kNotEnoughMemory = 8,
     kBadFormat = 11,
     kInvalidDrive = 15,
+    kCurrentDirectory = 16,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
@@ -51,6 +52,8 @@ constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attr
 
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
+// Where a seek counts from.
+enum class SeekFrom : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
 
 // A file handle: the host descriptor behind it. -1 is no file.
 using Handle = int;
@@ -59,6 +62,7 @@ struct FindData {
   std::string name;  // upper case, as DOS gives it back
   std::uint8_t attributes = 0;
   std::uint32_t size = 0;
+  std::uint16_t date = 0, time = 0;  // last written, packed as DOS keeps them
   // Search state, owned by the platform.
   std::vector<std::pair<std::string, std::string>> pending;  // host name, DOS name
   std::string directory;
@@ -151,6 +155,11 @@ class Dos {
   // Changes directory; a leading "X:" also selects that drive (the run-time's
   // ChDir). "X:" alone only selects the drive.
   Error changeDirectory(std::string_view dosPath);
+  // A new directory, owner-only; kAccessDenied when the name exists.
+  Error makeDirectory(std::string_view dosPath);
+  // Removes an empty directory; a drive's current directory is refused
+  // (kCurrentDirectory), a non-empty one is kAccessDenied.
+  Error removeDirectory(std::string_view dosPath);
   // Free space of a drive in bytes; -1 for an invalid drive.
   std::int64_t freeSpace(std::uint8_t drive) const;
 
@@ -207,7 +216,8 @@ class Dos {
 
   // --- Files by handle -------------------------------------------------------
   // Opened and created files are not inherited by children. New files are
-  // readable and writable by their owner only.
+  // readable and writable by their owner only. A created file is held for
+  // this Dos alone while it is open: other shells cannot open it, this Dos can.
   Error open(std::string_view path, OpenMode mode, Handle& handle);
   // Whether the file `path` names lies on a medium mounted read-only (a CD,
   // a read-only share): nothing on it can be written, whatever its attributes.
@@ -217,6 +227,17 @@ class Dos {
   Error write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
   Error seek(Handle handle, std::uint32_t offset);
   Error fileSize(Handle handle, std::uint32_t& size);
+  // Moves the file pointer and gives the new position, counted in 32 bits as
+  // DOS counts it: a place before the start wraps round to near 4 GB.
+  Error seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t& position);
+  // Makes the file end at the file pointer (shorter or, with zeros, longer).
+  Error truncateHere(Handle handle);
+  // A second handle on the same open file: they share the file pointer.
+  Error duplicate(Handle handle, Handle& copy);
+  // The date and time the file was last written, packed as DOS keeps them,
+  // and setting them.
+  Error fileTime(Handle handle, std::uint16_t& date, std::uint16_t& time);
+  Error setFileTime(Handle handle, std::uint16_t date, std::uint16_t time);
   Error flush(Handle handle);  // data on the medium
   Error close(Handle handle);
 
@@ -317,6 +338,10 @@ class Dos {
     int cleanupSlot = -1;
   };
   std::map<Handle, Replacement> replacements_;
+  // Files this Dos created and holds for itself alone, while open: opening
+  // one of them again is no sharing with another shell.
+  std::vector<Handle> created_;
+  bool createdHere(Handle fd) const;
   // Locks held: the host file's device and inode to the lock's descriptor
   // and how many holders it has.
   struct HeldLock {

@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -291,7 +292,7 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   if (fd < 0) return PathError(errno);
   // A file another shell holds for itself alone (its swap file, a file it is
   // writing) is in use: DOS refuses to share it.
-  if (host_files::DeniedElsewhere(fd)) {
+  if (host_files::DeniedElsewhere(fd) && !createdHere(fd)) {
     ::close(fd);
     return Error::kAccessDenied;
   }
@@ -333,6 +334,7 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
     (void)::fsetxattr(fd, kAttributeName, text, static_cast<std::size_t>(length), 0);
   }
   if (attributes & attr::kReadOnly) ::fchmod(fd, 0400);
+  created_.push_back(fd);
   handle = fd;
   return Error::kOk;
 }
@@ -451,7 +453,20 @@ Error Dos::flush(Handle handle) {
   return Error::kOk;
 }
 
+bool Dos::createdHere(Handle fd) const {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return false;
+  for (Handle held : created_) {
+    struct stat st {};
+    if (::fstat(held, &st) == 0 && st.st_dev == opened.st_dev && st.st_ino == opened.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Error Dos::close(Handle handle) {
+  created_.erase(std::remove(created_.begin(), created_.end(), handle), created_.end());
   // The descriptor is given back also when a fault is injected, so that a test
   // of a failing close leaks nothing.
   Error injected = consult(FaultOp::kClose);

@@ -118,6 +118,7 @@ Error Dos::findNext(FindData& data) {
     if ((attributes & kNeedMask & ~data.mask) != 0) continue;
     data.name = seen;
     data.attributes = attributes;
+    host::PackDosTime(st.st_mtime, data.date, data.time);
     data.size = S_ISDIR(st.st_mode) ? 0
                 : st.st_size > static_cast<off_t>(UINT32_MAX)
                     ? UINT32_MAX

@@ -78,6 +78,12 @@ using host_files::Normalize;
 // closer meaning.
 Error FromErrno(int error, Error otherwise);
 
+// A host time (seconds since 1970) as DOS packs a file's date and time, in
+// local time: years before 1980 show as 1980-01-01 0:00, after 2107 as 2107.
+void PackDosTime(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time);
+// The host time of a packed DOS date and time, read as local time; nothing
+// for a date or time that does not exist (month 13, 25 o'clock).
+std::optional<std::int64_t> UnpackDosTime(std::uint16_t date, std::uint16_t time);
 // Whether a host file has 4 GiB or more: too big for a DOS file.
 inline bool BeyondDosSize(const struct ::stat& st) {
   return st.st_size > static_cast<decltype(st.st_size)>(UINT32_MAX);

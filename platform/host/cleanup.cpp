@@ -271,6 +271,10 @@ void SetInterruptsHeld(bool held) {
   g_storage.interruptsHeld = held ? 1 : 0;
 }
 
+void StopAsJob() {
+  raise(SIGTSTP);
+}
+
 void AddEndNote(std::string_view line) {
   std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
   if (used + line.size() + 1 > kEndNoteBytes) return;

@@ -62,6 +62,12 @@ void SetTerminalReenter(std::string_view bytes, const void* termiosRaw);
 // the terminal after the shell has gone.
 void SetChild(int pid);
 
+// Stops the process as a job, as Ctrl+Z does to a program in cooked mode:
+// the terminal is given back first and taken again once the job goes on
+// (then TakeResize() reports true, so the whole screen is drawn). Nothing
+// happens when stops are ignored.
+void StopAsJob();
+
 // True once after the terminal's size changed (SIGWINCH, only recorded).
 bool TakeResize();
 // While held, SIGINT and SIGQUIT are only noted: a child has the terminal and

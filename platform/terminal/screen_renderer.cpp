@@ -323,3 +323,28 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
   leaveAlternate(out);
   placeCursor(video, width, out);
 }
+
+std::string ScreenAsText(const VideoMemory& video, bool utf8) {
+  auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0; };
+  int last = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= video.columns(); ++c) {
+      if (!blank(video.at(r, c).ch)) last = r;
+    }
+  }
+  std::string out;
+  for (int r = 1; r <= last; ++r) {
+    int end = video.columns();
+    while (end > 0 && blank(video.at(r, end).ch)) --end;
+    for (int c = 1; c <= end; ++c) {
+      std::uint8_t ch = video.at(r, c).ch;
+      if (utf8) {
+        out += cp437::ToUtf8(ch);
+      } else {
+        out += cp437::AsciiLookAlike(ch);
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}

@@ -49,6 +49,11 @@ struct Charset {
 Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
                          std::string_view enacs = {});
 
+// The screen as plain lines of text, for the normal screen after a program
+// has ended: the rows down to the last one with a character on it, each
+// without its trailing blanks, in UTF-8 or (utf8 false) ASCII look-alikes.
+std::string ScreenAsText(const VideoMemory& video, bool utf8);
+
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(bool monochrome, Charset charset = {})

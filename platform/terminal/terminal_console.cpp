@@ -178,7 +178,8 @@ void TerminalConsole::stop() {
     // before the shell took the screen, below what a child left.
     takeScreenBack();
     if (keepScreen_) flush();
-    leaveModes();
+    // The text goes out while output is still raw, exactly as made.
+    leaveModes(keepText_ ? ScreenAsText(video_, options_.charset.utf8) : std::string());
     if (keepScreen_) drawOnNormalScreen();
   }
   cleanup::SetInterruptsHeld(false);
@@ -211,8 +212,9 @@ bool TerminalConsole::enterModes(std::string& error) {
   return true;
 }
 
-void TerminalConsole::leaveModes() {
+void TerminalConsole::leaveModes(std::string_view normalScreenText) {
   writeAll(modes_.leave);
+  writeAll(normalScreenText);
   tcsetattr(inFd_, TCSADRAIN, &saved_->cooked);
   cleanup::ClearTerminalRestore();
 }
@@ -445,10 +447,11 @@ void TerminalConsole::applyMouse(const MouseEvent& event) {
       ++mouse_.presses[static_cast<std::size_t>(event.button)];
       break;
     case MouseAction::kRelease:
-      if (event.button < 0) {
-        mouse_.buttons = 0;
-      } else {
-        mouse_.buttons &= static_cast<std::uint8_t>(~(1u << event.button));
+      for (int b = 0; b < 3; ++b) {
+        bool released = (event.button < 0 || event.button == b) && (mouse_.buttons & (1u << b));
+        if (!released) continue;
+        ++mouse_.releases[static_cast<std::size_t>(b)];
+        mouse_.buttons &= static_cast<std::uint8_t>(~(1u << b));
       }
       break;
     case MouseAction::kWheelUp:

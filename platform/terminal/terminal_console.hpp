@@ -81,13 +81,16 @@ class TerminalConsole : public Console {
   void bell() override;
   void videoModeSet() override;
   void keepScreenAtEnd() override { keepScreen_ = true; }
+  // When the console stops, the screen is left on the normal screen as plain
+  // lines of text, as a program's output that the user's prompt follows.
+  void keepTextAtEnd() { keepText_ = true; }
 
   TerminalSize size() const { return size_; }
 
  private:
   struct Saved;
   bool enterModes(std::string& error);
-  void leaveModes();
+  void leaveModes(std::string_view normalScreenText = {});
   // Draws the video memory on the normal screen, the cursor where it is.
   void drawOnNormalScreen();
   // Waits up to timeout_ms (-1: no limit) for input or a resize, and decodes
@@ -109,6 +112,7 @@ class TerminalConsole : public Console {
   bool started_ = false;
   bool suspended_ = false;
   bool keepScreen_ = false;
+  bool keepText_ = false;
   // After a child: the device still shows the child's screen, and only what
   // the shell changes since is drawn over it, until the shell takes the
   // screen back (a mode set, or a redraw of much of the screen).

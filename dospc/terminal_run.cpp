@@ -1,0 +1,99 @@
+#include "dospc/terminal_run.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "dospc/bios.hpp"
+#include "dospc/bios_on_pc.hpp"
+#include "dospc/pc.hpp"
+#include "dospc/processes.hpp"
+
+namespace dospc {
+
+namespace {
+
+// What a DOS program's environment holds: the command processor, the path
+// and the prompt in DOS form, and nothing else of the host's.
+std::vector<std::string> ProgramEnvironment(const dos::Dos& dos) {
+  std::vector<std::string> variables;
+  bool prompt = false;
+  for (const std::string& v : dos.environment()) {
+    for (const char* name : {"COMSPEC=", "PATH=", "PROMPT="}) {
+      if (v.rfind(name, 0) == 0) variables.push_back(v);
+    }
+    prompt = prompt || v.rfind("PROMPT=", 0) == 0;
+  }
+  if (!prompt) variables.push_back("PROMPT=$P$G");
+  return variables;
+}
+
+// The whole program file, read through the DOS layer as the program would.
+bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uint8_t>& file,
+                 std::string& error) {
+  dos::Handle handle = -1;
+  if (dos.open(dosName, dos::OpenMode::kRead, handle) != dos::Error::kOk) {
+    error = dosName + ": cannot be read";
+    return false;
+  }
+  std::uint32_t size = 0;
+  bool ok = dos.fileSize(handle, size) == dos::Error::kOk;
+  // More than the PC's memory cannot be a program that runs; the loader
+  // says so with the size it sees.
+  constexpr std::uint32_t kLargest = 0xA0000;
+  file.resize(std::min(size, kLargest + 1));
+  std::uint32_t done = 0;
+  ok = ok && dos.read(handle, file.data(), static_cast<std::uint32_t>(file.size()), done) ==
+                 dos::Error::kOk;
+  dos::BestEffort(dos.close(handle));  // only read: nothing is lost
+  file.resize(done);
+  if (!ok) error = dosName + ": cannot be read";
+  return ok;
+}
+
+}  // namespace
+
+TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
+                              const std::string& tail, const std::function<void()>& stopAsJob) {
+  TerminalOutcome outcome;
+  LoadRequest request;
+  request.dosName = dosName;
+  request.tail = tail;
+  request.variables = ProgramEnvironment(dos);
+  std::string error;
+  if (!ReadProgram(dos, dosName, request.file, error)) {
+    return TerminalOutcome{kAbnormalStatus, "error: " + error};
+  }
+  auto memory = std::make_unique<Memory>();
+  Pc pc(*memory);
+  if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
+  Bios bios(*memory, console);
+  bios.onStopKey = stopAsJob;
+  PcBiosCpu cpu(pc);
+  DosProcesses processes(pc, dos, bios);
+  processes.install();
+  InstallBios(pc, bios, cpu);
+  bios.start();
+  LoadFailure failure = processes.start(request);
+  if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
+
+  PcEnding ending = pc.run(processes.startRegisters());
+  bios.present();
+  switch (bios.ending()) {
+    case BiosEnding::kQuitKey:
+      return TerminalOutcome{kQuitStatus, ""};
+    case BiosEnding::kGraphics:
+      return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
+                                                  ? "error: the program needs a graphics screen"
+                                                  : "graphics"};
+    case BiosEnding::kNone:
+      break;
+  }
+  if (ending == PcEnding::kFault) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
+  if (!processes.endMessage().empty())
+    return TerminalOutcome{processes.exitCode(), "error: " + processes.endMessage()};
+  outcome.status = processes.exitCode();
+  return outcome;
+}
+
+}  // namespace dospc

@@ -1,0 +1,128 @@
+// Programs of the corpus that use the BIOS run on the whole PC and its BIOS,
+// drawn on a console whose clock moves only when the PC waits: the screen,
+// the keys, a hooked keyboard vector, the timer chain and the mouse.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "dospc/terminal_run.hpp"
+#include "support/temp_drive.hpp"
+
+namespace {
+
+// Keys from a list, time that passes when the PC sleeps (and a little with
+// every look at the keys, so that a busy program sees the clock move), the
+// mouse as a test sets it. It never waits and never throws: a program that
+// waits for a key the list does not hold is ended with Ctrl+\.
+class VirtualConsole : public Console {
+ public:
+  std::deque<BiosKey> keys;
+  std::string shown(int row) const {
+    std::string out;
+    for (const Cell& c : shown_[static_cast<std::size_t>(row - 1)]) out += static_cast<char>(c.ch);
+    return out;
+  }
+  Cell shownCell(int row, int col) const { return shown_[row - 1][col - 1]; }
+
+  void flush() override { shown_ = video_.cells; }
+  bool keyWaiting() override {
+    now_ += 1;
+    if (keys.empty() && ++idle_ > kIdleLimit) keys.push_back(BiosKey{0x2B, 0x1C});
+    return !keys.empty();
+  }
+  BiosKey readKey() override {
+    BiosKey k = keys.empty() ? BiosKey{0x2B, 0x1C} : keys.front();
+    if (!keys.empty()) keys.pop_front();
+    idle_ = 0;
+    return k;
+  }
+  bool waitEvent(int timeout_ms) override {
+    now_ += static_cast<std::uint64_t>(timeout_ms < 0 ? 0 : timeout_ms);
+    return keyWaiting();
+  }
+  std::uint64_t nowMs() override { return now_; }
+  void delayMs(int ms) override { now_ += static_cast<std::uint64_t>(ms); }
+  LocalTime localTime() override { return LocalTime{}; }
+  void suspend() override {}
+  void resume() override {}
+
+ private:
+  static constexpr int kIdleLimit = 400;
+  std::uint64_t now_ = 1000;
+  int idle_ = 0;
+  decltype(VideoMemory::cells) shown_{};
+};
+
+class BiosPrograms : public TempDrive {
+ protected:
+  dospc::TerminalOutcome run(const std::string& name, const std::string& tail = "") {
+    std::ifstream in(std::string(ZELM_DOS_CORPUS) + "/" + name, std::ios::binary);
+    write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    return dospc::RunInTerminal(console, *dos, "D:\\" + name, tail, [this] { ++stops; });
+  }
+  std::string row(int n) { return console.shown(n); }
+  VirtualConsole console;
+  int stops = 0;
+};
+
+TEST_F(BiosPrograms, VideoServicesAndDirectWritesReachTheScreen) {
+  dospc::TerminalOutcome out = run("VIDEO.COM");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 6);  // the teletype's cursor ended on row 6
+  EXPECT_EQ(row(1).substr(0, 3), "ABC");
+  EXPECT_EQ(console.shownCell(1, 2), (Cell{'B', 0x2F}));
+  EXPECT_EQ(console.shownCell(2, 80), (Cell{'Z', 0x4F}));
+  // "hello" on row 5 was scrolled away inside the window; "world" moved up.
+  EXPECT_EQ(row(6).substr(0, 6), "world ");
+  EXPECT_EQ(console.shownCell(6, 1).attr, 0x07);
+  EXPECT_EQ(row(7).substr(0, 5), "     ");
+  EXPECT_EQ(console.shownCell(7, 1).attr, 0x17);
+}
+
+TEST_F(BiosPrograms, KeysComeThroughInt16WithTheirScanCodes) {
+  console.keys = {keys::Char('a'), keys::kF1, keys::kUp};
+  dospc::TerminalOutcome out = run("KEYS.COM");
+  EXPECT_EQ(out.status, 0);  // nothing left in the buffer
+  EXPECT_EQ(row(1).substr(0, 15), "1E61 3B00 4800 ");
+}
+
+TEST_F(BiosPrograms, AHookedKeyboardVectorSeesScanCodesAndChains) {
+  console.keys = {keys::Char('q')};
+  dospc::TerminalOutcome out = run("KBDHOOK.COM");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 6), "101071");  // scan 10h seen; the key 1071h read
+}
+
+TEST_F(BiosPrograms, TheTimerChainRunsWhileTheProgramHalts) {
+  dospc::TerminalOutcome out = run("TIMER.COM");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);  // three ticks counted by its INT 1Ch handler and in the BIOS
+}
+
+TEST_F(BiosPrograms, TheMouseDriverReportsPositionAndClicks) {
+  dospc::TerminalOutcome none = run("MOUSE.COM");
+  EXPECT_EQ(none.status, 1);  // no mouse on this terminal: no driver answers
+
+  console.mouse().present = true;
+  console.keys = {keys::kEnter};
+  console.mouse().row = 3;
+  console.mouse().col = 21;
+  console.mouse().presses[0] = 1;  // a click before the program reset the driver is gone
+  dospc::TerminalOutcome out = run("MOUSE.COM");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 20), "0000 00A0 0010 0000 ");
+}
+
+TEST_F(BiosPrograms, CtrlBackslashEndsARunawayAndCtrlZStopsTheJob) {
+  // Read between time slices while the program never asks for a key.
+  console.keys = {BiosKey{0x2C, 0x1A}, BiosKey{0x2B, 0x1C}};
+  dospc::TerminalOutcome out = run("BUSY.COM");
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(out.status, dospc::kQuitStatus);
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(row(1).substr(0, 8), "spinning");
+  EXPECT_TRUE(console.keys.empty());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Programs of the corpus run on the whole PC: CPU, loader, processes and
+// the DOS services, with a scripted console.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dospc/run_program.hpp"
+#include "support/temp_drive.hpp"
+
+namespace {
+
+class PcRun : public TempDrive {
+ protected:
+  // Copies the corpus program NAME into the drive and runs it there.
+  dospc::RunOutcome run(const std::string& name, const std::string& tail = "",
+                        const std::string& keys = "") {
+    write(name, readCorpus(name));
+    dospc::RunRequest request;
+    request.program = "D:\\" + name;
+    request.tail = tail;
+    request.keys = keys;
+    return dospc::RunProgram(*dos, request);
+  }
+  static std::string readCorpus(const std::string& name) {
+    std::ifstream in(std::string(ZELM_DOS_CORPUS) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(PcRun, AComProgramWritesThroughDosAndItsReturnCodeComesBack) {
+  dospc::RunOutcome out = run("HELLO.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.output, "hello, PC\r\n");
+  EXPECT_EQ(out.exitCode, 7);
+}
+
+}  // namespace

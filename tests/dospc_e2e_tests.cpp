@@ -1,0 +1,171 @@
+// zelmdos in tmux at 80 x 25: a DOS program's screen with its cells and
+// colours, its keys, the keys that end it, and what it leaves behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/tmux.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Zelmdos() {
+  const char* bin = std::getenv("ZELMDOS_BIN");
+  return bin != nullptr ? bin : "build/zelmdos";
+}
+
+std::string Program(const std::string& name) {
+  return std::string(ZELM_DOS_CORPUS) + "/" + name;
+}
+
+// The pane's line that holds `text`, as tmux gives it with colours.
+std::string LineWith(const std::string& screen, const std::string& text) {
+  std::size_t at = screen.find(text);
+  if (at == std::string::npos) return {};
+  std::size_t begin = screen.rfind('\n', at);
+  begin = begin == std::string::npos ? 0 : begin + 1;
+  return screen.substr(begin, screen.find('\n', at) - begin);
+}
+
+class ZelmdosEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zelmdos-e2e-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(ZelmdosEndToEnd, TheProgramsScreenCellsColoursAndKeys) {
+  TmuxSession t("printf 'before\\n'; " + Zelmdos() + " " + Program("SCREEN.COM") +
+                    "; s=$?; printf 'status=%s\\n' $s; (exit $s)",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  std::string colours = t.screenWithColours();
+  // Yellow on blue from the BIOS, white on red written into B800h.
+  EXPECT_NE(LineWith(colours, "ZELMDOS").find("\x1B[93m\x1B[44mZELMDOS TEST"), std::string::npos)
+      << LineWith(colours, "ZELMDOS");
+  EXPECT_NE(LineWith(colours, "written").find("\x1B[97m\x1B[41mwritten directly"),
+            std::string::npos)
+      << LineWith(colours, "written");
+  EXPECT_EQ(t.screen().find("before"), std::string::npos);  // on a screen of its own
+  t.sendLiteral("A");
+  EXPECT_EQ(t.waitExit(), 'A');
+  // The last screen stays as text, the shell's lines after it.
+  ASSERT_TRUE(t.waitFor("status=65"));
+  std::string after = t.screen();
+  std::size_t title = after.find("  ZELMDOS TEST");
+  ASSERT_NE(title, std::string::npos) << after;
+  EXPECT_LT(after.find("before"), title);
+  EXPECT_LT(title, after.find("          written directly"));
+  EXPECT_LT(after.find("          bye"), after.find("status=65"));
+  EXPECT_EQ(LineWith(t.screenWithColours(), "written").find("\x1B[41m"), std::string::npos);
+}
+
+TEST_F(ZelmdosEndToEnd, ARunawayEndsWithCtrlBackslashAndTheTerminalIsRestored) {
+  TmuxSession t(Zelmdos() + " " + Program("BUSY.COM") + "; printf 'ended=%s\\n' $?; stty -a",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("spinning")) << t.screen();
+  t.sendKeys("C-\\\\");
+  ASSERT_TRUE(t.waitFor("ended=131", 10000)) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;  // cooked again
+  EXPECT_NE(screen.find(" echo"), std::string::npos);
+}
+
+// A graphics mode ends the program: "graphics" in the report when nothing
+// was written yet (the shell may hand it to another machine), a message
+// when it was.
+TEST_F(ZelmdosEndToEnd, AGraphicsModeEndsTheProgramWithAReport) {
+  std::string report = (dir / "report").string();
+  TmuxSession t(Zelmdos() + " --report=" + report + " " + Program("GRAPHICS.COM") +
+                    "; printf 'first=%s\\n' $?; " + Zelmdos() + " " + Program("GRAPHICS.COM") +
+                    " said-something; printf 'second=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("second=2")) << t.screen();
+  EXPECT_NE(t.screen().find("first=2"), std::string::npos) << t.screen();
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "graphics");
+  EXPECT_NE(t.screen().find(" said-something"), std::string::npos);
+  EXPECT_NE(t.screen().find("zelmdos: the program needs a graphics screen"), std::string::npos)
+      << t.screen();
+}
+
+// Under a job-control shell: Ctrl+Z stops zelmdos with the terminal given
+// back, fg draws the program's screen again, SIGTERM ends it restored.
+TEST_F(ZelmdosEndToEnd, CtrlZStopsTheJobFgRedrawsAndSigtermRestores) {
+  TmuxSession t("PS1='$ ' bash --norc --noprofile -i", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$"));
+  t.sendLiteral(Zelmdos() + " " + Program("SCREEN.COM"));
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  t.sendKeys("C-z");
+  ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+  EXPECT_EQ(t.screen().find("written directly"), std::string::npos);  // the shell's screen
+  t.sendLiteral("fg");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  EXPECT_NE(t.screen().find("ZELMDOS TEST"), std::string::npos);
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("bye")) << t.screen();
+
+  // SIGTERM while the program waits for a key, on a screen cleared first.
+  t.sendLiteral("printf '\\033[H\\033[2Jcle''ared\\n'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("cleared")) << t.screen();
+  std::string pidFile = (dir / "pid").string();
+  t.sendLiteral("sh -c 'echo $$ > " + pidFile + "; exec " + Zelmdos() + " " +
+                Program("SCREEN.COM") + "'; echo status=$?; stty -a | grep -o ' icanon'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(t.waitFor("status=143")) << t.screen();
+  EXPECT_TRUE(t.waitFor(" icanon")) << t.screen();  // cooked again
+}
+
+// A DOS path on a drive of the machine settings, and the exact tail given:
+// GRAPHICS.COM writes its tail before it asks for the graphics mode.
+TEST_F(ZelmdosEndToEnd, ADosPathOnASettingsDriveAndAnExactTail) {
+  TmuxSession t("ZELM_DRIVE_G=" + std::string(ZELM_DOS_CORPUS) + " " + Zelmdos() +
+                    " '--tail=\xC3\xA9<a|b>' 'g:\\graphics.com'; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=2")) << t.screen();
+  EXPECT_NE(t.screen().find("\xC3\xA9<a|b>"), std::string::npos)
+      << t.screen();  // as given: no pipe
+}
+
+TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
+  std::string report = (dir / "report").string();
+  TmuxSession t(Zelmdos() + " NOSUCH.COM; printf 'status=%s\\n' $?; " + Zelmdos() +
+                    " --report=" + report + " NOSUCH.COM; printf 'quiet=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("quiet=2")) << t.screen();
+  std::string screen = t.screen();
+  EXPECT_NE(screen.find("zelmdos: NOSUCH.COM: no such file\nstatus=2\nquiet=2"), std::string::npos)
+      << screen;
+  std::ifstream in(report);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
+}
+
+}  // namespace

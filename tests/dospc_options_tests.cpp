@@ -1,0 +1,64 @@
+// zelmdos's command line: where the program and its tail come from, and the
+// lines that cannot be run.
+#include <gtest/gtest.h>
+
+#include "dospc/options.hpp"
+
+namespace dospc {
+namespace {
+
+TEST(ZelmdosOptions, ProgramTailAndReport) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string program, tail, report;
+  };
+  const Case cases[] = {
+      {{"EDIT.COM"}, "EDIT.COM", "", ""},
+      {{"C:\\BIN\\X.EXE", "a", "b  c"}, "C:\\BIN\\X.EXE", " a b  c", ""},
+      // After the program everything is tail, options too.
+      {{"x.com", "--tail=y", "-h"}, "x.com", " --tail=y -h", ""},
+      // The exact bytes, UTF-8 turned into code page 437; no leading blank added.
+      {{"--tail=a>\"b\" \xC3\xA9\xE2\x95\x94\xE2\x82\xAC", "x.com"},
+       "x.com",
+       "a>\"b\" \x82\xC9?",
+       ""},
+      {{"--report=/tmp/r", "--", "-odd.com"}, "-odd.com", "", "/tmp/r"},
+      {{"p.com", std::string(125, 'w')}, "p.com", " " + std::string(125, 'w'), ""},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.args, o, error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.program, c.program);
+    EXPECT_EQ(o.tail, c.tail) << c.args[0];
+    EXPECT_EQ(o.reportFile, c.report);
+  }
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--version", "x"}, o, error));
+  EXPECT_TRUE(o.version);
+}
+
+TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "no program given (see zelmdos --help)"},
+      {{"--tail=x"}, "no program given (see zelmdos --help)"},
+      {{"--fast", "x.com"}, "unknown option --fast (see zelmdos --help)"},
+      {{"--report=", "x.com"}, "--report needs a file name"},
+      {{"--tail=a", "x.com", "b"}, "--tail and words after the program cannot go together"},
+      {{"p.com", std::string(126, 'w')}, "the command tail is longer than 126 bytes"},
+  };
+  for (const Case& c : cases) {
+    Options o;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace dospc
