@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelmdos: %s: cannot write the report\n", options.reportFile.c_str());
     } else {
       std::string line = outcome.report.rfind("error: ", 0) == 0 ? outcome.report.substr(7)
-                         : outcome.report == "graphics" ? "the program needs a graphics screen"
+                         : outcome.report == "graphics" ? std::string(dospc::kNeedsGraphics)
                                                         : outcome.report;
       std::fprintf(stderr, "zelmdos: %s\n", line.c_str());
     }

@@ -4,6 +4,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -59,15 +60,14 @@ Pc::Pc(Memory& memory) : memory_(memory) {
               UC_X86_INS_IN);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::onPortOut), this, 1, 0,
               UC_X86_INS_OUT);
-  uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Pc::onOutsideCode), this,
-              kOutsideLow, kBiosCodeStart - 1);
-  uc_hook_add(uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Pc::onOutsideCode), this,
-              kBiosCodeEnd, Memory::kSize - 1);
+  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onBlock), this, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Pc::onBadMemory), this, 1,
               0);
+  memory_.write8(Memory::linear(kBiosSegment, kIretOffset), 0xCF);
   // Every vector starts at a stub; a stub without a service returns at once.
   for (int n = 0; n < 256; ++n) installStub(static_cast<std::uint8_t>(n));
-  timer_ = std::make_unique<SliceTimer>([uc] { uc_emu_stop(uc); }, kSliceMicroseconds);
+  timer_ = std::make_unique<SliceTimer>(
+      [this] { sliceDue_.store(true, std::memory_order_relaxed); }, kSliceMicroseconds);
 }
 
 Pc::~Pc() {
@@ -125,6 +125,11 @@ bool Pc::deliverPending(Registers& r) {
   return true;
 }
 
+void Pc::codeChanged(std::uint32_t begin, std::uint32_t end) {
+  if (engine_ == nullptr || end <= begin) return;
+  uc_ctl_remove_cache(Engine(engine_), begin, std::min<std::uint64_t>(end, Memory::kSize));
+}
+
 void Pc::stop() {
   if (ending_ == PcEnding::kRunning) ending_ = PcEnding::kStopped;
   if (engine_ != nullptr) uc_emu_stop(Engine(engine_));
@@ -160,7 +165,7 @@ void Pc::readRegisters(Registers& r) const {
   }
 }
 
-void Pc::writeRegisters(const Registers& r) {
+void Pc::writeRegisters(const Registers& r, bool withFlagsAndIp) {
   uc_engine* uc = Engine(engine_);
   struct Pair {
     int id;
@@ -174,12 +179,40 @@ void Pc::writeRegisters(const Registers& r) {
       {UC_X86_REG_ES, r.es}, {UC_X86_REG_SS, r.ss}, {UC_X86_REG_FLAGS, r.flags},
       {UC_X86_REG_CS, r.cs}, {UC_X86_REG_IP, r.ip},
   };
-  bool over = ending_ != PcEnding::kRunning;
   for (const Pair& p : pairs) {
-    if (over && (p.id == UC_X86_REG_CS || p.id == UC_X86_REG_IP)) continue;
+    bool control = p.id == UC_X86_REG_FLAGS || p.id == UC_X86_REG_CS || p.id == UC_X86_REG_IP;
+    if (control && !withFlagsAndIp) continue;
     std::uint64_t v = p.value;
     uc_reg_write(uc, p.id, &v);
   }
+}
+
+void Pc::resume(Registers& r, const Registers& before) {
+  if (ending_ != PcEnding::kRunning) {
+    // Setting IP inside a hook makes the engine go on, which would undo the stop.
+    writeRegisters(r, false);
+    return;
+  }
+  if (r.flags == before.flags) {
+    writeRegisters(r, false);
+    if (r.cs != before.cs || r.ip != before.ip) {
+      std::uint64_t cs = r.cs, ip = r.ip;
+      uc_reg_write(Engine(engine_), UC_X86_REG_CS, &cs);
+      uc_reg_write(Engine(engine_), UC_X86_REG_IP, &ip);
+    }
+    return;
+  }
+  // Flags written into the engine inside a hook mix with the arithmetic
+  // flags it keeps of the last instruction; an IRET loads them as the CPU
+  // does. The frame goes where an interrupt would have pushed it.
+  r.sp = static_cast<std::uint16_t>(r.sp - 6);
+  memory_.write16(Memory::linear(r.ss, r.sp), r.ip);
+  memory_.write16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 2)), r.cs);
+  memory_.write16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)), r.flags);
+  writeRegisters(r, false);
+  std::uint64_t cs = kBiosSegment, ip = kIretOffset;
+  uc_reg_write(Engine(engine_), UC_X86_REG_CS, &cs);
+  uc_reg_write(Engine(engine_), UC_X86_REG_IP, &ip);
 }
 
 Registers Pc::registers() const {
@@ -205,8 +238,9 @@ void Pc::interrupt(std::uint8_t n) {
     return;
   }
   // The program hooked the vector: its handler runs as the CPU would enter it.
+  const Registers before = r;
   enterInterrupt(r, n);
-  writeRegisters(r);
+  resume(r, before);
 }
 
 void Pc::callService(std::uint8_t n, bool fromStub) {
@@ -235,7 +269,7 @@ void Pc::callService(std::uint8_t n, bool fromStub) {
         static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
   }
   if (ending_ == PcEnding::kRunning) deliverPending(r);
-  writeRegisters(r);
+  resume(r, before);
 }
 
 std::uint32_t Pc::onPortIn(uc_struct*, std::uint32_t port, int size, void* self) {
@@ -257,15 +291,27 @@ void Pc::onPortOut(uc_struct*, std::uint32_t port, int size, std::uint32_t value
   }
 }
 
-void Pc::onOutsideCode(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::onBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
   Pc& pc = *static_cast<Pc*>(self);
-  Registers r;
-  pc.readRegisters(r);
-  if (address == kRestartAddress) {
-    pc.fault("the program restarted the PC");
-  } else {
-    pc.fault("the program jumped outside its memory, to " + At(r.cs, r.ip));
+  bool outside = (address >= kOutsideLow && address < kBiosCodeStart) || address >= kBiosCodeEnd;
+  if (outside) {
+    Registers r;
+    pc.readRegisters(r);
+    pc.fault(address == kRestartAddress
+                 ? std::string("the program restarted the PC")
+                 : "the program jumped outside its memory, to " + At(r.cs, r.ip));
+    return;
   }
+  if (pc.sliceDue_.exchange(false, std::memory_order_relaxed)) pc.endSlice();
+}
+
+void Pc::endSlice() {
+  if (betweenSlices) betweenSlices();
+  if (ending_ != PcEnding::kRunning) return;
+  Registers r;
+  readRegisters(r);
+  const Registers before = r;
+  if (deliverPending(r)) resume(r, before);
 }
 
 bool Pc::onBadMemory(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -286,14 +332,15 @@ PcEnding Pc::run(const Registers& start) {
   uc_engine* uc = Engine(engine_);
   ending_ = PcEnding::kRunning;
   message_.clear();
-  writeRegisters(start);
+  writeRegisters(start, true);
+  // The engine runs until the program halts, ends or faults. Stopping it from
+  // outside is not safe: it may make an instruction again when it goes on. So
+  // the time slices end inside it, at the start of a block (endSlice).
+  timer_->arm();
   while (ending_ == PcEnding::kRunning) {
     Registers r;
     readRegisters(r);
-    if (deliverPending(r)) writeRegisters(r);
-    timer_->arm();
     uc_err error = uc_emu_start(uc, Memory::linear(r.cs, r.ip), kNever, 0, 0);
-    bool sliceOver = timer_->disarm();
     if (ending_ != PcEnding::kRunning) break;
     readRegisters(r);
     if (error == UC_ERR_INSN_INVALID) {
@@ -304,9 +351,14 @@ PcEnding Pc::run(const Registers& start) {
       fault(std::string("the CPU stopped at ") + At(r.cs, r.ip) + ": " + uc_strerror(error));
       break;
     }
-    if (!sliceOver && onHalt) onHalt();
+    // HLT: the BIOS may sleep until the next interrupt is due.
+    if (onHalt) onHalt();
     if (betweenSlices) betweenSlices();
+    readRegisters(r);
+    // Outside the engine's run every register can be set as it is.
+    if (deliverPending(r)) writeRegisters(r, true);
   }
+  timer_->disarm();
   return ending_;
 }
 

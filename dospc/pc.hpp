@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -38,6 +39,8 @@ class Pc {
   }
   // Free bytes in the BIOS segment for routines of the services (a RETF, say).
   static constexpr std::uint16_t kBiosFreeOffset = 0x1800;
+  // An IRET through which services return with the flags they set.
+  static constexpr std::uint16_t kIretOffset = 0x1FF0;
 
   using Service = std::function<void(Registers&)>;
   // False: the call could not finish before a hardware interrupt the program
@@ -71,6 +74,10 @@ class Pc {
   // vector. For services that hand control to the program (INT 23h, say).
   void enterInterrupt(Registers& r, std::uint8_t n);
 
+  // Services that wrote code into memory (a program loaded, a file read)
+  // say so: the engine forgets what it translated there.
+  void codeChanged(std::uint32_t begin, std::uint32_t end);
+
   // --- Running --------------------------------------------------------------
   // Runs the CPU from r until a service stops it or the program faults.
   // Between time slices, and when the program halts, betweenSlices runs
@@ -101,7 +108,10 @@ class Pc {
   static std::uint32_t onPortIn(uc_struct* uc, std::uint32_t port, int size, void* self);
   static void onPortOut(uc_struct* uc, std::uint32_t port, int size, std::uint32_t value,
                         void* self);
-  static void onOutsideCode(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+  // Between two blocks, once a slice's time is up: the BIOS's turn, then the
+  // hardware interrupt that is due.
+  void endSlice();
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
@@ -112,9 +122,10 @@ class Pc {
   bool deliverPending(Registers& r);
   void installStub(std::uint8_t n);
   void readRegisters(Registers& r) const;
-  // Without CS:IP once the run is over: setting IP inside a hook makes the
-  // engine go on, which would undo the stop.
-  void writeRegisters(const Registers& r);
+  void writeRegisters(const Registers& r, bool withFlagsAndIp);
+  // Hands the registers a service left back to the CPU, going on at their
+  // CS:IP with their flags.
+  void resume(Registers& r, const Registers& before);
 
   Memory& memory_;
   uc_struct* engine_ = nullptr;
@@ -123,6 +134,7 @@ class Pc {
   PortOut portOut_;
   std::deque<std::uint8_t> pending_;
   std::unique_ptr<SliceTimer> timer_;
+  std::atomic<bool> sliceDue_{false};
   PcEnding ending_ = PcEnding::kRunning;
   std::string message_;
 };

@@ -11,6 +11,13 @@ constexpr std::uint32_t kLargestProgramFile = 0xA0000;  // no more fits in 640 K
 constexpr std::uint16_t kErrInvalidFunction = 1;
 constexpr std::uint16_t kErrBadFormat = 11;
 
+std::string Hex4(std::uint16_t v) {
+  const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(v >> shift) & 0xF];
+  return text;
+}
+
 std::uint16_t Code(dos::Error e) {
   return static_cast<std::uint16_t>(e);
 }
@@ -56,6 +63,10 @@ void DosProcesses::install() {
   process_.caseMapOffset = Pc::kBiosFreeOffset;
   memory_.write8(Memory::linear(Pc::kBiosSegment, Pc::kBiosFreeOffset), 0xCB);
 
+  // A division that overflows: DOS's default handler ends the program.
+  pc_.setService(0x00, [this](Registers& r) {
+    pc_.fault("divide overflow in the program at " + Hex4(r.cs) + ":" + Hex4(r.ip));
+  });
   pc_.setService(0x20, [this](Registers& r) { terminate(r, 0, Termination::kNormal); });
   pc_.setService(0x21, [this](Registers& r) { int21(r); });
   pc_.setService(0x23, [this](Registers& r) { terminate(r, 0, Termination::kBreak); });
@@ -77,7 +88,28 @@ LoadFailure DosProcesses::start(const LoadRequest& request) {
   process_.dtaOffset = 0x80;
   kernel_.openStandardHandles(loaded.psp);
   start_ = loaded.start;
+  // As a command processor does: the first two words of the tail become
+  // the FCBs at 5Ch and 6Ch, and AL and AH say whether their drives exist.
+  Registers parse;
+  parse.ds = parse.es = loaded.psp;
+  parse.si = psp::kTail + 1;
+  std::uint16_t validity = 0;
+  for (std::uint16_t fcb : {psp::kFcb1, psp::kFcb2}) {
+    parse.di = fcb;
+    parse.ax = 0x2901;
+    if (kernel_.call(parse) && parse.al() == 0xFF) validity |= fcb == psp::kFcb1 ? 0x00FF : 0xFF00;
+  }
+  start_.ax = validity;
   return {};
+}
+
+std::uint16_t DosProcesses::fcbDrives(std::uint16_t pspSegment) const {
+  std::uint16_t validity = 0;
+  std::uint8_t first = memory_.read8(Memory::linear(pspSegment, psp::kFcb1));
+  std::uint8_t second = memory_.read8(Memory::linear(pspSegment, psp::kFcb2));
+  if (first != 0 && !dos_.driveValid(static_cast<std::uint8_t>(first - 1))) validity |= 0x00FF;
+  if (second != 0 && !dos_.driveValid(static_cast<std::uint8_t>(second - 1))) validity |= 0xFF00;
+  return validity;
 }
 
 // --- INT 21h ------------------------------------------------------------------
@@ -102,6 +134,7 @@ void DosProcesses::int21(Registers& r) {
   if (processCall(r) || memoryCall(r)) return;
   const Registers before = r;
   if (kernel_.call(r)) {
+    noteCodeRead(before, r);
     if (kernel_.takeBreakRequest()) {
       r = before;
       breakToProgram(r);
@@ -111,6 +144,24 @@ void DosProcesses::int21(Registers& r) {
   // A function this DOS does not have: AL = 0, as DOS answers, and carry.
   r.setAl(0);
   r.setCarry(true);
+}
+
+void DosProcesses::noteCodeRead(const Registers& before, const Registers& after) {
+  if (after.carry()) return;
+  switch (before.ah()) {
+    case 0x3F:  // a file read into memory may be code the program runs next
+      pc_.codeChanged(Memory::linear(before.ds, before.dx),
+                      Memory::linear(before.ds, before.dx) + after.ax);
+      break;
+    case 0x14:
+    case 0x21:
+    case 0x27:  // FCB reads fill the DTA
+      pc_.codeChanged(Memory::linear(process_.dtaSegment, process_.dtaOffset),
+                      Memory::linear(process_.dtaSegment, process_.dtaOffset) + 0x10000);
+      break;
+    default:
+      break;
+  }
 }
 
 void DosProcesses::breakToProgram(Registers& r) {
@@ -376,6 +427,8 @@ std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, boo
   process_.psp = loaded.psp;
   process_.dtaSegment = loaded.psp;
   process_.dtaOffset = 0x80;
+  loaded.start.ax = fcbDrives(loaded.psp);
+  pc_.codeChanged(Memory::linear(loaded.psp, 0), Memory::linear(blocks_.end(), 0));
   if (run) {
     r = loaded.start;
     return 0;
@@ -401,6 +454,8 @@ std::uint16_t DosProcesses::execOverlay(Registers& r, const std::string& name) {
   LoadFailure failure = LoadOverlay(memory_, file, dos_.fullPath(name), memory_.read16(block),
                                     memory_.read16(block + 2), blocks_.end());
   if (failure.dosError != 0) return failure.dosError;
+  std::uint32_t at = Memory::linear(memory_.read16(block), 0);
+  pc_.codeChanged(at, at + static_cast<std::uint32_t>(file.size()));
   r.setCarry(false);
   return 0;
 }

@@ -66,6 +66,8 @@ class DosProcesses {
     std::uint16_t dtaSegment, dtaOffset;
   };
   bool processCall(Registers& r);
+  // A DOS call that read a file into memory: the CPU forgets its old code there.
+  void noteCodeRead(const Registers& before, const Registers& after);
   bool memoryCall(Registers& r);
   void terminate(Registers& r, std::uint8_t code, Termination how);
   void resident(Registers& r, std::uint8_t code);
@@ -76,6 +78,8 @@ class DosProcesses {
   std::uint16_t readProgram(const std::string& name, std::vector<std::uint8_t>& file);
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void newPsp(Registers& r, bool child);
+  // AL and AH for a program's start: FFh where an FCB names a drive that is not there.
+  std::uint16_t fcbDrives(std::uint16_t pspSegment) const;
   static void fail(Registers& r, std::uint16_t code);
   std::uint16_t pspWord(std::uint16_t field) const;
   void setPspWord(std::uint16_t field, std::uint16_t value);

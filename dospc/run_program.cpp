@@ -58,8 +58,8 @@ std::uint16_t ReadFile(dos::Dos& dos, const std::string& name, std::vector<std::
 
 }  // namespace
 
-RunOutcome RunProgram(dos::Dos& dos, const RunRequest& request) {
-  RunOutcome outcome;
+RunResult RunProgram(dos::Dos& dos, const RunRequest& request) {
+  RunResult outcome;
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) {

@@ -18,7 +18,7 @@ struct RunRequest {
   std::string keys;  // typed in order; 03h is Ctrl+C
 };
 
-struct RunOutcome {
+struct RunResult {
   bool loaded = false;  // false: the program could not start (message says why)
   PcEnding ending = PcEnding::kFault;
   int exitCode = 0;
@@ -26,6 +26,6 @@ struct RunOutcome {
   std::string message;  // why the run ended abnormally; empty for an exit
 };
 
-RunOutcome RunProgram(dos::Dos& dos, const RunRequest& request);
+RunResult RunProgram(dos::Dos& dos, const RunRequest& request);
 
 }  // namespace dospc

@@ -1,7 +1,6 @@
-// Ends the CPU's time slices: a thread that, every period while a slice is
-// running, asks the engine to stop, so that the BIOS can read the terminal
-// and raise the timer interrupt between slices however long the program
-// runs without calling a service.
+// The clock of the CPU's time slices: a thread that ticks every period while
+// the CPU runs, so that the BIOS reads the terminal and raises the timer
+// interrupt however long a program runs without calling a service.
 #pragma once
 
 #include <condition_variable>
@@ -14,27 +13,24 @@ namespace dospc {
 
 class SliceTimer {
  public:
-  SliceTimer(std::function<void()> stopSlice, std::uint64_t periodMicroseconds);
+  // tick runs on the timer's thread: it only notes that a slice is over.
+  SliceTimer(std::function<void()> tick, std::uint64_t periodMicroseconds);
   ~SliceTimer();
   SliceTimer(const SliceTimer&) = delete;
   SliceTimer& operator=(const SliceTimer&) = delete;
 
-  // A slice begins: the next period's end stops it.
-  void arm();
-  // The slice is over; true when this timer ended it.
-  bool disarm();
+  void arm();     // the CPU runs: tick every period
+  void disarm();  // it has stopped
 
  private:
   void loop();
 
-  std::function<void()> stopSlice_;
+  std::function<void()> tick_;
   std::uint64_t period_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool armed_ = false;
-  bool fired_ = false;
   bool quit_ = false;
-  std::uint64_t slice_ = 0;
   std::thread thread_;
 };
 

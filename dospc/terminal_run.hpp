@@ -10,6 +10,11 @@
 
 namespace dospc {
 
+// What a program that asked for a graphics screen ends with, and the setting
+// that gives it one (DOSBox, with a display).
+inline constexpr const char* kNeedsGraphics =
+    "the program needs a graphics screen: ZELM_DOS_EMULATOR=dosbox";
+
 struct TerminalOutcome {
   int status = 0;
   // Empty when the program ended as programs do; "graphics" when it asked

@@ -12,8 +12,8 @@ namespace {
 class PcRun : public TempDrive {
  protected:
   // Copies the corpus program NAME into the drive and runs it there.
-  dospc::RunOutcome run(const std::string& name, const std::string& tail = "",
-                        const std::string& keys = "") {
+  dospc::RunResult run(const std::string& name, const std::string& tail = "",
+                       const std::string& keys = "") {
     write(name, readCorpus(name));
     dospc::RunRequest request;
     request.program = "D:\\" + name;
@@ -28,11 +28,18 @@ class PcRun : public TempDrive {
 };
 
 TEST_F(PcRun, AComProgramWritesThroughDosAndItsReturnCodeComesBack) {
-  dospc::RunOutcome out = run("HELLO.COM");
+  dospc::RunResult out = run("HELLO.COM");
   ASSERT_TRUE(out.loaded) << out.message;
   EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
   EXPECT_EQ(out.output, "hello, PC\r\n");
   EXPECT_EQ(out.exitCode, 7);
+}
+
+TEST_F(PcRun, ServicesKeepEveryRegisterAndFlagAcrossManyCallsAndTimeSlices) {
+  dospc::RunResult out = run("SLICES.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0);
 }
 
 }  // namespace

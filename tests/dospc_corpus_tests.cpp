@@ -91,7 +91,7 @@ std::string WithDeviations(const std::string& name, const std::string& bytes,
 
 class Corpus : public TempDrive {
  protected:
-  dospc::RunOutcome run(const std::string& program, const std::string& keys = "") {
+  dospc::RunResult run(const std::string& program, const std::string& keys = "") {
     std::filesystem::copy_file(std::string(ZELM_DOS_CORPUS) + "/" + program, host(program));
     dospc::RunRequest request;
     request.program = "D:\\" + program;
@@ -121,7 +121,7 @@ TEST_F(Corpus, EveryProgramLeavesWhatDosBoxLeftSaveTheKnownDeviations) {
     ++programs;
     for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
     makeDos();
-    dospc::RunOutcome out = run(program);
+    dospc::RunResult out = run(program);
     ASSERT_TRUE(out.loaded) << out.message;
     EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
     std::map<std::string, std::string> want;
@@ -147,7 +147,7 @@ TEST_F(Corpus, EveryProgramLeavesWhatDosBoxLeftSaveTheKnownDeviations) {
 TEST_F(Corpus, ConsoleProgramWithTypedKeysAndItsOwnBreakHandler) {
   // A line with a correction, two keys, F1 as 0 and its scan code, Ctrl+C
   // (caught: the call is made again and gets "z"), a line for handle 0.
-  dospc::RunOutcome out = run("CONSOLE.COM", std::string("abx\bc\rkn\0;\x03zhello\r", 18));
+  dospc::RunResult out = run("CONSOLE.COM", std::string("abx\bc\rkn\0;\x03zhello\r", 18));
   ASSERT_TRUE(out.loaded) << out.message;
   EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
   EXPECT_EQ(out.output.substr(0, 6), "ABCDE\n");
@@ -171,7 +171,7 @@ TEST_F(Corpus, ConsoleProgramWithTypedKeysAndItsOwnBreakHandler) {
 
 TEST_F(Corpus, CtrlCEndsAProgramThatKeepsTheDefaultHandler) {
   // At its first console call: the program ends there and writes nothing.
-  dospc::RunOutcome out = run("CONSOLE.COM", "\x03");
+  dospc::RunResult out = run("CONSOLE.COM", "\x03");
   ASSERT_TRUE(out.loaded) << out.message;
   EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
   EXPECT_EQ(out.output, "^C\r\n");

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/records.hpp"
 #include "support/tmux.hpp"
 
 namespace fs = std::filesystem;
@@ -166,6 +168,35 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
+}
+
+// In the shell: a menu item's DOS program runs on the PC beside the shell,
+// drawn in the shell's own terminal with its cells and colours, and the run
+// menu comes back when it ends.
+TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
+  std::string corpus = "C:";
+  for (char c : std::string(ZELM_DOS_CORPUS)) {
+    corpus += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  std::ofstream(dir / "SCREEN.ZLM", std::ios::binary)
+      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", corpus, "", "N", ""}));
+  // The shell is built beside zelmdos, and finds it there.
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  TmuxSession t(WrapperPrefix() + shell.string() + " /P=" + dir.string(), dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("written directly")) << t.screen();
+  EXPECT_NE(LineWith(t.screenWithColours(), "written").find("\x1B[97m\x1B[41mwritten directly"),
+            std::string::npos)
+      << LineWith(t.screenWithColours(), "written");
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  EXPECT_EQ(t.screen().find("written directly"), std::string::npos) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
 }
 
 }  // namespace

@@ -141,8 +141,6 @@ TEST_F(HelpViewerInput, StandardInputFromAPipeBecomesRows) {
 
 // The program itself: the build puts it beside the shell and the tests.
 std::string ViewerBinary() {
-  const char* build = std::getenv("ZELM_BUILD_DIR");
-  if (build != nullptr) return std::string(build) + "/zavivoz";
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zavivoz").string();
 }
 

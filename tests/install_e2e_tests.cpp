@@ -42,9 +42,7 @@ class Installed : public ::testing::Test {
     fs::permissions(root / "tools/ls", fs::perms::owner_all);
   }
   void install(const fs::path& prefix) {
-    const char* build = std::getenv("ZELM_BUILD_DIR");
-    fs::path buildDir =
-        build != nullptr ? fs::path(build) : fs::absolute(ZelmBinary()).parent_path();
+    fs::path buildDir = fs::absolute(ZelmBinary()).parent_path();
     std::string install = "cmake --install '" + buildDir.string() + "' --prefix '" +
                           prefix.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
