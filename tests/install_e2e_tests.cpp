@@ -102,6 +102,22 @@ TEST_F(Installed, FirstStartMakesTheMenusInTheUsersDataDirectoryAndNothingBeside
 // and a /P= that bash did not expand cannot be used: the first start still
 // makes the menu directory with the examples and opens on it, never on the
 // program's own directory, and once it has ended one line names the /P=.
+// Every installed program has its manual page, and each page says who wrote
+// it, under what licence, and where problems go, as a distribution asks.
+TEST_F(Installed, EveryProgramsManualPageNamesItsBugsAuthorsAndCopyright) {
+  for (const std::string& program : kInstalledPrograms) {
+    fs::path page = root / "prefix/share/man/man1" / (program + ".1.gz");
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    fs::path text = root / (program + ".1");
+    std::string unpack = "gzip -dc '" + page.string() + "' > '" + text.string() + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0) << unpack;
+    std::string troff = read(text);
+    for (const char* section : {".SH BUGS", ".SH AUTHORS", ".SH COPYRIGHT"}) {
+      EXPECT_NE(troff.find(section), std::string::npos) << program << ": no " << section;
+    }
+  }
+}
+
 TEST_F(Installed, UnderTheUsersOwnPrefixAHomeThatCannotBeUsedFallsBackToTheSeededMenus) {
   fs::path prefix = root / "user/.local";
   ASSERT_NO_FATAL_FAILURE(install(prefix));
