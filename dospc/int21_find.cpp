@@ -46,9 +46,9 @@ void FcbForm(std::string_view name, char (&out)[11]) {
 }
 
 std::string DosKernel::shownName(const dos::FindData& data) {
-  // The one place where a host name meets the 8.3 view: a name that does not
-  // fit is not shown (until the DOS layer gives such names their short
-  // aliases, which then arrive here already in 8.3 form).
+  // The one place where a host name meets the 8.3 view: in the DOS layer's
+  // short view (zelmdos runs with it) longer names arrive as their aliases;
+  // without it a name that does not fit is not shown.
   std::string_view name = data.name;
   if (name == "." || name == "..") return data.name;
   std::size_t dot = name.find('.');

@@ -123,6 +123,8 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   }
   cleanup::InstallSignalHandlers();
   dos::Dos services(settings.drives, OwnProgramPath(name), WorkingDirectory(), env);
+  // DOS programs see names longer than 8.3 through their short aliases.
+  services.setShortNames(true);
   std::unique_ptr<TerminalConsole> console;
   auto open = [&](std::string& message) -> TerminalConsole* {
     if (console) return console.get();

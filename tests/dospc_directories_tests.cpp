@@ -78,6 +78,30 @@ TEST_F(Directories, FullNames) {
   EXPECT_EQ(call(0x6000, 0, 0, 0, 0x400, 0x500).ax, 3);
 }
 
+// With the DOS layer's 8.3 view, as zelmdos runs, a host name longer than
+// 8.3 is found under its short alias and opens by it.
+TEST_F(Directories, LongHostNamesAreFoundAndOpenedByTheirShortAliases) {
+  write("a-long-host-name.txt", "long");
+  dos->setShortNames(true);
+  makeKernel();
+  std::string dosName = dos->dosPath(host("a-long-host-name.txt"));
+  std::string alias = dosName.substr(dosName.rfind('\\') + 1);
+  ASSERT_NE(alias.find('~'), std::string::npos) << dosName;
+  ASSERT_LE(alias.size(), 12u);
+  process.dtaSegment = kData;
+  process.dtaOffset = 0x600;
+  put(0x400, "D:\\*.TXT");
+  dospc::Registers r = call(0x4E00, 0, 0, 0x400);
+  ASSERT_FALSE(r.carry()) << r.ax;
+  EXPECT_EQ(getZ(kData, 0x600 + 0x1E), alias);
+  put(0x400, "D:\\" + alias);
+  r = call(0x3D00, 0, 0, 0x400);
+  ASSERT_FALSE(r.carry()) << r.ax;
+  r = call(0x3F00, r.ax, 4, 0x500);
+  ASSERT_FALSE(r.carry());
+  EXPECT_EQ(get(0x500, 4), "long");
+}
+
 TEST_F(Directories, FindFirstAndNextFillTheDta) {
   write("one.txt", "12345");
   write("TWO.TXT", "");
