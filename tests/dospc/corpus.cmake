@@ -1,6 +1,6 @@
 # The DOS programs of the PC's test corpus: nasm sources beside this file
-# (result.inc is shared by them) and C sources in c/ built with Debian's bcc
-# and the dev86 C library. Each becomes NAME.COM in the build tree.
+# (result.inc and console_hex.inc are shared by them) and C sources in c/
+# built with Debian's bcc and the dev86 C library. Each becomes NAME.COM in the build tree.
 find_program(NASM_EXECUTABLE nasm)
 find_program(BCC_EXECUTABLE bcc)
 set(ZELM_DOS_CORPUS_DIR ${CMAKE_BINARY_DIR}/dospc-corpus)
@@ -20,7 +20,7 @@ if(NASM_EXECUTABLE)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELM_DOS_CORPUS_DIR}
       COMMAND ${NASM_EXECUTABLE} -f bin -I ${corpus_src}/ -o ${out} ${src}
-      DEPENDS ${src} ${corpus_src}/result.inc VERBATIM)
+      DEPENDS ${src} ${corpus_src}/result.inc ${corpus_src}/console_hex.inc VERBATIM)
     list(APPEND corpus_outputs ${out})
   endforeach()
 endif()

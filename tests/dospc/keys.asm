@@ -23,19 +23,4 @@
 .done:  mov ah, 4Ch
         int 21h
 
-hex:    mov cx, 4
-        mov bx, ax
-.digit: rol bx, 4
-        mov dl, bl
-        and dl, 0Fh
-        add dl, '0'
-        cmp dl, '9'
-        jbe .out
-        add dl, 7
-.out:   mov ah, 02h
-        int 21h
-        loop .digit
-        mov dl, ' '
-        mov ah, 02h
-        int 21h
-        ret
+%include "console_hex.inc"
