@@ -5,7 +5,6 @@
 // anything (the emulator then runs it from its start), or "error: " and a
 // one-line message for a box.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +21,6 @@ namespace dos {
 namespace {
 
 constexpr const char* kPcProgram = "zelmdos";
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 // The first line of a small file, or empty.
 std::string FirstLine(const std::string& path) {
@@ -50,10 +44,12 @@ namespace emulator {
 
 std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
                                          const std::string& hostPath) {
+  // An absolute path is taken when it names an executable file.
   std::size_t slash = shellProgram.rfind('/');
   if (slash != std::string::npos) {
-    std::string beside = shellProgram.substr(0, slash + 1) + kPcProgram;
-    if (IsExecutableFile(beside)) return beside;
+    if (auto beside = FindProgram(shellProgram.substr(0, slash + 1) + kPcProgram, "")) {
+      return beside;
+    }
   }
   return FindProgram(kPcProgram, hostPath);
 }
