@@ -29,18 +29,22 @@ struct ProcessInfo {
   std::uint16_t caseMapOffset = 0;
 };
 
-// DOS error codes beyond the ones the platform's layer returns.
+// DOS error codes as the kernel hands them back in AX: the platform layer's
+// own, and the few it never returns.
 namespace doserr {
-constexpr std::uint16_t kInvalidFunction = 1;
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpenFiles = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
+constexpr std::uint16_t Code(dos::Error e) {
+  return static_cast<std::uint16_t>(e);
+}
+constexpr std::uint16_t kInvalidFunction = Code(dos::Error::kInvalidFunction);
+constexpr std::uint16_t kFileNotFound = Code(dos::Error::kFileNotFound);
+constexpr std::uint16_t kPathNotFound = Code(dos::Error::kPathNotFound);
+constexpr std::uint16_t kTooManyOpenFiles = Code(dos::Error::kTooManyOpenFiles);
+constexpr std::uint16_t kAccessDenied = Code(dos::Error::kAccessDenied);
+constexpr std::uint16_t kInvalidHandle = Code(dos::Error::kInvalidHandle);
 constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kInvalidDrive = 15;
+constexpr std::uint16_t kInvalidDrive = Code(dos::Error::kInvalidDrive);
 constexpr std::uint16_t kNotSameDevice = 17;
-constexpr std::uint16_t kNoMoreFiles = 18;
+constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
 constexpr std::uint16_t kFileExists = 80;
 }  // namespace doserr
 

@@ -18,10 +18,6 @@ std::string Hex4(std::uint16_t v) {
   return text;
 }
 
-std::uint16_t Code(dos::Error e) {
-  return static_cast<std::uint16_t>(e);
-}
-
 // The BIOS data area's memory and equipment fields, and the video defaults
 // of mode 3 that the BIOS keeps from then on.
 void LayOutBiosData(Memory& m) {
@@ -358,7 +354,7 @@ std::string DosProcesses::readName(std::uint16_t segment, std::uint16_t offset) 
 std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
   dos::Handle handle = -1;
   dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
-  if (!dos::Ok(e)) return Code(e);
+  if (!dos::Ok(e)) return doserr::Code(e);
   std::uint32_t size = 0;
   e = dos_.fileSize(handle, size);
   if (dos::Ok(e) && size > kLargestProgramFile) e = dos::Error::kNotEnoughMemory;
@@ -370,7 +366,7 @@ std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std
   }
   // The file was only read: a failing close loses nothing.
   dos::BestEffort(dos_.close(handle));
-  return Code(e);
+  return doserr::Code(e);
 }
 
 void DosProcesses::exec(Registers& r) {
