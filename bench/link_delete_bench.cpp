@@ -14,7 +14,7 @@
 
 #include "links/link_file.hpp"
 #include "links/links.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "platform/scripted_console.hpp"
 #include "startup/shell.hpp"
 

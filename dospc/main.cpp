@@ -9,7 +9,7 @@
 #include "dospc/options.hpp"
 #include "dospc/terminal_run.hpp"
 #include "platform/dos/dos.hpp"
-#include "platform/host.hpp"
+#include "platform/machine/composition_root.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
 namespace {

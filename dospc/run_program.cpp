@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "dospc/processes.hpp"
+#include "dospc/dos/processes.hpp"
 
 namespace dospc {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dospc/pc.hpp"
+#include "dospc/cpu/pc.hpp"
 #include "platform/dos/dos.hpp"
 
 namespace dospc {

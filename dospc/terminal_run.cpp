@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "dospc/bios.hpp"
-#include "dospc/bios_on_pc.hpp"
-#include "dospc/pc.hpp"
-#include "dospc/processes.hpp"
+#include "dospc/bios/bios.hpp"
+#include "dospc/bios/bios_on_pc.hpp"
+#include "dospc/cpu/pc.hpp"
+#include "dospc/dos/processes.hpp"
 
 namespace dospc {
 

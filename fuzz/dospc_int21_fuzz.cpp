@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "dospc/pc.hpp"
-#include "dospc/processes.hpp"
+#include "dospc/cpu/pc.hpp"
+#include "dospc/dos/processes.hpp"
 #include "platform/dos/dos.hpp"
 #include "tests/support/temp_dir.hpp"
 

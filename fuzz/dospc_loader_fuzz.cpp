@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dospc/loader.hpp"
-#include "dospc/memory_blocks.hpp"
+#include "dospc/dos/loader.hpp"
+#include "dospc/dos/memory_blocks.hpp"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "platform/scripted_console.hpp"
 #include "startup/shell.hpp"
 #include "tests/support/temp_dir.hpp"

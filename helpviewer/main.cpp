@@ -10,7 +10,7 @@
 #include "helpviewer/viewer.hpp"
 #include "platform/host/cleanup.hpp"
 #include "platform/host/host_file_reader.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "platform/terminal/terminal_console.hpp"
 
 #ifndef ZELM_VERSION

@@ -20,3 +20,11 @@ inline std::string UpperAscii(std::string_view text) {
   for (char& c : out) c = UpperAscii(c);
   return out;
 }
+// Two names equal but for the case of a to z.
+constexpr bool EqualNoCaseAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}

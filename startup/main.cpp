@@ -1,4 +1,4 @@
-#include "platform/host.hpp"
+#include "platform/machine/composition_root.hpp"
 #include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 #include "startup/startup.hpp"

@@ -1,6 +1,6 @@
 #include "startup/menu_layout.hpp"
 
-#include "platform/dos/menu_home.hpp"
+#include "platform/machine/menu_home.hpp"
 
 // Where `cmake --install` puts the example items, relative to the program's
 // directory (the build sets it from the install layout).

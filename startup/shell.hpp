@@ -11,7 +11,7 @@
 #include "items/menu_item.hpp"
 #include "links/link_item.hpp"
 #include "mainmenu/framed_window.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "screen/colours.hpp"
 #include "startup/menu_layout.hpp"
 #include "swap/swap_executor.hpp"

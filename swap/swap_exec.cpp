@@ -6,7 +6,7 @@
 #include "platform/dos/file_commit.hpp"
 #include "platform/host/cleanup.hpp"
 #include "platform/host/host_memory.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 

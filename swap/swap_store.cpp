@@ -1,6 +1,6 @@
 #include "platform/ascii.hpp"
 #include "platform/host/cleanup.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "swap/swap_executor.hpp"
 #include "swap/swap_internal.hpp"
 

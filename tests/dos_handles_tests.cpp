@@ -2,7 +2,7 @@
 // DOS layer, on a temporary drive.
 #include <sys/stat.h>
 
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -90,10 +90,10 @@ TEST_F(DosHandles, FileTimeRoundTripsAndFindShowsIt) {
   EXPECT_EQ(found.time, time);
 
   // Times that cannot exist do not reach the host as something else.
-  EXPECT_FALSE(dos::host::UnpackDosTime((40 << 9) | (13 << 5) | 1, 0));
-  EXPECT_FALSE(dos::host::UnpackDosTime((40 << 9) | (1 << 5) | 1, 24 << 11));
+  EXPECT_FALSE(dos::internal::UnpackDosTime((40 << 9) | (13 << 5) | 1, 0));
+  EXPECT_FALSE(dos::internal::UnpackDosTime((40 << 9) | (1 << 5) | 1, 24 << 11));
   std::uint16_t d = 0, t = 0;
-  dos::host::PackDosTime(0, d, t);  // 1970 is before DOS's first day
+  dos::internal::PackDosTime(0, d, t);  // 1970 is before DOS's first day
   EXPECT_EQ(d, (1 << 5) | 1);
 }
 

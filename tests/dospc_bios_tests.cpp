@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "dospc/bios.hpp"
-#include "dospc/bios_data.hpp"
-#include "dospc/pc_keys.hpp"
+#include "dospc/bios/bios.hpp"
+#include "dospc/bios/bios_data.hpp"
+#include "dospc/bios/pc_keys.hpp"
 #include "platform/scripted_console.hpp"
 
 namespace dospc {

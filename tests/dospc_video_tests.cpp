@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "dospc/bios_data.hpp"
-#include "dospc/video_bios.hpp"
+#include "dospc/bios/bios_data.hpp"
+#include "dospc/bios/video_bios.hpp"
 
 namespace dospc {
 namespace {

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host.hpp"
+#include "platform/machine/composition_root.hpp"
 #include "startup/menu_layout.hpp"
 #include "startup/usage.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 
 namespace {
 

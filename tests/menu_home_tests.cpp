@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/menu_home.hpp"
+#include "platform/machine/menu_home.hpp"
 #include "startup/menu_layout.hpp"
 #include "support/temp_dir.hpp"
 

@@ -24,6 +24,11 @@ tools/ are not checked.
    platform/ and itself; application folders include no program folder.
 5. The module graph (a header and its source as one node) has no cycle
    except KNOWN_KNOT, which must stay exactly as it is.
+6. A program's rooms include only the rooms PROGRAM_ROOMS lists for them (the
+   PC's BIOS and DOS stand on its CPU and never on each other); the program's
+   root, its entry and runners, puts them together.
+7. A folder's private header (a name ending in _internal.hpp) is included only
+   from its own folder.
 
 Usage: tools/check_layers.py [source root]. Prints each violation and exits 1
 when there is one.
@@ -39,7 +44,7 @@ HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "pl
 # Library headers that one file of a program may include besides its main.cpp,
 # and why: the file that is that library's only user.
 LIBRARY_HEADER_FILES = {
-    ("dospc/pc.cpp", "unicorn/unicorn.h"): "the PC's CPU is the Unicorn engine; pc.cpp alone drives it",
+    ("dospc/cpu/pc.cpp", "unicorn/unicorn.h"): "the PC's CPU is the Unicorn engine; pc.cpp alone drives it",
 }
 
 # What each of the platform's folders may include besides itself. "platform"
@@ -56,6 +61,15 @@ PLATFORM_LAYERS = {
                          "platform/terminal", "platform/toolkit"},
 }
 
+# The rooms of a program folder and what each may include of the program
+# besides itself. The program's root (its main.cpp and runners) may include
+# every room.
+PROGRAM_ROOMS = {
+    "dospc/cpu": set(),
+    "dospc/bios": {"dospc/cpu"},
+    "dospc/dos": {"dospc/cpu"},
+}
+
 # The one cycle of modules, and why it is there: the Shell holds the stack of
 # framed windows and the colour scheme, and both take the Shell to draw.
 KNOWN_KNOT = {"startup/shell", "mainmenu/framed_window", "screen/colours"}
@@ -64,16 +78,13 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def folder_of(path):
-    """The layer a file belongs to. platform/'s root holds two layers: the
-    machine (platform/machine* and host.cpp, the composition root) above the
-    DOS services, memory, terminal and toolkit, and the interfaces they all
-    share (console, keys, Pascal strings, code page 437) below them; they count
-    as "platform/machine" and "platform"."""
+    """The layer a file belongs to: for platform/ its subfolder, or "platform"
+    for the interfaces at its root (console, keys, Pascal strings, code page
+    437); for a program its room (such as "dospc/cpu"), or the program's root;
+    otherwise the top-level folder."""
     parts = path.split("/")
-    if parts[0] == "platform" and len(parts) > 2:
-        return "platform/" + parts[1]
-    if parts[0] == "platform" and parts[-1].startswith(("machine", "host.")):
-        return "platform/machine"
+    if len(parts) > 2 and (parts[0] == "platform" or "/".join(parts[:2]) in PROGRAM_ROOMS):
+        return "/".join(parts[:2])
     return parts[0]
 
 
@@ -168,6 +179,11 @@ def include_problems(path, folder, kind, name, programs):
         problems.append(f'the program folder {top}/ includes "{name}"')
     if top in APPLICATION and target_top in programs:
         problems.append(f'the shell includes the program folder {target_top}/, "{name}"')
+    if folder in PROGRAM_ROOMS and target_top == top and target != folder \
+            and target not in PROGRAM_ROOMS[folder]:
+        problems.append(f'{folder}/ includes "{name}" from {target}/')
+    if name.endswith("_internal.hpp") and os.path.dirname(name) != os.path.dirname(path):
+        problems.append(f'"{name}" is private to {os.path.dirname(name)}/')
     return problems
 
 

@@ -11,7 +11,7 @@
 
 #include "items/item_files.hpp"
 #include "platform/ascii.hpp"
-#include "platform/machine.hpp"
+#include "platform/machine/machine.hpp"
 #include "platform/scripted_console.hpp"
 #include "startup/shell.hpp"
 

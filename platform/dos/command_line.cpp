@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "platform/dos/command_tokens.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos {
 
 namespace {
 
-using host::IsBlank;
-using host::IsDriveLetter;
+using internal::IsBlank;
+using internal::IsDriveLetter;
 using tokens::Token;
 
 bool StartsWithDrive(std::string_view word) {
@@ -22,19 +22,19 @@ bool StartsWithDrive(std::string_view word) {
 }
 
 bool EndsWithBat(std::string_view name) {
-  return name.size() >= 4 && host::EqualNoCase(name.substr(name.size() - 4), ".BAT");
+  return name.size() >= 4 && EqualNoCaseAscii(name.substr(name.size() - 4), ".BAT");
 }
 
 bool HasDosProgramExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  return host::EqualNoCase(ext, ".EXE") || host::EqualNoCase(ext, ".COM") ||
-         host::EqualNoCase(ext, ".BAT");
+  return EqualNoCaseAscii(ext, ".EXE") || EqualNoCaseAscii(ext, ".COM") ||
+         EqualNoCaseAscii(ext, ".BAT");
 }
 
 // Text from the DOS side in the host's encoding.
 std::string HostText(std::string_view dosText) {
-  return host::HostFormOfDosName(dosText);
+  return internal::HostFormOfDosName(dosText);
 }
 
 // --- DOS names in host form -------------------------------------------------------
@@ -45,9 +45,9 @@ std::string HostText(std::string_view dosText) {
 std::optional<std::string> DeviceOf(std::string_view dosName) {
   std::string_view last = dosName.substr(dosName.find_last_of("\\/:") + 1);
   last = last.substr(0, last.find('.'));
-  if (host::EqualNoCase(last, "CON")) return "/dev/tty";
+  if (EqualNoCaseAscii(last, "CON")) return "/dev/tty";
   for (std::string_view device : {"NUL", "PRN", "AUX"}) {
-    if (host::EqualNoCase(last, device)) return "/dev/null";
+    if (EqualNoCaseAscii(last, device)) return "/dev/null";
   }
   return std::nullopt;
 }
@@ -94,7 +94,7 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
   if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates = host::ProgramSearchPlaces(dos, program);
+  std::vector<std::string> candidates = internal::ProgramSearchPlaces(dos, program);
   for (const std::string& candidate : candidates) {
     std::optional<std::string> file = dos.hostProgramPath(candidate);
     struct stat st {};
@@ -148,7 +148,7 @@ std::string HostWord(const Dos& dos, std::string_view word) {
       pattern += c;
     }
   }
-  return ShellQuote(host::Join(*directory, "")) + HostText(pattern);
+  return ShellQuote(internal::Join(*directory, "")) + HostText(pattern);
 }
 
 // One word of a host line as the host shell gets it: its DOS-path parts in

@@ -1,10 +1,10 @@
 #include "platform/dos/command_tokens.hpp"
 
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos::tokens {
 
-using host::IsBlank;
+using internal::IsBlank;
 
 std::vector<Token> Tokenize(std::string_view line, const Grammar& grammar) {
   auto isOperator = [&grammar](char c) {

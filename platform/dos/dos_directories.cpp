@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos {
 
@@ -14,7 +14,7 @@ Error Dos::makeDirectory(std::string_view dosPath) {
   std::optional<std::string> path = hostPath(dosPath);
   if (!path || fullPath(dosPath).size() <= 3) return Error::kPathNotFound;
   // Owner-only, as every file the shell makes.
-  if (::mkdir(path->c_str(), 0700) != 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (::mkdir(path->c_str(), 0700) != 0) return internal::FromErrno(errno, Error::kAccessDenied);
   return Error::kOk;
 }
 
@@ -27,11 +27,11 @@ Error Dos::removeDirectory(std::string_view dosPath) {
   if (::lstat(path->c_str(), &st) != 0) return Error::kPathNotFound;
   if (!S_ISDIR(st.st_mode)) return Error::kPathNotFound;
   for (const auto& [letter, dir] : currentDirs_) {
-    if (host::EqualNoCaseDos(full, std::string(1, letter) + ":" + dir)) {
+    if (internal::EqualNoCaseDos(full, std::string(1, letter) + ":" + dir)) {
       return Error::kCurrentDirectory;
     }
   }
-  if (::rmdir(path->c_str()) != 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (::rmdir(path->c_str()) != 0) return internal::FromErrno(errno, Error::kAccessDenied);
   return Error::kOk;
 }
 

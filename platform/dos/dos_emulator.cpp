@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/dos/tail_loader.hpp"
 #include "platform/host/private_temp_file.hpp"
 
@@ -31,7 +31,7 @@ std::string Extension(const std::string& hostFile) {
   std::size_t slash = hostFile.rfind('/');
   std::string base = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
   std::size_t dot = base.rfind('.');
-  return dot == std::string::npos ? std::string() : host::UpperAscii(base.substr(dot));
+  return dot == std::string::npos ? std::string() : internal::UpperAscii(base.substr(dot));
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -99,7 +99,7 @@ std::string ConfigurationText(const StartUp& startUp) {
                                                                            : current->second) +
           "\n";
   bool batch = startUp.program.size() >= 4 &&
-               host::EqualNoCase(
+               EqualNoCaseAscii(
                    std::string_view(startUp.program).substr(startUp.program.size() - 4), ".BAT");
   if (!batch && startUp.loaderDrive != 0) {
     std::string drive(1, startUp.loaderDrive);
@@ -156,13 +156,13 @@ std::string AliasStem(std::string_view name) {
   for (; at != std::string_view::npos && at < name.size() && name[at] != '.'; ++at) {
     if (name[at] != ' ') letters += name[at];
   }
-  return host::UpperAscii(letters);
+  return internal::UpperAscii(letters);
 }
 
 std::string AliasExtension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == name.find_first_not_of('.') - 1) return {};
-  return host::UpperAscii(std::string(name.substr(dot + 1, 3)));
+  return internal::UpperAscii(std::string(name.substr(dot + 1, 3)));
 }
 
 // The alias DOSBox gives `name` in `directory`: the n-th name in listing
@@ -204,8 +204,8 @@ std::string DosboxDirectory(const std::string& hostRoot, std::string_view relati
     if (name.empty()) continue;
     dosDirectory += '\\';
     dosDirectory +=
-        NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : host::UpperAscii(name);
-    hostDirectory = host::Join(hostDirectory, name);
+        NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : internal::UpperAscii(name);
+    hostDirectory = internal::Join(hostDirectory, name);
   }
   return dosDirectory.empty() ? std::string(1, '\\') : dosDirectory;
 }
@@ -222,7 +222,7 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
     if (end == std::string::npos) end = hostPath.size();
     std::string directory = hostPath.substr(start, end - start);
     if (!directory.empty() && directory[0] == '/') {
-      std::string candidate = host::Join(directory, name);
+      std::string candidate = internal::Join(directory, name);
       if (IsExecutableFile(candidate)) return candidate;
     }
     start = end + 1;
@@ -232,7 +232,7 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 
 std::string UsualUserConfiguration(const std::string& home) {
   if (home.empty() || home[0] != '/') return {};
-  std::string directory = host::Join(home, ".dosbox");
+  std::string directory = internal::Join(home, ".dosbox");
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return {};
   std::string newest;
@@ -245,7 +245,7 @@ std::string UsualUserConfiguration(const std::string& home) {
   }
   ::closedir(dir);
   if (newest.empty()) return {};
-  std::string path = host::Join(directory, newest);
+  std::string path = internal::Join(directory, newest);
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
 }
@@ -333,7 +333,7 @@ bool Dos::dosProgramOfLine(std::string_view line, std::string& hostFile, std::st
 
   // Where DOS looks: the name as given, then, for a bare name, along PATH;
   // a name without an extension is tried as .COM, .EXE and .BAT.
-  std::vector<std::string> places = host::ProgramSearchPlaces(*this, word);
+  std::vector<std::string> places = internal::ProgramSearchPlaces(*this, word);
   std::vector<std::string> names;
   for (const std::string& place : places) {
     if (hasProgramExtension) {

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/host/host_clock.hpp"
 
 namespace dos {
@@ -14,7 +14,7 @@ namespace {
 
 std::string EnvValue(const std::vector<std::string>& environment, std::string_view name) {
   for (const std::string& entry : environment) {
-    if (host::EqualNoCase(host::EnvName(entry), name) && entry.size() > name.size()) {
+    if (EqualNoCaseAscii(internal::EnvName(entry), name) && entry.size() > name.size()) {
       return entry.substr(name.size() + 1);
     }
   }
@@ -41,7 +41,7 @@ std::string DosSearchPath(const Dos& dos, std::string_view hostPath) {
 
 }  // namespace
 
-std::vector<std::string> host::TranslateEnvironment(
+std::vector<std::string> internal::TranslateEnvironment(
     const Dos& dos, const std::vector<std::string>& hostEnvironment) {
   std::vector<std::string> out;
   bool comspecSeen = false;

@@ -16,7 +16,7 @@
 #include "platform/dos/command_line.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/host/foreground_job.hpp"
 #include "platform/host/private_temp_file.hpp"
 
@@ -37,7 +37,7 @@ Error ExecError(int error) {
     case EAGAIN:
       return Error::kNotEnoughMemory;
     default:
-      return host::FromErrno(error, Error::kAccessDenied);
+      return internal::FromErrno(error, Error::kAccessDenied);
   }
 }
 
@@ -56,7 +56,7 @@ std::string RealPath(const std::string& path) {
 }
 
 bool EndsWithBat(std::string_view name) {
-  return name.size() >= 4 && host::EqualNoCase(name.substr(name.size() - 4), ".BAT");
+  return name.size() >= 4 && EqualNoCaseAscii(name.substr(name.size() - 4), ".BAT");
 }
 
 bool IsPosixShell(const std::string& path) {
@@ -200,7 +200,7 @@ ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMea
   if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
   if (HoldsNul(tail)) return RefuseNul(runProblem_);
   if (line && isComspec) {
-    return runHostProgram({file, "/C", host::HostFormOfDosName(*line)}, childDirectory());
+    return runHostProgram({file, "/C", internal::HostFormOfDosName(*line)}, childDirectory());
   }
   return runHostProgram(ProgramArgv(*this, program, file, tail, processor.batchShell),
                         childDirectory());

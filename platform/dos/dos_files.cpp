@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos {
@@ -83,7 +83,7 @@ std::optional<std::uint8_t> ReadXattr(const std::string& path) {
   char buffer[256];
   ssize_t length = ::getxattr(path.c_str(), kAttributeName, buffer, sizeof buffer);
   if (length < 0) return std::nullopt;
-  return host::ParseDosAttrib(std::string_view(buffer, static_cast<std::size_t>(length)));
+  return internal::ParseDosAttrib(std::string_view(buffer, static_cast<std::size_t>(length)));
 }
 
 bool WriteXattr(const std::string& path, std::uint8_t attributes) {
@@ -102,11 +102,11 @@ Error HandleError(int handle, int error, Error otherwise) {
   if (error == EBADF) {
     return ::fcntl(handle, F_GETFD) == -1 ? Error::kInvalidHandle : Error::kAccessDenied;
   }
-  return host::FromErrno(error, otherwise);
+  return internal::FromErrno(error, otherwise);
 }
 
 Error PathError(int error) {
-  return error == ENOENT ? Error::kFileNotFound : host::FromErrno(error, Error::kAccessDenied);
+  return error == ENOENT ? Error::kFileNotFound : internal::FromErrno(error, Error::kAccessDenied);
 }
 
 // Applies read-only and the attribute word to an existing regular file.
@@ -121,7 +121,7 @@ Error ApplyAttributes(const std::string& path, const struct stat& st, std::uint8
     // The host asks write permission for changing a user attribute.
     if ((mode & S_IWUSR) == 0) {
       if (::chmod(path.c_str(), mode | S_IWUSR) != 0) {
-        return host::FromErrno(errno, Error::kAccessDenied);
+        return internal::FromErrno(errno, Error::kAccessDenied);
       }
       mode |= S_IWUSR;
     }
@@ -132,14 +132,14 @@ Error ApplyAttributes(const std::string& path, const struct stat& st, std::uint8
     }
   }
   if (wanted != mode && ::chmod(path.c_str(), wanted) != 0) {
-    return host::FromErrno(errno, Error::kAccessDenied);
+    return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return result;
 }
 
 }  // namespace
 
-std::optional<std::uint8_t> host::ParseDosAttrib(std::string_view value) {
+std::optional<std::uint8_t> internal::ParseDosAttrib(std::string_view value) {
   if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
     std::uint32_t word = 0;
     std::size_t i = 2;
@@ -152,7 +152,7 @@ std::optional<std::uint8_t> host::ParseDosAttrib(std::string_view value) {
   return ParseBinaryDosAttrib(value);
 }
 
-std::uint8_t host::ReadAttributes(const std::string& path) {
+std::uint8_t internal::ReadAttributes(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   std::optional<std::uint8_t> stored = ReadXattr(path);
@@ -168,7 +168,7 @@ Error Dos::getAttributes(std::string_view path, std::uint8_t& attributes) const 
   if (!file) return Error::kPathNotFound;
   struct stat st {};
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
-  attributes = host::ReadAttributes(*file);
+  attributes = internal::ReadAttributes(*file);
   return Error::kOk;
 }
 
@@ -230,10 +230,10 @@ Error Dos::rename(std::string_view from, std::string_view to) {
   if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
     return Error::kOk;
   }
-  if (errno != EINVAL && errno != ENOSYS) return host::FromErrno(errno, Error::kAccessDenied);
+  if (errno != EINVAL && errno != ENOSYS) return internal::FromErrno(errno, Error::kAccessDenied);
   // A file system without the no-replace form: the check above has to do.
   if (::rename(source->c_str(), target->c_str()) != 0) {
-    return host::FromErrno(errno, Error::kAccessDenied);
+    return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return Error::kOk;
 }
@@ -253,7 +253,7 @@ Error Dos::replace(std::string_view from, std::string_view to) {
     }
   }
   if (::rename(source->c_str(), target->c_str()) != 0) {
-    return host::FromErrno(errno, Error::kAccessDenied);
+    return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return Error::kOk;
 }
@@ -268,7 +268,7 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
   if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
   // DOS counts a file's bytes in 32 bits: a bigger host file is no DOS file,
   // and reading or rewriting a part of it would lose the rest.
-  if (host::BeyondDosSize(st)) return Error::kAccessDenied;
+  if (internal::BeyondDosSize(st)) return Error::kAccessDenied;
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
     case OpenMode::kRead:
@@ -322,7 +322,7 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
   // the user: it is made new, never through a symbolic link, and held for
   // this shell alone while it is open.
   int fd = host_files::CreateExclusive(*file, false);
-  if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (fd < 0) return internal::FromErrno(errno, Error::kAccessDenied);
   // DOS gives a created file the attributes asked for, with archive. The
   // handle stays writable also when read-only was asked for. Attribute
   // failures do not undo the creation.
@@ -347,7 +347,7 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return PathError(errno);
   note.found = true;
-  note.attributes = host::ReadAttributes(target);
+  note.attributes = internal::ReadAttributes(target);
   note.hostFile = target;
   note.permissions = st.st_mode & 07777;
   return Error::kOk;
@@ -364,7 +364,7 @@ Error Dos::restoreAttributes(const AttributeNote& note) {
   mode_t noted = static_cast<mode_t>(note.permissions);
   if (::stat(note.hostFile.c_str(), &st) == 0 && (st.st_mode & 07777) != noted &&
       ::chmod(note.hostFile.c_str(), noted) != 0) {
-    return host::FromErrno(errno, Error::kAccessDenied);
+    return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return result;
 }
@@ -432,7 +432,7 @@ Error Dos::write(Handle handle, const void* buffer, std::uint32_t count, std::ui
 
 Error Dos::seek(Handle handle, std::uint32_t offset) {
   if (::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    return host::FromErrno(errno, Error::kReadFault);
+    return internal::FromErrno(errno, Error::kReadFault);
   }
   return Error::kOk;
 }
@@ -440,7 +440,7 @@ Error Dos::seek(Handle handle, std::uint32_t offset) {
 Error Dos::fileSize(Handle handle, std::uint32_t& size) {
   size = 0;
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return host::FromErrno(errno, Error::kReadFault);
+  if (::fstat(handle, &st) != 0) return internal::FromErrno(errno, Error::kReadFault);
   size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                      : static_cast<std::uint32_t>(st.st_size);
   return Error::kOk;
@@ -448,7 +448,7 @@ Error Dos::fileSize(Handle handle, std::uint32_t& size) {
 
 Error Dos::flush(Handle handle) {
   if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) {
-    return host::FromErrno(errno, Error::kWriteFault);
+    return internal::FromErrno(errno, Error::kWriteFault);
   }
   return Error::kOk;
 }
@@ -471,7 +471,7 @@ Error Dos::close(Handle handle) {
   // of a failing close leaks nothing.
   Error injected = consult(FaultOp::kClose);
   if (::close(handle) != 0 && errno != EINTR) {
-    return host::FromErrno(errno, Error::kWriteFault);
+    return internal::FromErrno(errno, Error::kWriteFault);
   }
   return injected;
 }

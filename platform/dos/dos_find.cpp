@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos {
 
@@ -24,7 +24,7 @@ bool MatchField(std::string_view pattern, std::string_view name) {
       if (at < name.size()) ++at;
       continue;
     }
-    if (at >= name.size() || !host::EqualNoCaseDos({&p, 1}, name.substr(at, 1))) return false;
+    if (at >= name.size() || !internal::EqualNoCaseDos({&p, 1}, name.substr(at, 1))) return false;
     ++at;
   }
   return at == name.size();
@@ -48,7 +48,7 @@ bool MatchDosPattern(std::string_view pattern, std::string_view name) {
 
 Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data) {
   data = FindData{};
-  pattern = host::AsciiZ(pattern);
+  pattern = internal::AsciiZ(pattern);
   std::size_t split = pattern.find_last_of("\\/:");
   std::string_view directory = split == std::string_view::npos ? "" : pattern.substr(0, split + 1);
   std::string_view names = split == std::string_view::npos ? pattern : pattern.substr(split + 1);
@@ -60,7 +60,7 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   if (!dir) return Error::kPathNotFound;
   if (names.empty()) return Error::kNoMoreFiles;
 
-  host::NameView view = shortNames_ ? host::NameView::kShort : host::NameView::kLong;
+  internal::NameView view = shortNames_ ? internal::NameView::kShort : internal::NameView::kLong;
   std::vector<std::pair<std::string, std::string>> found;  // host name, DOS name
   // Outside a root, DOS lists "." and ".." first, as directories.
   if (!where->parts.empty() && (mask & attr::kDirectory) != 0) {
@@ -77,21 +77,21 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
     std::string name(entry->d_name);
     if (name == "." || name == "..") continue;
     std::string seen;
-    if (host::NeedsAlias(name, view)) {
-      if (!aliasesRead) aliases = host::DirectoryAliases(*hostDirectory, view);
+    if (internal::NeedsAlias(name, view)) {
+      if (!aliasesRead) aliases = internal::DirectoryAliases(*hostDirectory, view);
       aliasesRead = true;
       auto alias = aliases.find(name);
       if (alias == aliases.end()) continue;  // made after the aliases were read
       seen = alias->second;
     } else {
-      seen = host::UpperDos(*host::DosFormOfHostName(name));
+      seen = internal::UpperDos(*internal::DosFormOfHostName(name));
     }
     if (MatchDosPattern(names, seen)) byDosName[seen].push_back(std::move(name));
   }
   for (auto& [seen, hostNames] : byDosName) {
     std::string chosen = hostNames.front();
     if (hostNames.size() > 1) {
-      std::optional<std::string> opened = host::FindEntry(*hostDirectory, seen, view);
+      std::optional<std::string> opened = internal::FindEntry(*hostDirectory, seen, view);
       if (!opened) continue;
       chosen = *opened;
     }
@@ -110,15 +110,15 @@ Error Dos::findNext(FindData& data) {
   while (!data.pending.empty()) {
     auto [name, seen] = std::move(data.pending.back());
     data.pending.pop_back();
-    std::string path = host::Join(data.directory, name);
+    std::string path = internal::Join(data.directory, name);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;  // gone, or a dangling link
-    std::uint8_t attributes = host::ReadAttributes(path);
+    std::uint8_t attributes = internal::ReadAttributes(path);
     // Hidden, system and directory entries only when the mask asks for them.
     if ((attributes & kNeedMask & ~data.mask) != 0) continue;
     data.name = seen;
     data.attributes = attributes;
-    host::PackDosTime(st.st_mtime, data.date, data.time);
+    internal::PackDosTime(st.st_mtime, data.date, data.time);
     data.size = S_ISDIR(st.st_mode) ? 0
                 : st.st_size > static_cast<off_t>(UINT32_MAX)
                     ? UINT32_MAX

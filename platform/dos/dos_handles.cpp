@@ -10,11 +10,11 @@
 #include <ctime>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos {
 
-void host::PackDosTime(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
+void internal::PackDosTime(std::int64_t seconds, std::uint16_t& date, std::uint16_t& time) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   if (::localtime_r(&t, &local) == nullptr || local.tm_year < 80) {
@@ -29,7 +29,7 @@ void host::PackDosTime(std::int64_t seconds, std::uint16_t& date, std::uint16_t&
       static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-std::optional<std::int64_t> host::UnpackDosTime(std::uint16_t date, std::uint16_t time) {
+std::optional<std::int64_t> internal::UnpackDosTime(std::uint16_t date, std::uint16_t time) {
   int day = date & 0x1F, month = (date >> 5) & 0x0F;
   int hour = time >> 11, minute = (time >> 5) & 0x3F, second = (time & 0x1F) * 2;
   if (day == 0 || month == 0 || month > 12 || hour > 23 || minute > 59 || second > 59) {
@@ -56,13 +56,13 @@ Error Dos::seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t
   std::int64_t base = 0;
   if (from != SeekFrom::kStart) {
     off_t origin = ::lseek(handle, 0, from == SeekFrom::kCurrent ? SEEK_CUR : SEEK_END);
-    if (origin < 0) return host::FromErrno(errno, Error::kInvalidHandle);
+    if (origin < 0) return internal::FromErrno(errno, Error::kInvalidHandle);
     base = origin;
   }
   std::int64_t target =
       from == SeekFrom::kStart ? static_cast<std::uint32_t>(offset) : base + offset;
   off_t at = ::lseek(handle, static_cast<off_t>(target & 0xFFFFFFFF), SEEK_SET);
-  if (at < 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (at < 0) return internal::FromErrno(errno, Error::kAccessDenied);
   if (at > static_cast<off_t>(UINT32_MAX)) return Error::kAccessDenied;
   position = static_cast<std::uint32_t>(at);
   return Error::kOk;
@@ -71,17 +71,17 @@ Error Dos::seek(Handle handle, std::int32_t offset, SeekFrom from, std::uint32_t
 Error Dos::truncateHere(Handle handle) {
   if (Error e = consult(FaultOp::kWrite); !Ok(e)) return e;
   off_t at = ::lseek(handle, 0, SEEK_CUR);
-  if (at < 0) return host::FromErrno(errno, Error::kInvalidHandle);
+  if (at < 0) return internal::FromErrno(errno, Error::kInvalidHandle);
   int flags = ::fcntl(handle, F_GETFL);
   if (flags < 0) return Error::kInvalidHandle;
   if ((flags & O_ACCMODE) == O_RDONLY) return Error::kAccessDenied;
-  if (::ftruncate(handle, at) != 0) return host::FromErrno(errno, Error::kWriteFault);
+  if (::ftruncate(handle, at) != 0) return internal::FromErrno(errno, Error::kWriteFault);
   return Error::kOk;
 }
 
 Error Dos::duplicate(Handle handle, Handle& copy) {
   copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return host::FromErrno(errno, Error::kTooManyOpenFiles);
+  if (copy < 0) return internal::FromErrno(errno, Error::kTooManyOpenFiles);
   // The copy shares the open file, and with it the hold of a created one.
   if (std::find(created_.begin(), created_.end(), handle) != created_.end()) {
     created_.push_back(copy);
@@ -92,16 +92,16 @@ Error Dos::duplicate(Handle handle, Handle& copy) {
 Error Dos::fileTime(Handle handle, std::uint16_t& date, std::uint16_t& time) {
   date = time = 0;
   struct stat st {};
-  if (::fstat(handle, &st) != 0) return host::FromErrno(errno, Error::kInvalidHandle);
-  host::PackDosTime(st.st_mtime, date, time);
+  if (::fstat(handle, &st) != 0) return internal::FromErrno(errno, Error::kInvalidHandle);
+  internal::PackDosTime(st.st_mtime, date, time);
   return Error::kOk;
 }
 
 Error Dos::setFileTime(Handle handle, std::uint16_t date, std::uint16_t time) {
-  std::optional<std::int64_t> when = host::UnpackDosTime(date, time);
+  std::optional<std::int64_t> when = internal::UnpackDosTime(date, time);
   // DOS stores whatever it is given; a time the host cannot hold is kept as 1980.
   struct timespec times[2] = {{0, UTIME_OMIT}, {when.value_or(315532800), 0}};
-  if (::futimens(handle, times) != 0) return host::FromErrno(errno, Error::kAccessDenied);
+  if (::futimens(handle, times) != 0) return internal::FromErrno(errno, Error::kAccessDenied);
   return Error::kOk;
 }
 

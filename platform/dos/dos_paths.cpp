@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
 namespace dos {
 
@@ -17,7 +17,7 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-using host::IsDriveLetter;
+using internal::IsDriveLetter;
 
 std::string HostRoot(std::string root) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
@@ -43,7 +43,7 @@ std::string DosDirectory(const std::vector<std::string>& parts) {
   std::string out;
   for (const std::string& part : parts) {
     out += '\\';
-    out += host::UpperDos(part);
+    out += internal::UpperDos(part);
   }
   return out.empty() ? "\\" : out;
 }
@@ -58,7 +58,7 @@ std::string DosDirectoryOf(const std::string& below) {
 bool HasProgramExtension(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);
-  return host::EqualNoCase(ext, ".EXE") || host::EqualNoCase(ext, ".COM");
+  return EqualNoCaseAscii(ext, ".EXE") || EqualNoCaseAscii(ext, ".COM");
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
     : hostEnvironment_(std::move(hostEnvironment)), programHostPath_(std::move(programHostPath)) {
   for (auto& [letter, root] : drives) {
     if (!IsDriveLetter(letter)) continue;
-    char drive = host::UpperAscii(std::string(1, letter))[0];
+    char drive = internal::UpperAscii(std::string(1, letter))[0];
     drives_[drive] = HostRoot(root);
   }
   if (drives_.find('C') == drives_.end()) drives_['C'] = std::string(1, '/');
@@ -78,7 +78,7 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
   }
   // Every drive that holds the working directory starts in it; the one that
   // maps the longest part of it becomes current.
-  std::string cwd = host::Normalize(hostWorkingDirectory);
+  std::string cwd = internal::Normalize(hostWorkingDirectory);
   std::string realCwd = RealPath(cwd);
   std::size_t best = 0;
   for (const auto& [letter, root] : drives_) {
@@ -97,12 +97,12 @@ Dos::Dos(std::map<char, std::string> drives, std::string programHostPath,
       currentDrive_ = letter;
     }
   }
-  environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
+  environment_ = internal::TranslateEnvironment(*this, hostEnvironment_);
 }
 
 std::optional<std::string> Dos::dosFormBelow(const std::string& root,
                                              std::string_view below) const {
-  host::NameView view = shortNames_ ? host::NameView::kShort : host::NameView::kLong;
+  internal::NameView view = shortNames_ ? internal::NameView::kShort : internal::NameView::kLong;
   std::string out;
   std::string at = root;
   std::size_t start = 0;
@@ -112,11 +112,11 @@ std::optional<std::string> Dos::dosFormBelow(const std::string& root,
     std::string part(below.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
-    std::optional<std::string> name = host::DosNameOfEntry(at, part, view);
+    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view);
     if (!name) return std::nullopt;
     if (!out.empty()) out += '\\';
     out += *name;
-    at = host::Join(at, part);
+    at = internal::Join(at, part);
   }
   return out;
 }
@@ -140,7 +140,7 @@ void Dos::setShortNames(bool on) {
     }
     dir = DosDirectoryOf(seen.value_or(std::string()));
   }
-  environment_ = host::TranslateEnvironment(*this, hostEnvironment_);
+  environment_ = internal::TranslateEnvironment(*this, hostEnvironment_);
 }
 
 Error Dos::consult(FaultOp op) const {
@@ -151,12 +151,12 @@ Error Dos::consult(FaultOp op) const {
 std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
   // Past a NUL the host would see a different name than the one checked here:
   // "..\0" would pass as a name and then climb above the drive's root.
-  dosPath = host::AsciiZ(dosPath);
+  dosPath = internal::AsciiZ(dosPath);
   if (dosPath.empty()) return std::nullopt;
   DosName name;
   name.drive = currentDrive_;
   if (dosPath.size() >= 2 && dosPath[1] == ':' && IsDriveLetter(dosPath[0])) {
-    name.drive = host::UpperAscii(dosPath.substr(0, 1))[0];
+    name.drive = internal::UpperAscii(dosPath.substr(0, 1))[0];
     dosPath.remove_prefix(2);
   }
   // A colon belongs only after a drive letter; DOS refuses such a name at once.
@@ -194,12 +194,12 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
   if (root == drives_.end()) return std::nullopt;
   std::string path = root->second;
   for (std::size_t i = 0; i < name.parts.size(); ++i) {
-    std::optional<std::string> found = host::FindEntry(
-        path, name.parts[i], shortNames_ ? host::NameView::kShort : host::NameView::kLong);
+    std::optional<std::string> found = internal::FindEntry(
+        path, name.parts[i], shortNames_ ? internal::NameView::kShort : internal::NameView::kLong);
     if (found) {
-      path = host::Join(path, *found);
+      path = internal::Join(path, *found);
     } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
-      path = host::Join(path, host::HostFormOfDosName(name.parts[i]));
+      path = internal::Join(path, internal::HostFormOfDosName(name.parts[i]));
     } else {
       return std::nullopt;
     }
@@ -233,7 +233,7 @@ std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
     std::optional<std::string> path = resolve(head, false);
     if (!path) continue;
     for (std::size_t i = found; i < name->parts.size(); ++i) {
-      *path = host::Join(*path, host::HostFormOfDosName(name->parts[i]));
+      *path = internal::Join(*path, internal::HostFormOfDosName(name->parts[i]));
     }
     return path;
   }
@@ -261,7 +261,7 @@ std::optional<std::string> Dos::hostProgramPath(std::string_view dosPath) const 
 }
 
 std::string Dos::dosPath(std::string_view hostPath) const {
-  std::string lexical = host::Normalize(hostPath);
+  std::string lexical = internal::Normalize(hostPath);
   if (lexical.empty()) return {};
   std::string real = RealPath(lexical);
   char bestDrive = 0;
@@ -318,7 +318,7 @@ std::optional<std::string> Dos::currentDirectory(std::uint8_t drive) const {
 }
 
 Error Dos::changeDirectory(std::string_view dosPath) {
-  dosPath = host::AsciiZ(dosPath);
+  dosPath = internal::AsciiZ(dosPath);
   std::optional<DosName> name = parse(dosPath);
   if (!name || drives_.count(name->drive) == 0) return Error::kPathNotFound;
   bool driveOnly = dosPath.size() == 2 && dosPath[1] == ':';

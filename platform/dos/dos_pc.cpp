@@ -13,7 +13,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_emulator.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
@@ -55,7 +55,7 @@ std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
 }
 
 std::string PcTail(std::string_view tail) {
-  return host::HostFormOfDosName(CommandTail(tail));
+  return internal::HostFormOfDosName(CommandTail(tail));
 }
 
 }  // namespace emulator

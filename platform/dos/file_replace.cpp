@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 #include "platform/host/cleanup.hpp"
 #include "platform/host/host_files.hpp"
 
@@ -49,7 +49,7 @@ Error Dos::lockHostFile(const std::string& hostFile, int& token) {
       fd = ::open(hostFile.c_str(), O_RDONLY | flags);
       write = false;
     }
-    if (fd < 0) return host::FromErrno(errno, Error::kAccessDenied);
+    if (fd < 0) return internal::FromErrno(errno, Error::kAccessDenied);
     host_files::Lock(fd, write, true, host_files::LockOn::kWhole);
     struct stat opened {};
     struct stat now {};
@@ -98,7 +98,7 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || host::BeyondDosSize(st)) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || internal::BeyondDosSize(st)) {
       return Error::kAccessDenied;
     }
     r.hadTarget = true;
@@ -114,7 +114,7 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   // no signal comes between its making and its registration.
   cleanup::EndingSignalsHeld held;
   int fd = host_files::CreateExclusive(r.pending, true);
-  Error error = fd < 0 ? host::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
+  Error error = fd < 0 ? internal::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
     // The directory takes no new file: the file itself is rewritten.
     fd = ::open(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -139,7 +139,7 @@ Error Dos::commitReplace(Handle handle) {
     // In place: the file ends where the new bytes end.
     off_t end = ::lseek(handle, 0, SEEK_CUR);
     if (end < 0 || ::ftruncate(handle, end) != 0 || ::fsync(handle) != 0) {
-      result = host::FromErrno(errno, Error::kWriteFault);
+      result = internal::FromErrno(errno, Error::kWriteFault);
     }
     replacements_.erase(found);
     Error injected = consult(FaultOp::kClose);
@@ -163,7 +163,7 @@ Error Dos::commitReplace(Handle handle) {
   replacements_.erase(found);
   if (Ok(result) && !Ok(consult(FaultOp::kRename))) result = Error::kAccessDenied;
   if (Ok(result) && ::rename(r.pending.c_str(), r.target.c_str()) != 0) {
-    result = host::FromErrno(errno, Error::kAccessDenied);
+    result = internal::FromErrno(errno, Error::kAccessDenied);
     if (result == Error::kWriteFault) result = Error::kAccessDenied;
   }
   if (Ok(result)) {
@@ -198,7 +198,7 @@ Error Dos::closeAndErase(Handle handle, std::string_view path) {
       held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     erased = !Ok(consult(FaultOp::kErase))  ? Error::kAccessDenied
              : ::unlink(file->c_str()) == 0 ? Error::kOk
-                                            : host::FromErrno(errno, Error::kAccessDenied);
+                                            : internal::FromErrno(errno, Error::kAccessDenied);
   }
   Error closed = close(handle);
   return Ok(erased) ? closed : erased;

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "platform/cp437.hpp"
-#include "platform/dos/dos_host.hpp"
+#include "platform/dos/dos_internal.hpp"
 
-namespace dos::host {
+namespace dos::internal {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::map<std::string, std::string> DirectoryAliases(const std::string& directory
   return aliases;
 }
 
-}  // namespace dos::host
+}  // namespace dos::internal

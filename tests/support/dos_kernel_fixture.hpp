@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "dospc/dos_kernel.hpp"
+#include "dospc/dos/dos_kernel.hpp"
 #include "support/temp_drive.hpp"
 
 // Keys typed in advance; what was written; a Ctrl+C to report once.

@@ -1,0 +1,34 @@
+// INT 33h on the platform's mouse driver state: the terminal's reports move
+// the pointer and count the clicks; programs see them in the virtual screen
+// of the text modes, 8 x 8 pixels a cell (16 wide in the 40-column modes).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dospc/cpu/cpu_state.hpp"
+#include "platform/console.hpp"
+
+namespace dospc {
+
+class MouseBios {
+ public:
+  explicit MouseBios(MouseState& mouse) : mouse_(mouse) {}
+
+  // One INT 33h call; `columns` is the video mode's width.
+  void int33(Registers& r, int columns);
+
+ private:
+  void reset(int columns);
+  int x(int columns) const;
+  int y() const;
+
+  MouseState& mouse_;
+  int minX_ = 0, maxX_ = 639, minY_ = 0, maxY_ = 199;
+  int lastX_ = 0, lastY_ = 0;  // where the motion counters were last read
+  std::uint16_t sensitivity_[3] = {50, 50, 50};
+  std::uint16_t mickeysX_ = 8, mickeysY_ = 16;
+  std::uint16_t page_ = 0;
+};
+
+}  // namespace dospc

@@ -1,0 +1,78 @@
+// INT 10h in the text modes: the screen lives in video memory at B800h (B000h
+// in mode 7), the BIOS's own state in the BIOS data area, and the CRT
+// controller's registers that programs also program directly through ports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "dospc/cpu/cpu_state.hpp"
+#include "platform/console.hpp"
+
+namespace dospc {
+
+class VideoBios {
+ public:
+  explicit VideoBios(Memory& memory) : memory_(memory) {}
+
+  // Mode 3 set: what the PC shows when a program starts.
+  void reset();
+  // One INT 10h call. A request for a graphics mode changes nothing and is
+  // recorded: the caller ends the program.
+  void int10(Registers& r);
+  // Teletype output on the active page: control codes obeyed, the screen
+  // scrolled at the bottom.
+  void teletype(std::uint8_t ch);
+
+  bool graphicsRequested() const { return graphicsRequested_; }
+  // Anything written on the screen since the start, by the BIOS or into
+  // video memory directly.
+  bool wroteSomething() const;
+  // Bells rung by teletype output since the last call.
+  int takeBells() {
+    int n = bells_;
+    bells_ = 0;
+    return n;
+  }
+
+  // The CRT controller and status ports (3B4h/3B5h/3BAh, 3D4h/3D5h/3DAh).
+  bool ownsPort(std::uint16_t port) const;
+  std::uint8_t portIn(std::uint16_t port);
+  void portOut(std::uint16_t port, std::uint8_t value);
+
+  // Copies what the display shows (the page at the controller's start
+  // address, the cursor, the mode) into the console's video memory.
+  void showOn(VideoMemory& video) const;
+
+  std::uint8_t mode() const;
+  int columns() const;
+
+ private:
+  static constexpr int kRows = 25;
+  std::uint32_t segmentBase() const;  // B8000h or B0000h
+  std::uint32_t pageBase(int page) const;
+  int pageCount() const;
+  int activePage() const;
+  std::uint32_t cellAddress(int page, int row, int col) const;
+  void cursor(int page, int& row, int& col) const;
+  void setCursor(int page, int row, int col);
+  void setMode(std::uint8_t mode, bool clear);
+  void setShape(std::uint8_t start, std::uint8_t end);
+  void selectPage(int page);
+  void scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom, int right,
+              bool up);
+  void writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count);
+  void teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr);
+  void writeString(Registers& r);
+  void palette(Registers& r);
+
+  Memory& memory_;
+  std::array<std::uint8_t, 0x20> crtc_{};
+  std::uint8_t crtcIndex_ = 0;
+  unsigned statusReads_ = 0;
+  bool graphicsRequested_ = false;
+  bool wrote_ = false;
+  int bells_ = 0;
+};
+
+}  // namespace dospc

@@ -1,0 +1,216 @@
+// DOS's file, directory, device, console and information services (INT 21h)
+// over the platform's DOS layer, so that a DOS program sees the shell's
+// drives, names, attributes and locks. Each call works on a copy of the
+// registers and on the PC's memory only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dospc/cpu/cpu_state.hpp"
+#include "platform/dos/dos.hpp"
+
+namespace dospc {
+
+// What the process side tells the DOS services about the program running:
+// its PSP (the handle table at PSP:18h, or where PSP:34h points) and its
+// disk transfer area. EXEC and the loader set both; INT 21h 1Ah changes the DTA.
+struct ProcessInfo {
+  std::uint16_t psp = 0;
+  std::uint16_t dtaSegment = 0;
+  std::uint16_t dtaOffset = 0x80;
+  // Far address of a RETF the core placed in its BIOS segment: the case-map
+  // routine that the country information (INT 21h 38h) points to.
+  std::uint16_t caseMapSegment = 0;
+  std::uint16_t caseMapOffset = 0;
+};
+
+// DOS error codes as the kernel hands them back in AX: the platform layer's
+// own, and the few it never returns.
+namespace doserr {
+constexpr std::uint16_t Code(dos::Error e) {
+  return static_cast<std::uint16_t>(e);
+}
+constexpr std::uint16_t kInvalidFunction = Code(dos::Error::kInvalidFunction);
+constexpr std::uint16_t kFileNotFound = Code(dos::Error::kFileNotFound);
+constexpr std::uint16_t kPathNotFound = Code(dos::Error::kPathNotFound);
+constexpr std::uint16_t kTooManyOpenFiles = Code(dos::Error::kTooManyOpenFiles);
+constexpr std::uint16_t kAccessDenied = Code(dos::Error::kAccessDenied);
+constexpr std::uint16_t kInvalidHandle = Code(dos::Error::kInvalidHandle);
+constexpr std::uint16_t kInvalidAccess = 12;
+constexpr std::uint16_t kInvalidDrive = Code(dos::Error::kInvalidDrive);
+constexpr std::uint16_t kNotSameDevice = 17;
+constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
+constexpr std::uint16_t kFileExists = 80;
+}  // namespace doserr
+
+// A name in the 11-byte form of a directory entry and an FCB: "NAME    EXT".
+void FcbForm(std::string_view name, char (&out)[11]);
+
+class DosKernel {
+ public:
+  // Open files DOS-wide, as the system file table (FILES=).
+  static constexpr std::size_t kMaxOpenFiles = 100;
+  // Searches kept at once (find first/next through DTAs and FCBs); the
+  // oldest is forgotten first.
+  static constexpr std::size_t kMaxSearches = 64;
+  static constexpr std::uint8_t kNoFile = 0xFF;
+
+  DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process);
+  ~DosKernel();
+  DosKernel(const DosKernel&) = delete;
+  DosKernel& operator=(const DosKernel&) = delete;
+
+  // Runs INT 21h function AH; false when the function is not one of these
+  // services (the registers are then unchanged).
+  bool call(Registers& r);
+  // True once after a call that met Ctrl+C: that call did nothing (the
+  // registers are as they were, "^C" has been echoed) and the caller raises
+  // INT 23h; if the program's handler returns, the call is made again.
+  bool takeBreakRequest();
+
+  // --- Handles of processes, for the loader and EXEC ---------------------
+  // Gives a first program's PSP the standard handles: 0-2 CON, 3 AUX, 4 PRN.
+  void openStandardHandles(std::uint16_t psp);
+  // Copies the parent's handle table into a child's PSP; files opened with
+  // the no-inherit bit stay closed in the child.
+  void inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp);
+  // Closes every handle of a process that ends.
+  void closeAllHandles(std::uint16_t psp);
+
+  // The last error, as INT 21h 59h reports it.
+  std::uint16_t lastError() const { return lastError_; }
+
+ private:
+  enum class Device : std::uint8_t { kNone, kCon, kNul, kPrn, kAux };
+  struct OpenFile {
+    Device device = Device::kNone;
+    dos::Handle host = -1;
+    int references = 0;
+    std::uint8_t access = 0;  // the open mode byte: access, sharing, no-inherit
+    std::uint8_t drive = 0;   // 0 = A
+    bool written = false;
+    bool raw = false;  // a device set to binary by IOCTL
+    bool fcb = false;  // opened through an FCB, not a handle
+  };
+
+  // Group dispatchers; false when AH is not theirs.
+  bool consoleCall(Registers& r);
+  bool fileCall(Registers& r);
+  bool directoryCall(Registers& r);
+  bool findCall(Registers& r);
+  bool fcbCall(Registers& r);
+  bool infoCall(Registers& r);
+
+  // --- Results ----------------------------------------------------------
+  void fail(Registers& r, std::uint16_t code);
+  void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
+  void succeed(Registers& r) { r.setCarry(false); }
+  // The end of a handle or directory call: carry clear for code 0, else the
+  // error with carry set. Always true: the call was this kernel's.
+  bool conclude(Registers& r, std::uint16_t code) {
+    if (code == 0) {
+      succeed(r);
+    } else {
+      fail(r, code);
+    }
+    return true;
+  }
+  void noteError(std::uint16_t code) { lastError_ = code; }
+
+  // --- Memory -----------------------------------------------------------
+  // The ASCIIZ name at segment:offset, at most 127 bytes (DOS's longest path).
+  std::string readName(std::uint16_t segment, std::uint16_t offset) const;
+  void writeName(std::uint16_t segment, std::uint16_t offset, std::string_view name,
+                 std::size_t limit);
+  // The path at segment:offset as DOS takes it: each name cut to 8.3 (a
+  // longer one names its first 8 and 3 characters, as under DOS). 0, or
+  // "path not found" for a character no DOS name holds; "*" and "?" only in
+  // the last name of a pattern.
+  std::uint16_t pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                       bool pattern = false) const;
+
+  // --- Handles ----------------------------------------------------------
+  std::uint32_t jftAddress(std::uint16_t psp) const;
+  std::uint16_t jftSize(std::uint16_t psp) const;
+  // The open file behind a handle of the current process; null when none.
+  OpenFile* file(std::uint16_t handle);
+  int fileIndex(std::uint16_t handle) const;
+  // A new system-file-table entry and a handle for it in the current
+  // process; the code of the failure otherwise (the entry is then freed).
+  std::uint16_t installFile(const OpenFile& f, std::uint16_t& handle);
+  int newFileSlot();
+  void release(int index);
+  void closeHandle(std::uint16_t handle);
+  // The device a DOS name stands for, in any directory and with any extension.
+  static Device deviceOf(std::string_view dosName);
+  static std::uint16_t deviceInfo(const OpenFile& f);
+  std::uint8_t driveOf(std::string_view dosName) const;
+
+  // --- Services shared by groups -----------------------------------------
+  std::uint16_t openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+  std::uint16_t createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
+                           std::uint16_t& handle);
+  // Reads and writes through an open file into and out of the PC's memory.
+  std::uint16_t readFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                         std::uint16_t& done);
+  std::uint16_t writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                          std::uint16_t& done);
+  std::uint16_t ioctl(Registers& r);
+
+  // --- Console ------------------------------------------------------------
+  // Ctrl+C seen: "^C" echoed and the break noted for the caller.
+  bool breakSeen();
+  void breakTaken();
+  // A key as DOS gives it: an extended key first as 0, then its scan code.
+  std::uint8_t readConsoleByte();
+  void echo(std::uint8_t ch) { console_.writeChar(ch); }
+  void writeText(std::string_view text);
+  // The buffered line input of 0Ah and of reading CON: false after Ctrl+C.
+  bool readLine(std::string& line, std::size_t maximum);
+  std::uint16_t readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
+                            bool raw);
+
+  // --- Searches -----------------------------------------------------------
+  // A search is kept under a serial number that the DTA or FCB remembers.
+  std::uint32_t keepSearch(dos::FindData data);
+  dos::FindData* search(std::uint32_t serial);
+  // The next entry of a search that a DOS program can be shown; the error
+  // when there is none.
+  dos::Error nextShown(dos::FindData& data, bool first, std::string_view pattern,
+                       std::uint8_t mask);
+  // The DOS name a found entry is shown under; empty when it has none that
+  // fits 8.3 (it is then skipped).
+  static std::string shownName(const dos::FindData& data);
+
+  // --- FCBs -----------------------------------------------------------------
+  struct Fcb;
+  Fcb fcbAt(std::uint16_t segment, std::uint16_t offset) const;
+  std::uint8_t fcbOpen(const Fcb& fcb, bool create);
+  std::uint8_t fcbClose(const Fcb& fcb);
+  std::uint8_t fcbTransfer(const Fcb& fcb, bool write, std::uint32_t record, std::uint16_t count,
+                           std::uint16_t& records);
+  std::uint8_t fcbFind(const Fcb& fcb, bool first);
+  std::uint8_t fcbErase(const Fcb& fcb);
+  std::uint8_t fcbRename(const Fcb& fcb);
+  void parseFileName(Registers& r);
+
+  dos::Dos& dos_;
+  Memory& memory_;
+  ConsoleDevice& console_;
+  ProcessInfo& process_;
+  std::vector<OpenFile> files_;
+  std::uint16_t lastError_ = 0;
+  bool breakRequested_ = false;
+  std::uint8_t pendingScan_ = 0;  // the second byte of an extended key
+  std::string conInput_;          // a line read from CON not yet taken
+  std::map<std::uint32_t, dos::FindData> searches_;
+  std::deque<std::uint32_t> searchOrder_;
+  std::uint32_t nextSearch_ = 1;
+};
+
+}  // namespace dospc

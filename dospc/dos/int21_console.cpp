@@ -1,0 +1,212 @@
+// Console input and output (01h-0Ch) and reading CON, with Ctrl+C checked
+// as DOS checks it: at every call except direct console I/O.
+#include <algorithm>
+
+#include "dospc/dos/dos_kernel.hpp"
+
+namespace dospc {
+
+namespace {
+
+constexpr std::uint8_t kCtrlC = 0x03;
+constexpr std::uint8_t kBackspace = 0x08;
+constexpr std::uint8_t kBell = 0x07;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+// A "$"-terminated string longer than this is cut: DOS has no limit, but a
+// missing "$" must not make one call write the whole memory.
+constexpr std::uint32_t kLongestDollarString = 0x10000;
+// More keys than any keyboard buffer holds: emptying the type-ahead stops there.
+constexpr int kLongestTypeAhead = 1024;
+
+}  // namespace
+
+bool DosKernel::breakSeen() {
+  if (!console_.takeBreak()) return false;
+  breakTaken();
+  return true;
+}
+
+void DosKernel::breakTaken() {
+  writeText("^C\r\n");
+  // The line being read is given up. The console took the Ctrl+C key it
+  // reported; keys typed after it stay for the program.
+  conInput_.clear();
+  pendingScan_ = 0;
+  breakRequested_ = true;
+}
+
+void DosKernel::writeText(std::string_view text) {
+  for (char c : text) echo(static_cast<std::uint8_t>(c));
+}
+
+std::uint8_t DosKernel::readConsoleByte() {
+  if (pendingScan_ != 0) {
+    std::uint8_t scan = pendingScan_;
+    pendingScan_ = 0;
+    return scan;
+  }
+  std::uint16_t key = console_.readKey();
+  std::uint8_t ch = key & 0xFF;
+  // An extended key (F-keys, arrows; E0h from the grey keys) comes as 0, then
+  // its scan code.
+  if (ch == 0 || (ch == 0xE0 && (key >> 8) != 0)) {
+    pendingScan_ = static_cast<std::uint8_t>(key >> 8);
+    return 0;
+  }
+  return ch;
+}
+
+bool DosKernel::readLine(std::string& line, std::size_t maximum) {
+  line.clear();
+  for (;;) {
+    if (breakSeen()) return false;
+    std::uint8_t ch = readConsoleByte();
+    if (ch == 0) {
+      readConsoleByte();  // editing keys are not kept in the line
+      continue;
+    }
+    if (ch == kCtrlC) {
+      console_.takeBreak();  // the key and its break notice are one Ctrl+C
+      breakTaken();
+      return false;
+    }
+    if (ch == kCr) {
+      echo(kCr);
+      return true;
+    }
+    if (ch == kBackspace || ch == 0x7F) {
+      if (!line.empty()) {
+        line.pop_back();
+        writeText("\b \b");
+      }
+      continue;
+    }
+    if (line.size() + 1 >= maximum) {
+      echo(kBell);  // the buffer is full: only Enter is taken now
+      continue;
+    }
+    line += static_cast<char>(ch);
+    echo(ch);
+  }
+}
+
+std::uint16_t DosKernel::readConsole(std::uint32_t address, std::uint16_t count,
+                                     std::uint16_t& done, bool raw) {
+  done = 0;
+  if (raw) {
+    // Binary: the keys as they come, no echo, no editing.
+    while (done < count) {
+      memory_.write8(address + done, readConsoleByte());
+      ++done;
+      if (pendingScan_ == 0 && !console_.keyReady()) break;
+    }
+    return 0;
+  }
+  if (conInput_.empty()) {
+    std::string line;
+    if (!readLine(line, 128)) return 0;
+    echo(kLf);
+    conInput_ = line + "\r\n";
+  }
+  done = static_cast<std::uint16_t>(std::min<std::size_t>(count, conInput_.size()));
+  memory_.writeBlock(address, conInput_.data(), done);
+  conInput_.erase(0, done);
+  return 0;
+}
+
+bool DosKernel::consoleCall(Registers& r) {
+  std::uint8_t function = r.ah();
+  if (function < 0x01 || function > 0x0C) return false;
+  // Direct console I/O and direct input leave Ctrl+C to the program.
+  bool checks = function != 0x06 && function != 0x07;
+  if (checks && breakSeen()) return true;
+  switch (function) {
+    case 0x01:    // input with echo
+    case 0x08: {  // input without echo
+      Registers before = r;
+      std::uint8_t ch = readConsoleByte();
+      if (ch == kCtrlC) {
+        console_.takeBreak();  // the key and its break notice are one Ctrl+C
+        breakTaken();
+        r = before;
+        return true;
+      }
+      if (function == 0x01) echo(ch);
+      r.setAl(ch);
+      return true;
+    }
+    case 0x02:
+      echo(r.dl());
+      r.setAl(r.dl());
+      return true;
+    case 0x03:  // no serial line: no byte arrives
+      r.setAl(0);
+      return true;
+    case 0x04:  // the serial line and the printer swallow what they get
+    case 0x05:
+      return true;
+    case 0x06:
+      if (r.dl() != 0xFF) {
+        echo(r.dl());
+        r.setAl(r.dl());
+        return true;
+      }
+      if (pendingScan_ == 0 && !console_.keyReady()) {
+        r.setAl(0);
+        r.setZero(true);
+        return true;
+      }
+      r.setAl(readConsoleByte());
+      r.setZero(false);
+      return true;
+    case 0x07:
+      r.setAl(readConsoleByte());
+      return true;
+    case 0x09: {
+      std::uint32_t at = Memory::linear(r.ds, r.dx);
+      for (std::uint32_t i = 0; i < kLongestDollarString; ++i) {
+        std::uint8_t ch = memory_.read8(at + i);
+        if (ch == '$') break;
+        echo(ch);
+      }
+      r.setAl('$');
+      return true;
+    }
+    case 0x0A: {  // buffered input into DS:DX: size, count, characters, CR
+      std::uint32_t at = Memory::linear(r.ds, r.dx);
+      std::uint8_t size = memory_.read8(at);
+      if (size == 0) return true;
+      std::string line;
+      if (!readLine(line, size)) return true;
+      memory_.write8(at + 1, static_cast<std::uint8_t>(line.size()));
+      memory_.writeBlock(at + 2, line.data(), static_cast<std::uint32_t>(line.size()));
+      memory_.write8(at + 2 + static_cast<std::uint32_t>(line.size()), kCr);
+      return true;
+    }
+    case 0x0B:
+      r.setAl(pendingScan_ != 0 || console_.keyReady() ? 0xFF : 0x00);
+      return true;
+    case 0x0C: {  // empties the type-ahead, then input function AL
+      pendingScan_ = 0;
+      conInput_.clear();
+      for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
+      std::uint8_t then = r.al();
+      if (then != 0x01 && then != 0x06 && then != 0x07 && then != 0x08 && then != 0x0A) {
+        r.setAl(0);
+        return true;
+      }
+      Registers inner = r;
+      inner.setAh(then);
+      bool done = consoleCall(inner);
+      if (breakRequested_) return true;  // made again after INT 23h, flush and all
+      inner.setAh(r.ah());
+      r = inner;
+      return done;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace dospc

@@ -1,0 +1,482 @@
+#include "dospc/dos/processes.hpp"
+
+#include <algorithm>
+
+namespace dospc {
+
+namespace {
+
+constexpr std::size_t kLongestName = 128;
+constexpr std::uint32_t kLargestProgramFile = 0xA0000;  // no more fits in 640 KB
+constexpr std::uint16_t kErrInvalidFunction = 1;
+constexpr std::uint16_t kErrBadFormat = 11;
+
+std::string Hex4(std::uint16_t v) {
+  const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(v >> shift) & 0xF];
+  return text;
+}
+
+// The BIOS data area's memory and equipment fields, and the video defaults
+// of mode 3 that the BIOS keeps from then on.
+void LayOutBiosData(Memory& m) {
+  constexpr std::uint32_t kBda = 0x400;
+  m.write16(kBda + 0x10, 0x0022);  // equipment: a coprocessor, 80x25 colour
+  m.write16(kBda + 0x13, 640);     // conventional memory in KB
+  m.write16(kBda + 0x1A, 0x1E);    // an empty keyboard buffer
+  m.write16(kBda + 0x1C, 0x1E);
+  m.write16(kBda + 0x80, 0x1E);
+  m.write16(kBda + 0x82, 0x3E);
+  m.write8(kBda + 0x49, 3);        // video mode
+  m.write16(kBda + 0x4A, 80);      // columns
+  m.write16(kBda + 0x4C, 0x1000);  // bytes of a page
+  m.write16(kBda + 0x60, 0x0607);  // cursor shape
+  m.write16(kBda + 0x63, 0x3D4);   // the CRT controller's port
+  m.write8(kBda + 0x65, 0x29);     // mode control: text, blink
+  m.write8(kBda + 0x84, 24);       // rows less one
+  m.write16(kBda + 0x85, 16);      // character height
+}
+
+}  // namespace
+
+DosProcesses::DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console)
+    : pc_(pc),
+      memory_(pc.memory()),
+      dos_(dos),
+      blocks_(pc.memory()),
+      kernel_(dos, pc.memory(), console, process_) {}
+
+void DosProcesses::install() {
+  LayOutBiosData(memory_);
+  blocks_.reset(dosarea::kFirstBlock, dosarea::kMemoryEnd);
+  // The list of lists: programs that walk the memory chain find its start there.
+  memory_.write16(Memory::linear(dosarea::kListSegment, dosarea::kListOffset - 2),
+                  dosarea::kFirstBlock);
+  BuildPsp(memory_, dosarea::kRootPsp, dosarea::kMemoryEnd, dosarea::kRootPsp, 0, "");
+  // The case-map routine of the country information: a RETF.
+  process_.caseMapSegment = Pc::kBiosSegment;
+  process_.caseMapOffset = Pc::kBiosFreeOffset;
+  memory_.write8(Memory::linear(Pc::kBiosSegment, Pc::kBiosFreeOffset), 0xCB);
+
+  // A division that overflows: DOS's default handler ends the program.
+  pc_.setService(0x00, [this](Registers& r) {
+    pc_.fault("divide overflow in the program at " + Hex4(r.cs) + ":" + Hex4(r.ip));
+  });
+  pc_.setService(0x20, [this](Registers& r) { terminate(r, 0, Termination::kNormal); });
+  pc_.setService(0x21, [this](Registers& r) { int21(r); });
+  pc_.setService(0x23, [this](Registers& r) { terminate(r, 0, Termination::kBreak); });
+  // The critical-error default: fail the call.
+  pc_.setService(0x24, [](Registers& r) { r.setAl(3); });
+  pc_.setService(0x27, [this](Registers& r) { resident(r, 0); });
+  // INT 22h is only ever jumped to through the PSP; its default ends the run.
+  pc_.setService(0x22, [this](Registers&) { pc_.stop(); });
+}
+
+LoadFailure DosProcesses::start(const LoadRequest& request) {
+  LoadRequest first = request;
+  first.parentPsp = dosarea::kRootPsp;
+  LoadedProgram loaded;
+  LoadFailure failure = LoadProgram(memory_, blocks_, first, loaded);
+  if (failure.dosError != 0) return failure;
+  process_.psp = loaded.psp;
+  process_.dtaSegment = loaded.psp;
+  process_.dtaOffset = 0x80;
+  kernel_.openStandardHandles(loaded.psp);
+  start_ = loaded.start;
+  // As a command processor does: the first two words of the tail become
+  // the FCBs at 5Ch and 6Ch, and AL and AH say whether their drives exist.
+  Registers parse;
+  parse.ds = parse.es = loaded.psp;
+  parse.si = psp::kTail + 1;
+  std::uint16_t validity = 0;
+  for (std::uint16_t fcb : {psp::kFcb1, psp::kFcb2}) {
+    parse.di = fcb;
+    parse.ax = 0x2901;
+    if (kernel_.call(parse) && parse.al() == 0xFF) validity |= fcb == psp::kFcb1 ? 0x00FF : 0xFF00;
+  }
+  start_.ax = validity;
+  return {};
+}
+
+std::uint16_t DosProcesses::fcbDrives(std::uint16_t pspSegment) const {
+  std::uint16_t validity = 0;
+  std::uint8_t first = memory_.read8(Memory::linear(pspSegment, psp::kFcb1));
+  std::uint8_t second = memory_.read8(Memory::linear(pspSegment, psp::kFcb2));
+  if (first != 0 && !dos_.driveValid(static_cast<std::uint8_t>(first - 1))) validity |= 0x00FF;
+  if (second != 0 && !dos_.driveValid(static_cast<std::uint8_t>(second - 1))) validity |= 0xFF00;
+  return validity;
+}
+
+// --- INT 21h ------------------------------------------------------------------
+
+void DosProcesses::fail(Registers& r, std::uint16_t code) {
+  r.ax = code;
+  r.setCarry(true);
+}
+
+std::uint16_t DosProcesses::pspWord(std::uint16_t field) const {
+  return memory_.read16(Memory::linear(process_.psp, field));
+}
+
+void DosProcesses::setPspWord(std::uint16_t field, std::uint16_t value) {
+  memory_.write16(Memory::linear(process_.psp, field), value);
+}
+
+void DosProcesses::int21(Registers& r) {
+  // DOS notes the caller's stack in its PSP: EXEC returns to it.
+  setPspWord(psp::kStack, r.sp);
+  setPspWord(psp::kStack + 2, r.ss);
+  if (processCall(r) || memoryCall(r)) return;
+  const Registers before = r;
+  if (kernel_.call(r)) {
+    noteCodeRead(before, r);
+    if (kernel_.takeBreakRequest()) {
+      r = before;
+      breakToProgram(r);
+    }
+    return;
+  }
+  // A function this DOS does not have: AL = 0, as DOS answers, and carry.
+  r.setAl(0);
+  r.setCarry(true);
+}
+
+void DosProcesses::noteCodeRead(const Registers& before, const Registers& after) {
+  if (after.carry()) return;
+  switch (before.ah()) {
+    case 0x3F:  // a file read into memory may be code the program runs next
+      pc_.codeChanged(Memory::linear(before.ds, before.dx),
+                      Memory::linear(before.ds, before.dx) + after.ax);
+      break;
+    case 0x14:
+    case 0x21:
+    case 0x27:  // FCB reads fill the DTA
+      pc_.codeChanged(Memory::linear(process_.dtaSegment, process_.dtaOffset),
+                      Memory::linear(process_.dtaSegment, process_.dtaOffset) + 0x10000);
+      break;
+    default:
+      break;
+  }
+}
+
+void DosProcesses::breakToProgram(Registers& r) {
+  r.ip = static_cast<std::uint16_t>(r.ip - 2);
+  pc_.enterInterrupt(r, 0x23);
+}
+
+bool DosProcesses::processCall(Registers& r) {
+  switch (r.ah()) {
+    case 0x00:
+      terminate(r, 0, Termination::kNormal);
+      return true;
+    case 0x4C:
+      terminate(r, r.al(), Termination::kNormal);
+      return true;
+    case 0x31:
+      resident(r, r.al());
+      return true;
+    case 0x4D:
+      // Read once: DOS clears it.
+      r.ax = lastReturn_;
+      lastReturn_ = 0;
+      r.setCarry(false);
+      return true;
+    case 0x4B:
+      exec(r);
+      return true;
+    case 0x26:
+      newPsp(r, false);
+      return true;
+    case 0x55:
+      newPsp(r, true);
+      return true;
+    case 0x50:
+      process_.psp = r.bx;
+      return true;
+    case 0x51:
+    case 0x62:
+      r.bx = process_.psp;
+      return true;
+    case 0x52:
+      r.es = dosarea::kListSegment;
+      r.bx = dosarea::kListOffset;
+      return true;
+    case 0x25:
+      memory_.write16(r.al() * 4u, r.dx);
+      memory_.write16(r.al() * 4u + 2, r.ds);
+      return true;
+    case 0x35:
+      r.bx = memory_.read16(r.al() * 4u);
+      r.es = memory_.read16(r.al() * 4u + 2);
+      return true;
+    case 0x30:
+      // 5.0, no OEM, no serial number; AL = 1 asks whether DOS is in ROM (no).
+      r.ax = 0x0005;
+      r.bx = 0;
+      r.cx = 0;
+      return true;
+    case 0x33:
+      switch (r.al()) {
+        case 0x00:
+          r.setDl(breakChecking_ ? 1 : 0);
+          return true;
+        case 0x01:
+          breakChecking_ = r.dl() != 0;
+          return true;
+        case 0x02: {
+          bool was = breakChecking_;
+          breakChecking_ = r.dl() != 0;
+          r.setDl(was ? 1 : 0);
+          return true;
+        }
+        case 0x05:
+          r.setDl(3);  // started from C:
+          return true;
+        case 0x06:
+          r.bx = 0x0005;  // true version 5.0, revision 0, not in ROM or HMA
+          r.dx = 0;
+          return true;
+        default:
+          r.setAl(0xFF);
+          return true;
+      }
+    default:
+      return false;
+  }
+}
+
+bool DosProcesses::memoryCall(Registers& r) {
+  std::uint16_t largest = 0;
+  std::uint16_t error = 0;
+  switch (r.ah()) {
+    case 0x48: {
+      std::uint16_t segment = 0;
+      error = blocks_.allocate(r.bx, process_.psp, segment, largest);
+      if (error == 0) r.ax = segment;
+      break;
+    }
+    case 0x49:
+      error = blocks_.release(r.es);
+      break;
+    case 0x4A:
+      error = blocks_.resize(r.es, r.bx, largest);
+      if (error == 0) {
+        // The PSP's top-of-memory word follows the program's own block.
+        if (r.es == process_.psp)
+          setPspWord(psp::kTopSegment, static_cast<std::uint16_t>(r.es + r.bx));
+      }
+      break;
+    case 0x58:
+      switch (r.al()) {
+        case 0x00:
+          r.ax = blocks_.strategy();
+          break;
+        case 0x01:
+          if (!blocks_.setStrategy(r.bx)) error = kErrInvalidFunction;
+          break;
+        case 0x02:
+          r.setAl(0);  // no upper memory linked in
+          break;
+        case 0x03:
+          // There is no upper memory to link; unlinking it changes nothing.
+          if (r.bx != 0) error = kErrInvalidFunction;
+          break;
+        default:
+          error = kErrInvalidFunction;
+          break;
+      }
+      break;
+    default:
+      return false;
+  }
+  if (error != 0) {
+    fail(r, error);
+    if (error == memerr::kNotEnoughMemory) r.bx = largest;
+  } else {
+    r.setCarry(false);
+  }
+  return true;
+}
+
+// --- Ending ----------------------------------------------------------------------
+
+void DosProcesses::terminate(Registers& r, std::uint8_t code, Termination how) {
+  std::uint16_t ending = process_.psp;
+  kernel_.closeAllHandles(ending);
+  if (parents_.empty()) {
+    exitCode_ = code;
+    pc_.stop();
+    return;
+  }
+  std::uint32_t base = Memory::linear(ending, 0);
+  // The vectors 22h-24h as they were when the child started.
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    memory_.write16((0x22 + i) * 4, memory_.read16(base + psp::kTerminate + i * 4));
+    memory_.write16((0x22 + i) * 4 + 2, memory_.read16(base + psp::kTerminate + i * 4 + 2));
+  }
+  std::uint16_t returnIp = memory_.read16(base + psp::kTerminate);
+  std::uint16_t returnCs = memory_.read16(base + psp::kTerminate + 2);
+  blocks_.releaseOwnedBy(ending);
+  Parent parent = parents_.back();
+  parents_.pop_back();
+  process_.psp = parent.psp;
+  process_.dtaSegment = parent.dtaSegment;
+  process_.dtaOffset = parent.dtaOffset;
+  lastReturn_ = static_cast<std::uint16_t>(static_cast<std::uint16_t>(how) << 8 | code);
+  r.sp = pspWord(psp::kStack);
+  r.ss = pspWord(psp::kStack + 2);
+  r.cs = returnCs;
+  r.ip = returnIp;
+  r.flags = static_cast<std::uint16_t>((r.flags | Registers::kInterrupt) & ~Registers::kCarry);
+}
+
+void DosProcesses::resident(Registers&, std::uint8_t code) {
+  kernel_.closeAllHandles(process_.psp);
+  exitCode_ = code;
+  endMessage_ = "the program stayed resident in memory, which this PC does not keep";
+  pc_.fault(endMessage_);
+}
+
+// --- EXEC -------------------------------------------------------------------------
+
+std::string DosProcesses::readName(std::uint16_t segment, std::uint16_t offset) const {
+  std::string name;
+  for (std::size_t i = 0; i < kLongestName; ++i) {
+    char c = static_cast<char>(
+        memory_.read8(Memory::linear(segment, static_cast<std::uint16_t>(offset + i))));
+    if (c == '\0') break;
+    name += c;
+  }
+  return name;
+}
+
+std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+  dos::Handle handle = -1;
+  dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
+  if (!dos::Ok(e)) return doserr::Code(e);
+  std::uint32_t size = 0;
+  e = dos_.fileSize(handle, size);
+  if (dos::Ok(e) && size > kLargestProgramFile) e = dos::Error::kNotEnoughMemory;
+  if (dos::Ok(e)) {
+    file.resize(size);
+    std::uint32_t done = 0;
+    e = dos_.read(handle, file.data(), size, done);
+    if (dos::Ok(e)) file.resize(done);
+  }
+  // The file was only read: a failing close loses nothing.
+  dos::BestEffort(dos_.close(handle));
+  return doserr::Code(e);
+}
+
+void DosProcesses::exec(Registers& r) {
+  std::string name = readName(r.ds, r.dx);
+  std::uint16_t error = kErrInvalidFunction;
+  if (r.al() == 0x00 || r.al() == 0x01) {
+    error = execChild(r, name, r.al() == 0x00);
+  } else if (r.al() == 0x03) {
+    error = execOverlay(r, name);
+  }
+  if (error != 0) fail(r, error);
+}
+
+std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, bool run) {
+  LoadRequest request;
+  request.dosName = dos_.fullPath(name);
+  std::uint16_t error = readProgram(name, request.file);
+  if (error != 0) return error;
+  if (ClassifyImage(request.file, request.dosName) == ImageKind::kNotDos) return kErrBadFormat;
+
+  std::uint32_t block = Memory::linear(r.es, r.bx);
+  std::uint16_t envSegment = memory_.read16(block);
+  request.variables =
+      EnvironmentVariables(memory_, envSegment != 0 ? envSegment : pspWord(psp::kEnvironment));
+  std::uint16_t tailOffset = memory_.read16(block + 2);
+  std::uint16_t tailSegment = memory_.read16(block + 4);
+  std::uint32_t tail = Memory::linear(tailSegment, tailOffset);
+  std::uint8_t length = std::min<std::uint8_t>(memory_.read8(tail), psp::kLongestTail);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    request.tail += static_cast<char>(memory_.read8(tail + 1 + i));
+  }
+  request.parentPsp = process_.psp;
+
+  // The child ends back here: INT 22h is the parent's return address.
+  std::uint16_t saved22Ip = memory_.read16(0x22 * 4), saved22Cs = memory_.read16(0x22 * 4 + 2);
+  memory_.write16(0x22 * 4, r.ip);
+  memory_.write16(0x22 * 4 + 2, r.cs);
+  LoadedProgram loaded;
+  LoadFailure failure = LoadProgram(memory_, blocks_, request, loaded);
+  if (failure.dosError != 0) {
+    memory_.write16(0x22 * 4, saved22Ip);
+    memory_.write16(0x22 * 4 + 2, saved22Cs);
+    return failure.dosError;
+  }
+  // The parent's FCBs reach the child's PSP.
+  for (std::uint16_t i = 0; i < 2; ++i) {
+    std::uint32_t from =
+        Memory::linear(memory_.read16(block + 8 + i * 4), memory_.read16(block + 6 + i * 4));
+    std::uint32_t to = Memory::linear(loaded.psp, i == 0 ? psp::kFcb1 : psp::kFcb2);
+    for (std::uint32_t b = 0; b < 16; ++b) memory_.write8(to + b, memory_.read8(from + b));
+  }
+  kernel_.inheritHandles(process_.psp, loaded.psp);
+  parents_.push_back(Parent{process_.psp, process_.dtaSegment, process_.dtaOffset});
+  process_.psp = loaded.psp;
+  process_.dtaSegment = loaded.psp;
+  process_.dtaOffset = 0x80;
+  loaded.start.ax = fcbDrives(loaded.psp);
+  pc_.codeChanged(Memory::linear(loaded.psp, 0), Memory::linear(blocks_.end(), 0));
+  if (run) {
+    r = loaded.start;
+    return 0;
+  }
+  // Loaded, not run: the caller gets the child's stack (AX pushed on it, as
+  // DOS leaves it) and entry point.
+  Registers& s = loaded.start;
+  s.sp = static_cast<std::uint16_t>(s.sp - 2);
+  memory_.write16(Memory::linear(s.ss, s.sp), s.ax);
+  memory_.write16(block + 0x0E, s.sp);
+  memory_.write16(block + 0x10, s.ss);
+  memory_.write16(block + 0x12, s.ip);
+  memory_.write16(block + 0x14, s.cs);
+  r.setCarry(false);
+  return 0;
+}
+
+std::uint16_t DosProcesses::execOverlay(Registers& r, const std::string& name) {
+  std::vector<std::uint8_t> file;
+  std::uint16_t error = readProgram(name, file);
+  if (error != 0) return error;
+  std::uint32_t block = Memory::linear(r.es, r.bx);
+  LoadFailure failure = LoadOverlay(memory_, file, dos_.fullPath(name), memory_.read16(block),
+                                    memory_.read16(block + 2), blocks_.end());
+  if (failure.dosError != 0) return failure.dosError;
+  std::uint32_t at = Memory::linear(memory_.read16(block), 0);
+  pc_.codeChanged(at, at + static_cast<std::uint32_t>(file.size()));
+  r.setCarry(false);
+  return 0;
+}
+
+// --- PSPs ----------------------------------------------------------------------------
+
+void DosProcesses::newPsp(Registers& r, bool child) {
+  std::uint32_t from = Memory::linear(process_.psp, 0);
+  std::uint32_t to = Memory::linear(r.dx, 0);
+  for (std::uint32_t i = 0; i < 0x100; ++i) memory_.write8(to + i, memory_.read8(from + i));
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    memory_.write16(to + psp::kTerminate + i * 4, memory_.read16((0x22 + i) * 4));
+    memory_.write16(to + psp::kTerminate + i * 4 + 2, memory_.read16((0x22 + i) * 4 + 2));
+  }
+  if (!child) {
+    // 26h: the top of memory follows the caller's block.
+    return;
+  }
+  memory_.write16(to + psp::kTopSegment, static_cast<std::uint16_t>(r.dx + r.si));
+  memory_.write16(to + psp::kParent, process_.psp);
+  kernel_.inheritHandles(process_.psp, r.dx);
+  memory_.write16(to + psp::kPrevious, 0xFFFF);
+  memory_.write16(to + psp::kPrevious + 2, 0xFFFF);
+  process_.psp = r.dx;
+  r.setAl(0xF0);
+}
+
+}  // namespace dospc

@@ -1,0 +1,101 @@
+// DOS's process side of INT 21h: ending programs and their return codes,
+// EXEC of a child on the same PC and of overlays, PSPs, interrupt vectors,
+// the version and break flag, and memory allocation. Everything else goes on
+// to the file, device and console services of the DosKernel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dospc/cpu/cpu_state.hpp"
+#include "dospc/cpu/pc.hpp"
+#include "dospc/dos/dos_kernel.hpp"
+#include "dospc/dos/loader.hpp"
+#include "dospc/dos/memory_blocks.hpp"
+#include "platform/dos/dos.hpp"
+
+namespace dospc {
+
+// How a process ended, as INT 21h 4Dh gives it in AH.
+enum class Termination : std::uint8_t {
+  kNormal = 0,
+  kBreak = 1,
+  kCriticalError = 2,
+  kResident = 3
+};
+
+// Where DOS keeps what it owns below the first memory block.
+namespace dosarea {
+constexpr std::uint16_t kListSegment = 0x0060;  // INT 21h 52h: the first MCB is at ES:[BX-2]
+constexpr std::uint16_t kListOffset = 0x0010;
+constexpr std::uint16_t kRootPsp = 0x0070;     // the parent of the first program
+constexpr std::uint16_t kFirstBlock = 0x0100;  // the first memory control block
+constexpr std::uint16_t kMemoryEnd = 0xA000;   // 640 KB
+}  // namespace dosarea
+
+class DosProcesses {
+ public:
+  DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console);
+
+  // Sets up DOS's memory and vectors: INT 20h-24h, 27h and 21h. The BIOS
+  // data area gets its memory and equipment fields and the video defaults.
+  void install();
+  // Loads the first program (the registers to start it with in start()).
+  LoadFailure start(const LoadRequest& request);
+  const Registers& startRegisters() const { return start_; }
+
+  // The first program's return code once the run is over.
+  int exitCode() const { return exitCode_; }
+  // When the program ended the run in a way the user must be told of (it
+  // stayed resident): that message; empty otherwise.
+  const std::string& endMessage() const { return endMessage_; }
+
+  // Ctrl+C met at a DOS call: the call at CS:IP-2 is made again after
+  // INT 23h, whose default ends the program.
+  void breakToProgram(Registers& r);
+
+  void int21(Registers& r);
+  MemoryBlocks& blocks() { return blocks_; }
+  ProcessInfo& process() { return process_; }
+  DosKernel& kernel() { return kernel_; }
+
+ private:
+  struct Parent {
+    std::uint16_t psp;
+    std::uint16_t dtaSegment, dtaOffset;
+  };
+  bool processCall(Registers& r);
+  // A DOS call that read a file into memory: the CPU forgets its old code there.
+  void noteCodeRead(const Registers& before, const Registers& after);
+  bool memoryCall(Registers& r);
+  void terminate(Registers& r, std::uint8_t code, Termination how);
+  void resident(Registers& r, std::uint8_t code);
+  void exec(Registers& r);
+  std::uint16_t execChild(Registers& r, const std::string& name, bool run);
+  std::uint16_t execOverlay(Registers& r, const std::string& name);
+  // The whole file, or the DOS error that kept it.
+  std::uint16_t readProgram(const std::string& name, std::vector<std::uint8_t>& file);
+  std::string readName(std::uint16_t segment, std::uint16_t offset) const;
+  void newPsp(Registers& r, bool child);
+  // AL and AH for a program's start: FFh where an FCB names a drive that is not there.
+  std::uint16_t fcbDrives(std::uint16_t pspSegment) const;
+  static void fail(Registers& r, std::uint16_t code);
+  std::uint16_t pspWord(std::uint16_t field) const;
+  void setPspWord(std::uint16_t field, std::uint16_t value);
+
+  Pc& pc_;
+  Memory& memory_;
+  dos::Dos& dos_;
+  MemoryBlocks blocks_;
+  ProcessInfo process_;
+  DosKernel kernel_;
+  std::vector<Parent> parents_;
+  Registers start_;
+  std::uint16_t lastReturn_ = 0;  // AH how, AL code: INT 21h 4Dh
+  bool breakChecking_ = false;
+  int exitCode_ = 0;
+  std::string endMessage_;
+};
+
+}  // namespace dospc
