@@ -121,7 +121,7 @@ void EraseFileReporting(Shell& shell, std::string_view fileName) {
 }
 
 bool ShowRunProblem(Shell& shell) {
-  std::string problem = shell.dos.takeRunProblem();
+  std::string problem = shell.machine.runner.takeRunProblem();
   if (problem.empty()) return false;
   MessageBox(shell, " ERROR ", " " + problem);  // a blank first, as in every box
   return true;

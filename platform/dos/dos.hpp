@@ -82,24 +82,6 @@ enum class FaultOp : std::uint8_t {
   kSetAttributes
 };
 
-// What the line in a command processor's "/C line" means. A line that the
-// shell builds from menu fields has DOS meaning: its words reach the program
-// as in a direct run, and only <, >, >> and | are redirections and pipes. A
-// line that the user types for the host shell is a host command line, with
-// its DOS-path words in host form.
-enum class LineMeaning : std::uint8_t { kDos, kHost };
-
-// The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
-// that are no host programs): a machine setting.
-struct DosEmulator {
-  // "builtin": the project's own PC (zelmdos), DOSBox for batch files and
-  // graphics programs; "dosbox", another name on PATH or an absolute path:
-  // that emulator for every DOS program; empty: none.
-  std::string program = "builtin";
-  bool configSet = false;  // a configuration of the user's was named
-  std::string config;      // its host path; empty: none, not even the usual one
-};
-
 // A file's attributes as noted before the shell changed them: also the host
 // file they belong to (the target of a symbolic link) and its exact
 // permission bits, so that they can be put back exactly.
@@ -108,11 +90,6 @@ struct AttributeNote {
   std::uint8_t attributes = 0;
   std::string hostFile;
   std::uint32_t permissions = 0;
-};
-
-struct ExecResult {
-  Error error = Error::kOk;  // kOk: the child was started and has ended
-  int exitStatus = 0;
 };
 
 class Dos {
@@ -264,23 +241,15 @@ class Dos {
   void showProgram(std::string_view dosName, std::string hostFile);
   LocalTime now() const;
 
-  // --- Running programs ------------------------------------------------------
-  // Loads and runs a program: DOS path and command tail (without count). The
-  // console is handed to the child around the run, which is the terminal's
-  // foreground job. A COMSPEC that names a POSIX shell, given "/C line", runs
-  // `sh -c` on the line in host form, with the meaning given, and keeps the
-  // directory the line ends in.
-  ExecResult execute(std::string_view program, std::string_view tail,
-                     LineMeaning meaning = LineMeaning::kDos);
-  // Called around every child's run (the console's suspend and resume).
-  std::function<void()> beforeChild;
-  std::function<void()> afterChild;
-  // The emulator for DOS programs.
-  DosEmulator emulator;
-  // Why the last run could not start, in words for the user, when the machine
-  // lacks something the user can add (the DOS emulator, a display for it);
-  // empty otherwise. Taking it clears it.
-  std::string takeRunProblem();
+  // --- What a program runner needs to start a child -------------------------
+  // The host environment the shell was given, which children get.
+  const std::vector<std::string>& hostEnvironment() const { return hostEnvironment_; }
+  // The shell's own program file on the host.
+  const std::string& programHostPath() const { return programHostPath_; }
+  // Each drive's host directory, and its current directory in DOS form
+  // without the drive ("\MENUS").
+  const std::map<char, std::string>& driveRoots() const { return drives_; }
+  const std::map<char, std::string>& currentDirectories() const { return currentDirs_; }
 
   // --- Faults on purpose, for tests -------------------------------------------
   // When set, called before each operation of that kind; a result other than
@@ -302,27 +271,6 @@ class Dos {
   // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
   std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
-  // Runs a host program with the console handed over, in `directory`: the
-  // one step that starts every child, the emulator's included.
-  ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory);
-  // A command processor line given to a POSIX shell.
-  ExecResult runShellLine(const std::string& shellFile, const std::string& line,
-                          LineMeaning meaning, const std::string& batchShell);
-  // The host directory a child starts in: the current one, or its drive's
-  // root when that has no host path.
-  std::string childDirectory() const;
-  // A DOS program file and its command tail, run on the built-in PC or in the
-  // DOS emulator, as the machine setting chooses.
-  ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
-  // The run on the built-in PC; false when it cannot run there (no PC
-  // program, or the program asked for a graphics screen before it showed
-  // anything) and the emulator is to have it.
-  bool runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran);
-  ExecResult runInEmulator(const std::string& name, const std::string& hostFile,
-                           std::string_view tail);
-  // The DOS program that a command processor line starts, with the rest of
-  // the line as its tail; false when the line starts no DOS program.
-  bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;
   Error lockHostFile(const std::string& hostFile, int& token);
 
   // Replacements under way, by handle.

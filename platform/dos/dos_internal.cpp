@@ -79,20 +79,6 @@ std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
   return out;
 }
 
-std::string HostFormOfDosName(std::string_view dosName) {
-  std::string out;
-  out.reserve(dosName.size());
-  for (char c : dosName) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += cp437::ToUtf8(byte);
-    }
-  }
-  return out;
-}
-
 std::string UpperDos(std::string_view dosName) {
   std::string out(dosName);
   for (char& c : out) c = UpperDosChar(c);
@@ -105,25 +91,6 @@ bool EqualNoCaseDos(std::string_view a, std::string_view b) {
     if (UpperDosChar(a[i]) != UpperDosChar(b[i])) return false;
   }
   return true;
-}
-
-std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name) {
-  std::vector<std::string> places{std::string(name)};
-  if (name.find_first_of(":\\") != std::string_view::npos) return places;
-  std::string path = dos.getEnv("PATH");
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string entry = path.substr(start, end - start);
-    if (!entry.empty()) {
-      if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-      entry += name;
-      places.push_back(std::move(entry));
-    }
-    start = end + 1;
-  }
-  return places;
 }
 
 std::string_view AsciiZ(std::string_view dosPath) {
@@ -178,6 +145,48 @@ std::optional<std::string> DosNameOfEntry(const std::string& directory, const st
   return name;
 }
 
+std::string_view EnvName(std::string_view entry) {
+  std::size_t equals = entry.find('=');
+  return equals == std::string_view::npos ? entry : entry.substr(0, equals);
+}
+
+}  // namespace dos::internal
+
+namespace dos {
+
+std::string HostFormOfDosName(std::string_view dosName) {
+  std::string out;
+  out.reserve(dosName.size());
+  for (char c : dosName) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += cp437::ToUtf8(byte);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name) {
+  std::vector<std::string> places{std::string(name)};
+  if (name.find_first_of(":\\") != std::string_view::npos) return places;
+  std::string path = dos.getEnv("PATH");
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string entry = path.substr(start, end - start);
+    if (!entry.empty()) {
+      if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
+      entry += name;
+      places.push_back(std::move(entry));
+    }
+    start = end + 1;
+  }
+  return places;
+}
+
 Error FromErrno(int error, Error otherwise) {
   switch (error) {
     case ENOENT:
@@ -207,9 +216,4 @@ Error FromErrno(int error, Error otherwise) {
   }
 }
 
-std::string_view EnvName(std::string_view entry) {
-  std::size_t equals = entry.find('=');
-  return equals == std::string_view::npos ? entry : entry.substr(0, equals);
-}
-
-}  // namespace dos::internal
+}  // namespace dos

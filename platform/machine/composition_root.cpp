@@ -96,7 +96,6 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
   }
   dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
   ShowProgramFiles(services, home, program.menus, programFile);
-  services.emulator = settings.dosEmulator;
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);
