@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_record.hpp"
@@ -487,6 +491,114 @@ TEST_F(SharedHomeTest, BoxesNameAChangedRecordAndALinkFileThatCannotBeOpened) {
   shell->dos.fault = nullptr;
   EXPECT_TRUE(shown(" Error Encountered Opening ZELMLINK.DBF "));
   EXPECT_FALSE(shown("No LINKED File"));
+}
+
+// Two shells save two files of one directory at the same moment, and both
+// saves go through the one pending name there. The other shell (a thread with
+// a Dos of its own) starts its save just as this one is about to rename its
+// pending file, and renames its own only after this shell's save has
+// returned: the moment where a pending file let go before its rename was
+// taken for a leftover, and each shell's rename moved the other's record.
+TEST_F(SharedHomeTest, TwoShellsSavingTwoFilesOfOneDirectoryKeepTheirOwnRecords) {
+  const std::string game = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string theirItem = RecordBytes(MakeItem({"OTHER", "ED", "COM", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  struct Case {
+    const char* what;
+    const char* pending;
+    const char* theirFile;
+    std::string theirBytes;
+    bool theirsExists;
+    std::function<void()> save;
+    const char* myFile;
+    std::string myBytes;  // empty: only the title is looked at
+    const char* myTitle;
+  } cases[] = {
+      {"item edits", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, true,
+       [&] { editItem("D:\\GAMES.ZLM"); }, "GAMES.ZLM",
+       RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""})), ""},
+      {"new items", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, false, [&] { makeItem("FRESH"); },
+       "FRESH.ZLM", "", "FRESH"},
+      {"link files", "MENUFILE.$$$", "OTHER.DBF", Bytes({NamedLink("X.TXT")}), true,
+       [&] { deleteLink(2); }, "ZELMLINK.DBF", Bytes({links[0], links[2]}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putItemFile("GAMES.ZLM", game);
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    fs::remove(hostFile("FRESH.ZLM"));
+    fs::remove(hostFile(c.theirFile));
+    if (c.theirsExists) writeHostFile(c.theirFile, "their old bytes");
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool theyBegan = false;
+    bool myRenameDone = false;
+    dos::Error theirResult = dos::Error::kInvalidFunction;
+    std::thread other;
+    dos::Dos theirs({{'C', "/"}, {'D', root}}, root + "/ZELM", root,
+                    {testsupport::OwnSearchPath()});
+    theirs.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename) {
+        // Their rename waits until this shell's save is over.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return myRenameDone; });
+      }
+      return dos::Error::kOk;
+    };
+    auto theirSave = [&] {
+      dos::Handle handle = -1;
+      dos::Error began = theirs.beginReplace(std::string("D:\\") + c.theirFile, c.pending, handle);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        theyBegan = true;
+      }
+      changed.notify_all();
+      if (!dos::Ok(began)) {
+        theirResult = began;
+        return;
+      }
+      std::uint32_t done = 0;
+      if (!dos::Ok(theirs.write(handle, c.theirBytes.data(),
+                                static_cast<std::uint32_t>(c.theirBytes.size()), done))) {
+        theirs.abandonReplace(handle);
+        return;
+      }
+      theirResult = theirs.commitReplace(handle);
+    };
+    shell->dos.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename && !other.joinable()) {
+        other = std::thread(theirSave);
+        // Their save gets a moment to begin while this one's rename is due.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return theyBegan; });
+      }
+      return dos::Error::kOk;
+    };
+    screens.clear();
+    c.save();
+    shell->dos.fault = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      myRenameDone = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(other.joinable());
+    other.join();
+
+    EXPECT_FALSE(shown(" Error"));
+    EXPECT_FALSE(shown(" Cannot put"));
+    EXPECT_EQ(theirResult, dos::Error::kOk);
+    EXPECT_EQ(readHostFile(c.theirFile), c.theirBytes);
+    std::string mine = readHostFile(c.myFile);
+    if (!c.myBytes.empty()) {
+      EXPECT_EQ(mine, c.myBytes);
+    } else {
+      ASSERT_EQ(mine.size(), sizeof(MenuItem));
+      EXPECT_EQ(mine.substr(1, std::string(c.myTitle).size()), c.myTitle);
+    }
+    EXPECT_FALSE(hostExists(c.pending));
+  }
 }
 
 class TwoShellsTest : public SharedHomeTest {
