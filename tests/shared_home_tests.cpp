@@ -107,12 +107,12 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     std::string file;  // the file the save was for
     std::string before;
   } cases[] = {
-      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " Error Encountered Writing to Disk! ",
-       "GAMES.ZLM", item},
-      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " Error Encountered Writing to Disk! ",
-       "ZELMMENU.CFG", ConfigBytes(15)},
-      {"MENUFILE.$$$", [&] { deleteLink(1); }, " Error Encountered Writing to Disk!",
-       "ZELMLINK.DBF", Bytes(links)},
+      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " ZLMITEM.$$$ is taken", "GAMES.ZLM",
+       item},
+      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " ZELMMENU.$$$ is taken", "ZELMMENU.CFG",
+       ConfigBytes(15)},
+      {"MENUFILE.$$$", [&] { deleteLink(1); }, " MENUFILE.$$$ is taken", "ZELMLINK.DBF",
+       Bytes(links)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixedName);
@@ -123,7 +123,9 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     plantLink(c.fixedName, "outside/victim");
     screens.clear();
     c.save();
-    EXPECT_TRUE(shown(c.box));
+    // The disk is fine: the box says what is in the way.
+    EXPECT_TRUE(shown(c.box + std::string(" by another shell or user: Not Saved! ")));
+    EXPECT_FALSE(shown("Disk"));
     EXPECT_EQ(readHostFile(c.file), c.before);
     EXPECT_EQ(readHostFile("outside/victim"), "precious victim data");
     EXPECT_EQ(modeOf("outside/victim"), 0444u);

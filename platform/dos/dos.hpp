@@ -30,6 +30,7 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
     kNoMoreFiles = 18,
+    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kWriteFault = 29,
     kReadFault = 30,
     kDiskFull = 39,
@@ -182,7 +183,9 @@ class Dos {
   // created as a fixed-name file is; where that directory refuses new files
   // but the file is writable, the handle writes the file itself from its
   // start. The file is locked against other shells until the end. A pending
-  // file is removed also when a signal ends the shell.
+  // file is removed also when a signal ends the shell. kSharingViolation: the
+  // pending name is taken by what is no leftover of this user's (a link, a
+  // directory, another user's file), not a fault of the disk.
   Error beginReplace(std::string_view path, std::string_view pendingName, Handle& handle);
   // Puts the written bytes in place of the file in one step, with the file's
   // permission bits (owner-only for a new one), and makes the directory reach

@@ -114,7 +114,9 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   // no signal comes between its making and its registration.
   cleanup::EndingSignalsHeld held;
   int fd = host_files::CreateExclusive(r.pending, true);
-  Error error = fd < 0 ? host::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
+  Error error = fd < 0 && errno == EEXIST ? Error::kSharingViolation
+                : fd < 0                  ? host::FromErrno(errno, Error::kAccessDenied)
+                                          : Error::kOk;
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
     // The directory takes no new file: the file itself is rewritten.
     fd = ::open(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
