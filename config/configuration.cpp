@@ -122,7 +122,7 @@ void LoadConfiguration(Shell& shell) {
   dos::KeptAttributes attributes(shell.dos, path);
 
   dos::TypedRecordFile<ConfigRecord> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return;
+  if (!dos::Ok(file.openForReading(path))) return;
   std::uint32_t count = 0;
   ConfigRecord record{};
   if (!dos::Ok(file.records(count)) || count == 0 || !dos::Ok(file.read(0, &record))) return;
@@ -141,7 +141,8 @@ void ConfigurationEditor(Shell& shell) {
   std::uint32_t count = 0;
   {
     dos::TypedRecordFile<ConfigRecord> file(d);
-    dos::Error opened = file.openExisting(path);
+    // Only read here: the save puts a new file in its place.
+    dos::Error opened = file.openForReading(path);
     if (opened == dos::Error::kFileNotFound) {
       if (!dos::Ok(file.createNew(path))) {
         MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk ");

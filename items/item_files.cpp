@@ -34,7 +34,7 @@ bool TitleNamesAFile(std::string_view title) {
 ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item) {
   if (!FileExists(shell.dos, path)) return ItemReadResult::kNotFound;
   dos::TypedRecordFile<MenuItem> file(shell.dos);
-  dos::Error opened = file.openExisting(path);
+  dos::Error opened = file.openForReading(path);
   if (opened == dos::Error::kFileNotFound || opened == dos::Error::kPathNotFound) {
     return ItemReadResult::kNotFound;
   }

@@ -27,7 +27,7 @@ bool LinkFileUnopenable(Shell& shell, std::string_view path) {
   if (!FileExists(shell.dos, path)) return false;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  return !dos::Ok(file.openExisting(path));
+  return !dos::Ok(file.openForReading(path));
 }
 
 void ShowUnopenableLinkFile(Shell& shell, std::string_view path) {
@@ -38,7 +38,7 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
   LinkNameList list;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return list;
+  if (!dos::Ok(file.openForReading(path))) return list;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records)) || records == 0) return list;
 
@@ -69,7 +69,7 @@ bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkI
   if (recordNumber < 1) return false;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return false;
+  if (!dos::Ok(file.openForReading(path))) return false;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records))) return false;
   // A record past the last whole one does not exist, even if bytes are there.
@@ -149,7 +149,7 @@ int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
   }
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   std::uint32_t records = 0;
-  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
+  if (!dos::Ok(file.openForReading(path)) || !dos::Ok(file.records(records))) return 0;
   for (std::uint32_t n = 0; n < records; ++n) {
     if (!dos::Ok(file.read(n, &found))) return 0;
     if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
@@ -167,7 +167,7 @@ int FindListedLink(Shell& shell, std::string_view path, int recordNumber,
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   std::uint32_t records = 0;
-  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return -1;
+  if (!dos::Ok(file.openForReading(path)) || !dos::Ok(file.records(records))) return -1;
   int match = 0;
   for (std::uint32_t n = 0; n < records; ++n) {
     if (!dos::Ok(file.read(n, &found))) return -1;

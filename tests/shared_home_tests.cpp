@@ -219,6 +219,64 @@ TEST_F(SharedHomeTest, AnotherUsersLinkIsNeverWrittenThrough) {
   }
 }
 
+// Reading through another user's link goes through: the item runs, opens in
+// the editor and in the deletion's question, the configuration applies and
+// the links are listed; the target is left exactly as it was.
+TEST_F(SharedHomeTest, AnotherUsersLinkIsReadThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<bool()> read;
+  } cases[] = {
+      {"GAMES.ZLM", item,
+       [&] {
+         dos::KeptAttributes kept;
+         return ReadItemFile(*shell, "D:\\GAMES.ZLM", kept) == ItemReadResult::kRead &&
+                shell->CurrentItem.Title.str() == "GAMES";
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatched(keys::kEsc);
+         EditItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" ZELMMENU MENU EDITOR ");
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatchedText("N");
+         DeleteItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" Menu Item \"GAMES\" is to be DELETED ");
+       }},
+      {"ZELMMENU.CFG", ConfigBytes(9),
+       [&] {
+         LoadConfiguration(*shell);
+         return shell->configRecord.FrameColour == 9;
+       }},
+      {"ZELMLINK.DBF", Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")}),
+       [&] { return LoadLinkNames(*shell, "D:\\ZELMLINK.DBF").count == 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(hostFile("outside/target"));
+    writeHostFile("outside/target", c.bytes);
+    ASSERT_EQ(shell->dos.setAttributes("D:\\outside\\target",
+                                       dos::attr::kReadOnly | dos::attr::kSystem),
+              dos::Error::kOk);
+    plantLink(c.name, "outside/target");
+    ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
+    screens.clear();
+    EXPECT_TRUE(c.read());
+    drainKeys();
+    EXPECT_FALSE(shown(" ERROR"));
+    EXPECT_EQ(readHostFile("outside/target"), c.bytes);
+    EXPECT_EQ(attributesOf("outside/target"), dos::attr::kReadOnly | dos::attr::kSystem);
+    EXPECT_TRUE(isLink(c.name));
+    fs::remove(hostFile(c.name));
+  }
+}
+
 // Root writes to any directory; a home that takes no new file is tried by a
 // process of another user.
 TEST_F(SharedHomeTest, AHomeThatTakesNoNewFileGetsItsFilesRewrittenInPlace) {
