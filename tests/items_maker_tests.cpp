@@ -225,12 +225,10 @@ TEST_F(ItemMakerTest, RenamingKeepsTheOldItemAndItsAttributes) {
 // an archive-only one too: the save's hidden does not outlast the put-back.
 TEST_F(ItemMakerTest, EditorSavesInPlaceAndPutsTheAttributesBack) {
   using namespace dos::attr;
-  for (std::uint8_t before :
-       {kHidden, kArchive, static_cast<std::uint8_t>(kReadOnly | kSystem),
-        static_cast<std::uint8_t>(kReadOnly | kHidden | kArchive)}) {
+  for (std::uint8_t before : {kHidden, kArchive, static_cast<std::uint8_t>(kReadOnly | kSystem),
+                              static_cast<std::uint8_t>(kReadOnly | kHidden | kArchive)}) {
     SCOPED_TRACE(static_cast<int>(before));
-    putItemFile("GAMES.ZLM", RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""})),
-                before);
+    putItemFile("GAMES.ZLM", RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""})), before);
     console.pushKey(keys::kEnter);
     console.pushText("vi");
     console.pushKey(keys::kF2);
