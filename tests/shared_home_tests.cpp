@@ -261,9 +261,9 @@ TEST_F(SharedHomeTest, AnotherUsersLinkIsReadThrough) {
     SCOPED_TRACE(c.name);
     fs::remove(hostFile("outside/target"));
     writeHostFile("outside/target", c.bytes);
-    ASSERT_EQ(shell->dos.setAttributes("D:\\outside\\target",
-                                       dos::attr::kReadOnly | dos::attr::kSystem),
-              dos::Error::kOk);
+    ASSERT_EQ(
+        shell->dos.setAttributes("D:\\outside\\target", dos::attr::kReadOnly | dos::attr::kSystem),
+        dos::Error::kOk);
     plantLink(c.name, "outside/target");
     ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
     screens.clear();
