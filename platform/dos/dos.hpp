@@ -30,9 +30,9 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
     kNoMoreFiles = 18,
-    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kWriteFault = 29,
     kReadFault = 30,
+    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
 };
 inline bool Ok(Error e) {
