@@ -126,3 +126,7 @@ bool ShowRunProblem(Shell& shell) {
   MessageBox(shell, " ERROR ", " " + problem);  // a blank first, as in every box
   return true;
 }
+
+std::string PendingNameTakenMessage(std::string_view pendingName) {
+  return " " + std::string(pendingName) + " is taken by another shell or user: Not Saved! ";
+}

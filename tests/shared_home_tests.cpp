@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_record.hpp"
@@ -103,12 +107,12 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     std::string file;  // the file the save was for
     std::string before;
   } cases[] = {
-      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " Error Encountered Writing to Disk! ",
-       "GAMES.ZLM", item},
-      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " Error Encountered Writing to Disk! ",
-       "ZELMMENU.CFG", ConfigBytes(15)},
-      {"MENUFILE.$$$", [&] { deleteLink(1); }, " Error Encountered Writing to Disk!",
-       "ZELMLINK.DBF", Bytes(links)},
+      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " ZLMITEM.$$$ is taken", "GAMES.ZLM",
+       item},
+      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " ZELMMENU.$$$ is taken", "ZELMMENU.CFG",
+       ConfigBytes(15)},
+      {"MENUFILE.$$$", [&] { deleteLink(1); }, " MENUFILE.$$$ is taken", "ZELMLINK.DBF",
+       Bytes(links)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixedName);
@@ -119,7 +123,9 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     plantLink(c.fixedName, "outside/victim");
     screens.clear();
     c.save();
-    EXPECT_TRUE(shown(c.box));
+    // The disk is fine: the box says what is in the way.
+    EXPECT_TRUE(shown(c.box + std::string(" by another shell or user: Not Saved! ")));
+    EXPECT_FALSE(shown("Disk"));
     EXPECT_EQ(readHostFile(c.file), c.before);
     EXPECT_EQ(readHostFile("outside/victim"), "precious victim data");
     EXPECT_EQ(modeOf("outside/victim"), 0444u);
@@ -208,6 +214,64 @@ TEST_F(SharedHomeTest, AnotherUsersLinkIsNeverWrittenThrough) {
     EXPECT_EQ(shown(" Error"), c.box);
     EXPECT_EQ(readHostFile("outside/target"), c.before);
     EXPECT_EQ(modeOf("outside/target"), 0644u);
+    EXPECT_TRUE(isLink(c.name));
+    fs::remove(hostFile(c.name));
+  }
+}
+
+// Reading through another user's link goes through: the item runs, opens in
+// the editor and in the deletion's question, the configuration applies and
+// the links are listed; the target is left exactly as it was.
+TEST_F(SharedHomeTest, AnotherUsersLinkIsReadThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<bool()> read;
+  } cases[] = {
+      {"GAMES.ZLM", item,
+       [&] {
+         dos::KeptAttributes kept;
+         return ReadItemFile(*shell, "D:\\GAMES.ZLM", kept) == ItemReadResult::kRead &&
+                shell->CurrentItem.Title.str() == "GAMES";
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatched(keys::kEsc);
+         EditItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" ZELMMENU MENU EDITOR ");
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatchedText("N");
+         DeleteItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" Menu Item \"GAMES\" is to be DELETED ");
+       }},
+      {"ZELMMENU.CFG", ConfigBytes(9),
+       [&] {
+         LoadConfiguration(*shell);
+         return shell->configRecord.FrameColour == 9;
+       }},
+      {"ZELMLINK.DBF", Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")}),
+       [&] { return LoadLinkNames(*shell, "D:\\ZELMLINK.DBF").count == 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(hostFile("outside/target"));
+    writeHostFile("outside/target", c.bytes);
+    ASSERT_EQ(
+        shell->dos.setAttributes("D:\\outside\\target", dos::attr::kReadOnly | dos::attr::kSystem),
+        dos::Error::kOk);
+    plantLink(c.name, "outside/target");
+    ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
+    screens.clear();
+    EXPECT_TRUE(c.read());
+    drainKeys();
+    EXPECT_FALSE(shown(" ERROR"));
+    EXPECT_EQ(readHostFile("outside/target"), c.bytes);
+    EXPECT_EQ(attributesOf("outside/target"), dos::attr::kReadOnly | dos::attr::kSystem);
     EXPECT_TRUE(isLink(c.name));
     fs::remove(hostFile(c.name));
   }
@@ -487,6 +551,114 @@ TEST_F(SharedHomeTest, BoxesNameAChangedRecordAndALinkFileThatCannotBeOpened) {
   shell->dos.fault = nullptr;
   EXPECT_TRUE(shown(" Error Encountered Opening ZELMLINK.DBF "));
   EXPECT_FALSE(shown("No LINKED File"));
+}
+
+// Two shells save two files of one directory at the same moment, and both
+// saves go through the one pending name there. The other shell (a thread with
+// a Dos of its own) starts its save just as this one is about to rename its
+// pending file, and renames its own only after this shell's save has
+// returned: the moment where a pending file let go before its rename was
+// taken for a leftover, and each shell's rename moved the other's record.
+TEST_F(SharedHomeTest, TwoShellsSavingTwoFilesOfOneDirectoryKeepTheirOwnRecords) {
+  const std::string game = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string theirItem = RecordBytes(MakeItem({"OTHER", "ED", "COM", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  struct Case {
+    const char* what;
+    const char* pending;
+    const char* theirFile;
+    std::string theirBytes;
+    bool theirsExists;
+    std::function<void()> save;
+    const char* myFile;
+    std::string myBytes;  // empty: only the title is looked at
+    const char* myTitle;
+  } cases[] = {
+      {"item edits", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, true,
+       [&] { editItem("D:\\GAMES.ZLM"); }, "GAMES.ZLM",
+       RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""})), ""},
+      {"new items", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, false, [&] { makeItem("FRESH"); },
+       "FRESH.ZLM", "", "FRESH"},
+      {"link files", "MENUFILE.$$$", "OTHER.DBF", Bytes({NamedLink("X.TXT")}), true,
+       [&] { deleteLink(2); }, "ZELMLINK.DBF", Bytes({links[0], links[2]}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putItemFile("GAMES.ZLM", game);
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    fs::remove(hostFile("FRESH.ZLM"));
+    fs::remove(hostFile(c.theirFile));
+    if (c.theirsExists) writeHostFile(c.theirFile, "their old bytes");
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool theyBegan = false;
+    bool myRenameDone = false;
+    dos::Error theirResult = dos::Error::kInvalidFunction;
+    std::thread other;
+    dos::Dos theirs({{'C', "/"}, {'D', root}}, root + "/ZELM", root,
+                    {testsupport::OwnSearchPath()});
+    theirs.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename) {
+        // Their rename waits until this shell's save is over.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return myRenameDone; });
+      }
+      return dos::Error::kOk;
+    };
+    auto theirSave = [&] {
+      dos::Handle handle = -1;
+      dos::Error began = theirs.beginReplace(std::string("D:\\") + c.theirFile, c.pending, handle);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        theyBegan = true;
+      }
+      changed.notify_all();
+      if (!dos::Ok(began)) {
+        theirResult = began;
+        return;
+      }
+      std::uint32_t done = 0;
+      if (!dos::Ok(theirs.write(handle, c.theirBytes.data(),
+                                static_cast<std::uint32_t>(c.theirBytes.size()), done))) {
+        theirs.abandonReplace(handle);
+        return;
+      }
+      theirResult = theirs.commitReplace(handle);
+    };
+    shell->dos.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename && !other.joinable()) {
+        other = std::thread(theirSave);
+        // Their save gets a moment to begin while this one's rename is due.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return theyBegan; });
+      }
+      return dos::Error::kOk;
+    };
+    screens.clear();
+    c.save();
+    shell->dos.fault = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      myRenameDone = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(other.joinable());
+    other.join();
+
+    EXPECT_FALSE(shown(" Error"));
+    EXPECT_FALSE(shown(" Cannot put"));
+    EXPECT_EQ(theirResult, dos::Error::kOk);
+    EXPECT_EQ(readHostFile(c.theirFile), c.theirBytes);
+    std::string mine = readHostFile(c.myFile);
+    if (!c.myBytes.empty()) {
+      EXPECT_EQ(mine, c.myBytes);
+    } else {
+      ASSERT_EQ(mine.size(), sizeof(MenuItem));
+      EXPECT_EQ(mine.substr(1, std::string(c.myTitle).size()), c.myTitle);
+    }
+    EXPECT_FALSE(hostExists(c.pending));
+  }
 }
 
 class TwoShellsTest : public SharedHomeTest {

@@ -32,6 +32,7 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
+    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
 };
 inline bool Ok(Error e) {
@@ -87,6 +88,9 @@ enum class FaultOp : std::uint8_t {
 // permission bits, so that they can be put back exactly.
 struct AttributeNote {
   bool found = false;
+  // False when the name leads through another user's symbolic link: the
+  // shell changes nothing there, so there is nothing to put back either.
+  bool changeable = false;
   std::uint8_t attributes = 0;
   std::string hostFile;
   std::uint32_t permissions = 0;
@@ -159,7 +163,9 @@ class Dos {
   // created as a fixed-name file is; where that directory refuses new files
   // but the file is writable, the handle writes the file itself from its
   // start. The file is locked against other shells until the end. A pending
-  // file is removed also when a signal ends the shell.
+  // file is removed also when a signal ends the shell. kSharingViolation: the
+  // pending name is taken by what is no leftover of this user's (a link, a
+  // directory, another user's file), not a fault of the disk.
   Error beginReplace(std::string_view path, std::string_view pendingName, Handle& handle);
   // Puts the written bytes in place of the file in one step, with the file's
   // permission bits (owner-only for a new one), and makes the directory reach
@@ -323,6 +329,10 @@ class RecordFile {
 
   // Read and write; on a read-only medium, read only (writes then fail).
   Error openExisting(std::string_view path);
+  // Read only: for a file that is only read, which opens also through another
+  // user's symbolic link (only a change is refused there) and on a read-only
+  // medium.
+  Error openForReading(std::string_view path);
   Error createNew(std::string_view path);                 // create or truncate
   Error records(std::uint32_t& count);                    // whole records in the file
   Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault
@@ -356,8 +366,10 @@ class FileLock {
 
 // The shell's files are opened with their attributes set to archive only, so
 // that hidden and read-only files can be read and rewritten; this notes the
-// attributes before and puts them back afterwards: when told, or at the end
-// of its scope. A file without attributes to change is left alone.
+// attributes before and puts them back afterwards: when told, at the end of
+// its scope, or when a signal ends the shell first. An archive-only file gets
+// them back too: a save in between (an item file is left hidden) does not
+// outlast the put-back. A file behind another user's link is left alone.
 class KeptAttributes {
  public:
   KeptAttributes() = default;
@@ -374,13 +386,18 @@ class KeptAttributes {
   // Puts the noted attributes back (once).
   void putBack();
   // The file stays as it is now.
-  void forget() { dos_ = nullptr; }
+  void forget();
   bool kept() const { return note_.found; }
   std::uint8_t noted() const { return note_.attributes; }
 
  private:
+  // Also from the signal cleanup, when a signal ends the shell meanwhile.
+  void armOnSignal();
+  void disarmOnSignal();
+
   Dos* dos_ = nullptr;
   AttributeNote note_;
+  int signalSlot_ = -1;
 };
 
 }  // namespace dos

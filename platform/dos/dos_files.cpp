@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos {
@@ -346,6 +347,8 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
   std::string target = host_files::FinalTarget(*file);
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return PathError(errno);
+  std::string trusted;
+  note.changeable = host_files::TrustedTarget(*file, trusted);
   note.found = true;
   note.attributes = internal::ReadAttributes(target);
   note.hostFile = target;
@@ -355,6 +358,7 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
 
 Error Dos::restoreAttributes(const AttributeNote& note) {
   if (!note.found) return Error::kFileNotFound;
+  if (!note.changeable) return Error::kAccessDenied;
   if (Error e = consult(FaultOp::kSetAttributes); !Ok(e)) return e;
   struct stat st {};
   if (::stat(note.hostFile.c_str(), &st) != 0) return PathError(errno);
@@ -372,11 +376,11 @@ Error Dos::restoreAttributes(const AttributeNote& note) {
 bool KeptAttributes::keep(Dos& dos, std::string_view path) {
   putBack();
   if (!Ok(dos.noteAttributes(path, note_))) return false;
-  if (note_.attributes != attr::kArchive) {
-    // Archive only, so the file opens for writing; when that fails the open says so.
-    BestEffort(dos.setAttributes(path, attr::kArchive));
-    dos_ = &dos;
-  }
+  if (!note_.changeable) return true;
+  dos_ = &dos;
+  armOnSignal();
+  // Archive only, so the file opens for writing; when that fails the open says so.
+  if (note_.attributes != attr::kArchive) BestEffort(dos.setAttributes(path, attr::kArchive));
   return true;
 }
 
@@ -384,7 +388,9 @@ bool KeptAttributes::keepAs(Dos& dos, std::string_view path, std::uint8_t attrib
   putBack();
   if (!Ok(dos.noteAttributes(path, note_))) return false;
   note_.attributes = attributes;
+  if (!note_.changeable) return true;
   dos_ = &dos;
+  armOnSignal();
   return true;
 }
 
@@ -392,7 +398,30 @@ void KeptAttributes::putBack() {
   if (dos_ == nullptr) return;
   // Putting the attributes back cannot undo what was read or written.
   BestEffort(dos_->restoreAttributes(note_));
+  disarmOnSignal();
   dos_ = nullptr;
+}
+
+void KeptAttributes::forget() {
+  disarmOnSignal();
+  dos_ = nullptr;
+}
+
+void KeptAttributes::armOnSignal() {
+  disarmOnSignal();
+  // What restoreAttributes would write: the attribute word (only where the
+  // file has one then, for a plain archive-only file) and the exact bits.
+  std::uint8_t word = note_.attributes & kKeptInXattr;
+  char text[8];
+  int length = std::snprintf(text, sizeof text, "0x%x", word);
+  signalSlot_ = cleanup::AddAttributeRestore(
+      note_.hostFile, note_.permissions, kAttributeName,
+      std::string_view(text, static_cast<std::size_t>(length)), word == attr::kArchive);
+}
+
+void KeptAttributes::disarmOnSignal() {
+  cleanup::RemoveAttributeRestore(signalSlot_);
+  signalSlot_ = -1;
 }
 
 Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {

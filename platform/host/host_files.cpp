@@ -51,10 +51,10 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder, bool lockle
     return Leftover::kRefused;
   }
   // A read lock on every byte: refused while anyone holds any lock on it.
-  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
+  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kHeld)) {
     if (waitForHolder) {
       Lock(fd, false, true, LockOn::kWhole);
-      Lock(fd, false, true, LockOn::kSharing);
+      Lock(fd, false, true, LockOn::kHeld);
     }
     ::close(fd);
     return Leftover::kHeld;
@@ -79,12 +79,26 @@ bool LocksKept(int fd) {
   return errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP;
 }
 
-bool Lock(int fd, bool write, bool wait, LockOn on) {
+namespace {
+
+struct flock Range(LockOn on, short type) {
   struct flock lock {};
-  lock.l_type = write ? F_WRLCK : F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = on == LockOn::kWhole ? 0 : kSharingByte;
-  lock.l_len = on == LockOn::kWhole ? kSharingByte : 1;
+  lock.l_len = on == LockOn::kWhole ? kSharingByte : on == LockOn::kSharing ? 1 : 2;
+  return lock;
+}
+
+}  // namespace
+
+void Unlock(int fd, LockOn on) {
+  struct flock lock = Range(on, F_UNLCK);
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool Lock(int fd, bool write, bool wait, LockOn on) {
+  struct flock lock = Range(on, static_cast<short>(write ? F_WRLCK : F_RDLCK));
   int result;
   do {
     result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
@@ -119,7 +133,7 @@ int CreateExclusive(const std::string& path, bool waitForHolder) {
     }
     // Until the lock is taken another shell may find the file unheld and clear
     // it as a leftover; the name must still be this file once it is held.
-    Lock(fd, true, true, LockOn::kSharing);
+    Lock(fd, true, true, LockOn::kHeld);
     struct stat mine {};
     struct stat named {};
     if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(mine, named)) {

@@ -33,12 +33,17 @@ bool LocksKept(int fd);
 // other, and closing another handle of the file does not drop them. A
 // read-modify-write locks the file's bytes (kWhole: all of them up to
 // kSharingByte); a created file is held for its shell alone by a lock on
-// kSharingByte, far past the end of any of the shell's files.
-enum class LockOn : std::uint8_t { kWhole, kSharing };
+// kSharingByte, far past the end of any of the shell's files, and as no
+// leftover by the byte after it (kHeld covers both): a pending file renamed
+// into place lets others share it (kSharing released) while it is still held
+// until its descriptor is closed.
+enum class LockOn : std::uint8_t { kWhole, kSharing, kHeld };
 // Takes a read (shared) or write lock; waits for other holders when asked.
 // A file system without locks counts as taken (it cannot be shared safely,
 // but that is no reason to refuse its files).
 bool Lock(int fd, bool write, bool wait, LockOn on);
+// Lets go of this open file's lock on those bytes.
+void Unlock(int fd, LockOn on);
 // Whether another open file holds any lock on this one (a shell using it).
 bool HeldElsewhere(int fd);
 // Whether another open file holds this one for its shell alone.
