@@ -157,10 +157,16 @@ TEST_F(VideoBiosTest, TheDisplayFollowsTheControllerAndBlinkSetting) {
   memory->write16(0xB8000, 0x9F41);  // 'A', bit 7 set
   VideoMemory shown;
   video.showOn(shown);
-  EXPECT_EQ(shown.at(1, 1), (Cell{'A', 0x1F}));  // blinking: steady on dark blue
-  call(0x1003, 0x0000);                          // intensity instead of blink
+  // The attribute as it is; bit 7 means blink until 1003h asks for intensity.
+  EXPECT_EQ(shown.at(1, 1), (Cell{'A', 0x9F}));
+  EXPECT_TRUE(shown.blink);
+  call(0x1003, 0x0000);
   video.showOn(shown);
   EXPECT_EQ(shown.at(1, 1), (Cell{'A', 0x9F}));
+  EXPECT_FALSE(shown.blink);
+  call(0x1003, 0x0001);
+  video.showOn(shown);
+  EXPECT_TRUE(shown.blink);
   EXPECT_TRUE(shown.cursorVisible);
 
   // The cursor programmed through the ports: location 0x0105 = row 3, col 26.

@@ -161,7 +161,7 @@ void Bios::present() {
 // --- Mouse ----------------------------------------------------------------
 
 void Bios::int33(Registers& r) {
-  mouse_.int33(r, video_.columns());
+  mouse_.int33(r, video_.columns(), video_.rows());
 }
 
 // --- Waiting --------------------------------------------------------------

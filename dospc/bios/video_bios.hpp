@@ -46,10 +46,12 @@ class VideoBios {
 
   std::uint8_t mode() const;
   int columns() const;
+  // The rows of the screen (the data area's count, within what can be shown).
+  int rows() const;
 
  private:
-  static constexpr int kRows = 25;
   std::uint32_t segmentBase() const;  // B8000h or B0000h
+  std::uint32_t window() const;       // the bytes of video memory at segmentBase
   std::uint32_t pageBase(int page) const;
   int pageCount() const;
   int activePage() const;
@@ -58,6 +60,9 @@ class VideoBios {
   void setCursor(int page, int row, int col);
   void setMode(std::uint8_t mode, bool clear);
   void setShape(std::uint8_t start, std::uint8_t end);
+  // A font of `height` lines a character: the screen's rows, the regen size
+  // and the pages made to fit it.
+  void loadFont(int height);
   void selectPage(int page);
   void scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom, int right,
               bool up);
@@ -89,6 +94,7 @@ class VideoBios {
   void getMode0F(Registers& r);
   void palette(Registers& r);  // 10h
   void font11(Registers& r);
+  void fontInformation(Registers& r);  // 1130h
   void egaInformation12(Registers& r);
   void writeString(Registers& r);  // 13h
   void displayCode1A(Registers& r);
@@ -97,6 +103,8 @@ class VideoBios {
   std::array<std::uint8_t, 0x20> crtc_{};
   std::uint8_t crtcIndex_ = 0;
   unsigned statusReads_ = 0;
+  // The scan lines of the text modes (AH=12h BL=30h): 200, 350 or 400.
+  int scanLines_ = 400;
   bool graphicsRequested_ = false;
   bool wrote_ = false;
   int bells_ = 0;

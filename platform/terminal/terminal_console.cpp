@@ -234,9 +234,9 @@ namespace {
 constexpr int kChildScreenCells = 400;
 
 int ChangedCells(const VideoMemory& video,
-                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+                 const decltype(VideoMemory::cells)& before) {
   int changed = 0;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < kMaxScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
   }
   return changed;
@@ -341,7 +341,7 @@ int TerminalConsole::escapeWaitMs() {
 }
 
 bool TerminalConsole::tooSmall() const {
-  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+  return size_.rows < video_.rows || size_.cols < kScreenCols;
 }
 
 void TerminalConsole::decode(bool timedOut) {
@@ -433,7 +433,7 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int row = std::clamp(event.row, 1, kScreenRows);
+  int row = std::clamp(event.row, 1, std::clamp(video_.rows, 1, kMaxScreenRows));
   int oldCol = mouse_.col;
   pointerTermCol_ = event.col;
   placePointer();
