@@ -1,5 +1,6 @@
-// zelmdos in tmux at 80 x 25: a DOS program's screen with its cells and
-// colours, its keys, the keys that end it, and what it leaves behind.
+// zelmdos in tmux at 80 x 25 (50 for the tall screens): a DOS program's
+// screen with its cells and colours, its keys, the keys that end it, and
+// what it leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -7,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/records.hpp"
 #include "support/temp_dir.hpp"
@@ -171,31 +174,43 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
+// A menu item in `dir` that runs the corpus program `name`, copied into a
+// directory of its own whose DOS name fits an item's program path; the
+// directory goes with the object.
+struct ProgramItem {
+  ProgramItem(const fs::path& dir, const std::string& name)
+      : programs(testsupport::MakeTempDirectory("zp", "/tmp")) {
+    if (programs.empty()) return;
+    fs::copy_file(Program(name + ".COM"), fs::path(programs) / (name + ".COM"));
+    std::string dosDir = "C:";
+    for (char c : programs) {
+      dosDir += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::ofstream(dir / (name + ".ZLM"), std::ios::binary)
+        << RecordBytes(MakeItem({name, name, "COM", dosDir, "", "N", ""}));
+  }
+  ~ProgramItem() {
+    if (!programs.empty()) fs::remove_all(programs);
+  }
+  std::string programs;
+};
+
+// The shell in tmux on the test's directory as its menu and data home:
+// nothing of the machine's is read or made. It is built beside zelmdos, and
+// finds it there.
+std::string ShellCommand(const fs::path& dir) {
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  return "XDG_DATA_HOME=" + dir.string() + " " + WrapperPrefix() + shell.string() +
+         " /P=" + dir.string();
+}
+
 // In the shell: a menu item's DOS program runs on the PC beside the shell,
 // drawn in the shell's own terminal with its cells and colours, and the run
 // menu comes back when it ends.
 TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
-  // The program in a directory of its own whose DOS name fits an item's
-  // program path, and the shell's data home in the test's directory:
-  // nothing of the machine's is read or made.
-  std::string programs = testsupport::MakeTempDirectory("zp", "/tmp");
-  ASSERT_FALSE(programs.empty());
-  struct Gone {
-    std::string path;
-    ~Gone() { fs::remove_all(path); }
-  } gone{programs};
-  fs::copy_file(Program("SCREEN.COM"), fs::path(programs) / "SCREEN.COM");
-  std::string dosDir = "C:";
-  for (char c : programs) {
-    dosDir += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  std::ofstream(dir / "SCREEN.ZLM", std::ios::binary)
-      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", dosDir, "", "N", ""}));
-  // The shell is built beside zelmdos, and finds it there.
-  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
-  TmuxSession t("XDG_DATA_HOME=" + dir.string() + " " + WrapperPrefix() + shell.string() +
-                    " /P=" + dir.string(),
-                dir.string());
+  ProgramItem item(dir, "SCREEN");
+  ASSERT_FALSE(item.programs.empty());
+  TmuxSession t(ShellCommand(dir), dir.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   t.sendKeys("Enter");
@@ -206,6 +221,72 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
   t.sendLiteral("A");
   ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
   EXPECT_EQ(t.screen().find("written directly"), std::string::npos) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+}
+
+// The pane's rows, the first one 1.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// The 8-line font on a 50-row terminal: all 50 rows drawn, the data area and
+// 1130h saying 50 rows, the blink bit drawn blinking.
+TEST_F(ZelmdosEndToEnd, FiftyRowsAreDrawnOnATallTerminal) {
+  TmuxSession t(Zelmdos() + " " + Program("TALL.COM"), dir.string(), 80, 50);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  std::vector<std::string> rows = Rows(t.screen());
+  ASSERT_EQ(rows.size(), 50u) << t.screen();
+  EXPECT_EQ(rows[0].rfind("ROWS-1 0031 FONT 0008 0031", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[49].rfind("LAST ROW 50", 0), 0u) << rows[49];
+  EXPECT_NE(LineWith(t.screenWithColours(), "BLINK").find("\x1B[5m\x1B[93mBLINK"),
+            std::string::npos)
+      << LineWith(t.screenWithColours(), "BLINK");
+  t.sendLiteral("A");
+  EXPECT_EQ(t.waitExit(), 'A');
+}
+
+// On 25 rows the notice names the 50 the screen needs; grown, the terminal
+// gets the screen.
+TEST_F(ZelmdosEndToEnd, FiftyRowsOnAShortTerminalWaitUntilItGrows) {
+  TmuxSession t(Zelmdos() + " " + Program("TALL.COM"), dir.string(), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Need 80 x 50 cells; have 80 x 25.")) << t.screen();
+  EXPECT_EQ(t.screen().find("LAST ROW"), std::string::npos);
+  t.resize(80, 50);
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  EXPECT_EQ(Rows(t.screen())[49].rfind("LAST ROW 50", 0), 0u) << t.screen();
+  t.sendLiteral("B");
+  EXPECT_EQ(t.waitExit(), 'B');
+}
+
+// Run from the shell on a 50-row terminal: the program has all 50 rows, and
+// once it ends the shell's own 25 rows are drawn again, nothing of the
+// program's below them.
+TEST_F(ZelmdosEndToEnd, TheShellsScreenComesBackAfterAFiftyRowProgram) {
+  ProgramItem item(dir, "TALL");
+  ASSERT_FALSE(item.programs.empty());
+  TmuxSession t(ShellCommand(dir), dir.string(), 80, 50);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  EXPECT_EQ(Rows(t.screen())[49].rfind("LAST ROW 50", 0), 0u) << t.screen();
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  std::vector<std::string> rows = Rows(t.screen());
+  ASSERT_EQ(rows.size(), 50u);
+  for (std::size_t r = 25; r < rows.size(); ++r)
+    EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos)
+        << "row " << r + 1 << ": " << rows[r];
+  EXPECT_EQ(t.screen().find("LAST ROW"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.screen().find("BLINK"), std::string::npos) << t.screen();
   t.sendKeys("Escape");
   ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
   t.sendKeys("q");

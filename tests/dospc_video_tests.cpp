@@ -157,8 +157,8 @@ TEST_F(VideoBiosTest, FontLoadsSetTheRowsTheDataAreaAndThePages) {
       {2, 0x1114, 25, 16, 80 * 25 * 2 + 256, 7}, {0, 0x1112, 25, 8, 80 * 25 * 2 + 256, 7},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scan lines " << c.scanLinesCode << ", " << std::hex
-                                    << c.load);
+    SCOPED_TRACE(testing::Message()
+                 << "scan lines " << c.scanLinesCode << ", " << std::hex << c.load);
     call(static_cast<std::uint16_t>(0x1200 | c.scanLinesCode), 0x0030);
     EXPECT_EQ(r.al(), 0x12);  // supported
     call(0x0003);
@@ -206,7 +206,7 @@ TEST_F(VideoBiosTest, FiftyRowsForTheCursorScrollingAndTheDisplay) {
   print("bottom\r\n");  // scrolls at row 49, not 24
   EXPECT_EQ(cursor(), (std::pair<int, int>{49, 0}));
   EXPECT_EQ(row(48, 6), "bottom");
-  EXPECT_EQ(row(0, 3), "   ");  // "top" scrolled off
+  EXPECT_EQ(row(0, 3), "   ");           // "top" scrolled off
   call(0x0600, 0x1E00, 0x2800, 0x314F);  // clear rows 40-49
   EXPECT_EQ(row(48, 6), "      ");
   EXPECT_EQ(attrAt(49, 79), 0x1E);

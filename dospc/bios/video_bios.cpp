@@ -109,8 +109,7 @@ void VideoBios::setMode(std::uint8_t newMode, bool clear) {
   bda::Set16(memory_, bda::kPageSize, columns() == 40 ? 0x800 : 0x1000);
   // 25 rows on any scan line count: the font is chosen to fill it.
   bda::Set8(memory_, bda::kRowsLess1, kScreenRows - 1);
-  bda::Set16(memory_, bda::kCharHeight,
-             static_cast<std::uint16_t>(scanLines_ / kScreenRows));
+  bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(scanLines_ / kScreenRows));
   bda::Set16(memory_, bda::kCrtcPort, newMode == 7 ? 0x3B4 : 0x3D4);
   bda::Set8(memory_, bda::kModeControl, 0x29);  // text, video on, blink
   bda::Set8(memory_, bda::kActivePage, 0);

@@ -333,8 +333,7 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
         int first = termCol_ / width;
         bool samePen = true;
         for (int k = first; k < c && samePen; ++k) {
-          samePen = pen_ &&
-                    Plain(*pen_) == Plain(LookOf(front_[r][k].attr, monochrome_, blink_)) &&
+          samePen = pen_ && Plain(*pen_) == Plain(LookOf(front_[r][k].attr, monochrome_, blink_)) &&
                     front_[r][k].ch >= 0x20 && front_[r][k].ch < 0x7F;
         }
         if (samePen) {

@@ -93,7 +93,7 @@ class ScreenRenderer {
   bool notice_ = false;
   TerminalSize noticeSize_{};
   int noticeRows_ = 0;  // the rows the notice asked for
-  int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
+  int termRow_ = -1;    // the terminal's cursor, 0-based; -1 when unknown
   int termCol_ = -1;
   std::optional<Look> pen_;
   int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown

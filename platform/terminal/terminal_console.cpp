@@ -233,8 +233,7 @@ namespace {
 // screen of its own, not a prompt over the child's output.
 constexpr int kChildScreenCells = 400;
 
-int ChangedCells(const VideoMemory& video,
-                 const decltype(VideoMemory::cells)& before) {
+int ChangedCells(const VideoMemory& video, const decltype(VideoMemory::cells)& before) {
   int changed = 0;
   for (int r = 0; r < kMaxScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
