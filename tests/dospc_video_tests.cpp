@@ -224,6 +224,14 @@ TEST_F(VideoBiosTest, FiftyRowsForTheCursorScrollingAndTheDisplay) {
   EXPECT_EQ(bda::Get16(*memory, bda::kPageSize), 0x1000);
   call(0x0200, 0, 0, 45 << 8);
   EXPECT_EQ(cursor(), (std::pair<int, int>{24, 0}));
+  // Mode 7 has the memory for 50 rows at B000h as well.
+  call(0x0007);
+  call(0x1112);
+  memory->write16(0xB0000 + (49 * 80 + 79) * 2, 0x0759);
+  video.showOn(shown);
+  EXPECT_EQ(shown.rows, 50);
+  EXPECT_EQ(shown.at(50, 80).ch, 'Y');
+  EXPECT_EQ(shown.at(1, 1).ch, ' ');
 }
 
 TEST_F(VideoBiosTest, AGraphicsModeIsRecordedAndChangesNothing) {

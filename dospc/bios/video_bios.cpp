@@ -21,9 +21,9 @@ bool IsTextMode(std::uint8_t mode) {
   return mode <= 3 || mode == 7;
 }
 
-// The window of video memory the processor sees at B800h, and at B000h.
-constexpr std::uint32_t kColourWindow = 0x8000;
-constexpr std::uint32_t kMonoWindow = 0x1000;
+// The video memory the processor sees in the text modes: a VGA maps 32 KB
+// at B800h, or at B000h in mode 7, enough for pages of 50 rows in either.
+constexpr std::uint32_t kTextWindow = 0x8000;
 // The ROM fonts' heights, and where 1130h says their tables are: in the video
 // BIOS's segment, which holds no glyphs here (the terminal draws them).
 constexpr std::uint16_t kFontSegment = 0xC000;
@@ -58,14 +58,10 @@ int VideoBios::rows() const {
   return std::clamp(bda::Get8(memory_, bda::kRowsLess1) + 1, 1, kMaxScreenRows);
 }
 
-std::uint32_t VideoBios::window() const {
-  return mode() == 7 ? kMonoWindow : kColourWindow;
-}
-
 int VideoBios::pageCount() const {
   // As many whole pages as the window holds: fewer on a taller screen.
   std::uint32_t size = std::max<std::uint32_t>(bda::Get16(memory_, bda::kPageSize), 1);
-  return std::clamp(static_cast<int>(window() / size), 1, 8);
+  return std::clamp(static_cast<int>(kTextWindow / size), 1, 8);
 }
 
 std::uint32_t VideoBios::pageBase(int page) const {
@@ -118,7 +114,8 @@ void VideoBios::setMode(std::uint8_t newMode, bool clear) {
   for (int page = 0; page < 8; ++page) setCursor(page, 0, 0);
   setShape(newMode == 7 ? 0x0B : 0x06, newMode == 7 ? 0x0C : 0x07);
   if (clear) {
-    for (std::uint32_t i = 0; i < window() / 2; ++i) memory_.write16(segmentBase() + i * 2, 0x0720);
+    for (std::uint32_t i = 0; i < kTextWindow / 2; ++i)
+      memory_.write16(segmentBase() + i * 2, 0x0720);
   }
 }
 
@@ -435,7 +432,7 @@ void VideoBios::displayCode1A(Registers& r) {
 
 bool VideoBios::wroteSomething() const {
   if (wrote_) return true;
-  for (std::uint32_t i = 0; i < window() / 2; ++i) {
+  for (std::uint32_t i = 0; i < kTextWindow / 2; ++i) {
     if (memory_.read16(segmentBase() + i * 2) != (kBlankAttr << 8 | ' ')) return true;
   }
   return false;
@@ -491,7 +488,7 @@ void VideoBios::showOn(VideoMemory& video) const {
   int cols = columns();
   unsigned start = static_cast<unsigned>(crtc_[kStartHigh] << 8 | crtc_[kStartLow]);
   std::uint32_t base = segmentBase();
-  std::uint32_t wrap = window();  // the adapter's memory wraps
+  std::uint32_t wrap = kTextWindow;  // the adapter's memory wraps
   // With blinking on, bit 7 makes a character blink, not its background
   // bright.
   video.blink = (bda::Get8(memory_, bda::kModeControl) & 0x20) != 0;

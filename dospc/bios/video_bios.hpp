@@ -51,7 +51,6 @@ class VideoBios {
 
  private:
   std::uint32_t segmentBase() const;  // B8000h or B0000h
-  std::uint32_t window() const;       // the bytes of video memory at segmentBase
   std::uint32_t pageBase(int page) const;
   int pageCount() const;
   int activePage() const;
