@@ -75,7 +75,7 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   InstallBios(pc, bios, cpu);
   bios.start();
   LoadFailure failure = processes.start(request);
-  if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
+  if (!dos::Ok(failure.error)) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
   bios.present();

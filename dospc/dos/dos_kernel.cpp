@@ -37,9 +37,9 @@ bool DosKernel::takeBreakRequest() {
   return was;
 }
 
-void DosKernel::fail(Registers& r, std::uint16_t code) {
-  noteError(code);
-  r.ax = code;
+void DosKernel::fail(Registers& r, dos::Error e) {
+  lastError_ = e;
+  r.ax = static_cast<std::uint16_t>(e);
   r.setCarry(true);
 }
 
@@ -64,8 +64,8 @@ void DosKernel::writeName(std::uint16_t segment, std::uint16_t offset, std::stri
   memory_.write8(at + static_cast<std::uint32_t>(length), 0);
 }
 
-std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
-                                bool pattern) const {
+dos::Error DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                             bool pattern) const {
   std::string raw = readName(segment, offset);
   path.clear();
   std::size_t at = 0;
@@ -86,14 +86,14 @@ std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std
         bool wildcard = c == '*' || c == '?';
         if (byte < 0x20 || std::strchr("\"+,:;<=>[]|", c) != nullptr ||
             (wildcard && !(pattern && last))) {
-          return doserr::kPathNotFound;
+          return dos::Error::kPathNotFound;
         }
       }
       std::size_t dot = part.find('.');
       std::string_view base = part.substr(0, dot);
       std::string_view extension = dot == std::string_view::npos ? "" : part.substr(dot + 1);
       if (base.empty() || extension.find('.') != std::string_view::npos) {
-        return doserr::kPathNotFound;
+        return dos::Error::kPathNotFound;
       }
       path += base.substr(0, 8);
       // "NAME." is NAME; in a pattern "*." asks for names without extension.
@@ -105,7 +105,7 @@ std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std
     if (!last) path += '\\';
     at = end + 1;
   }
-  return 0;
+  return dos::Error::kOk;
 }
 
 // --- Handle tables -----------------------------------------------------------
@@ -145,7 +145,7 @@ int DosKernel::newFileSlot() {
   return static_cast<int>(files_.size() - 1);
 }
 
-std::uint16_t DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
+dos::Error DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
   std::uint32_t jft = jftAddress(process_.psp);
   std::uint16_t size = jftSize(process_.psp);
   std::uint16_t free = 0;
@@ -153,13 +153,13 @@ std::uint16_t DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
   int slot = free < size ? newFileSlot() : -1;
   if (slot < 0) {
     if (f.host >= 0) dos::BestEffort(dos_.close(f.host));  // never handed to the program
-    return doserr::kTooManyOpenFiles;
+    return dos::Error::kTooManyOpenFiles;
   }
   files_[static_cast<std::size_t>(slot)] = f;
   files_[static_cast<std::size_t>(slot)].references = 1;
   memory_.write8(jft + free, static_cast<std::uint8_t>(slot));
   handle = free;
-  return 0;
+  return dos::Error::kOk;
 }
 
 void DosKernel::release(int index) {

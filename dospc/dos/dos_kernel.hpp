@@ -29,25 +29,6 @@ struct ProcessInfo {
   std::uint16_t caseMapOffset = 0;
 };
 
-// DOS error codes as the kernel hands them back in AX: the platform layer's
-// own, and the few it never returns.
-namespace doserr {
-constexpr std::uint16_t Code(dos::Error e) {
-  return static_cast<std::uint16_t>(e);
-}
-constexpr std::uint16_t kInvalidFunction = Code(dos::Error::kInvalidFunction);
-constexpr std::uint16_t kFileNotFound = Code(dos::Error::kFileNotFound);
-constexpr std::uint16_t kPathNotFound = Code(dos::Error::kPathNotFound);
-constexpr std::uint16_t kTooManyOpenFiles = Code(dos::Error::kTooManyOpenFiles);
-constexpr std::uint16_t kAccessDenied = Code(dos::Error::kAccessDenied);
-constexpr std::uint16_t kInvalidHandle = Code(dos::Error::kInvalidHandle);
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kInvalidDrive = Code(dos::Error::kInvalidDrive);
-constexpr std::uint16_t kNotSameDevice = 17;
-constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
-constexpr std::uint16_t kFileExists = 80;
-}  // namespace doserr
-
 struct Int21Service;
 const Int21Service* FindInt21Service(std::uint8_t ah);
 
@@ -86,8 +67,25 @@ class DosKernel {
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
 
-  // The last error, as INT 21h 59h reports it.
-  std::uint16_t lastError() const { return lastError_; }
+  // The one way an INT 21h call fails, the process side's too: the error in
+  // AX with carry set, and noted for the extended error (59h).
+  void fail(Registers& r, dos::Error e);
+  // The end of a call that succeeded with code kOk or failed with another.
+  void conclude(Registers& r, dos::Error e) {
+    if (dos::Ok(e)) {
+      r.setCarry(false);
+    } else {
+      fail(r, e);
+    }
+  }
+
+  // The path at segment:offset as DOS takes it, for every call that takes a
+  // name (EXEC too): each name cut to 8.3 (a longer one names its first 8
+  // and 3 characters, as under DOS). kOk, or "path not found" for a
+  // character no DOS name holds; "*" and "?" only in the last name of a
+  // pattern.
+  dos::Error pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                    bool pattern = false) const;
 
  private:
   enum class Device : std::uint8_t { kNone, kCon, kNul, kPrn, kAux };
@@ -181,31 +179,13 @@ class DosKernel {
   void extendedOpen6C(Registers& r);
 
   // --- Results ----------------------------------------------------------
-  void fail(Registers& r, std::uint16_t code);
-  void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
   void succeed(Registers& r) { r.setCarry(false); }
-  // The end of a handle or directory call: carry clear for code 0, else the
-  // error with carry set.
-  void conclude(Registers& r, std::uint16_t code) {
-    if (code == 0) {
-      succeed(r);
-    } else {
-      fail(r, code);
-    }
-  }
-  void noteError(std::uint16_t code) { lastError_ = code; }
 
   // --- Memory -----------------------------------------------------------
   // The ASCIIZ name at segment:offset, at most 127 bytes (DOS's longest path).
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void writeName(std::uint16_t segment, std::uint16_t offset, std::string_view name,
                  std::size_t limit);
-  // The path at segment:offset as DOS takes it: each name cut to 8.3 (a
-  // longer one names its first 8 and 3 characters, as under DOS). 0, or
-  // "path not found" for a character no DOS name holds; "*" and "?" only in
-  // the last name of a pattern.
-  std::uint16_t pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
-                       bool pattern = false) const;
 
   // --- Handles ----------------------------------------------------------
   std::uint32_t jftAddress(std::uint16_t psp) const;
@@ -215,7 +195,7 @@ class DosKernel {
   int fileIndex(std::uint16_t handle) const;
   // A new system-file-table entry and a handle for it in the current
   // process; the code of the failure otherwise (the entry is then freed).
-  std::uint16_t installFile(const OpenFile& f, std::uint16_t& handle);
+  dos::Error installFile(const OpenFile& f, std::uint16_t& handle);
   int newFileSlot();
   void release(int index);
   void closeHandle(std::uint16_t handle);
@@ -225,15 +205,14 @@ class DosKernel {
   std::uint8_t driveOf(std::string_view dosName) const;
 
   // --- Services shared by groups -----------------------------------------
-  std::uint16_t openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
-  std::uint16_t createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
-                           std::uint16_t& handle);
+  dos::Error openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+  dos::Error createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
+                        std::uint16_t& handle);
   // Reads and writes through an open file into and out of the PC's memory.
-  std::uint16_t readFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                         std::uint16_t& done);
-  std::uint16_t writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                          std::uint16_t& done);
-  std::uint16_t ioctl(Registers& r);
+  dos::Error readFile(OpenFile& f, std::uint32_t address, std::uint16_t count, std::uint16_t& done);
+  dos::Error writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                       std::uint16_t& done);
+  dos::Error ioctl(Registers& r);
   // 3Ch and 5Bh; 3Fh and 40h.
   void createService(Registers& r, bool mustBeNew);
   void transferService(Registers& r, bool write);
@@ -250,8 +229,7 @@ class DosKernel {
   bool readLine(std::string& line, std::size_t maximum);
   // 01h and 08h: a key, or nothing after Ctrl+C.
   void consoleInput(Registers& r, bool echoed);
-  std::uint16_t readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
-                            bool raw);
+  dos::Error readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done, bool raw);
 
   // --- Searches -----------------------------------------------------------
   // A search is kept under a serial number that the DTA or FCB remembers.
@@ -293,7 +271,7 @@ class DosKernel {
   ConsoleDevice& console_;
   ProcessInfo& process_;
   std::vector<OpenFile> files_;
-  std::uint16_t lastError_ = 0;
+  dos::Error lastError_ = dos::Error::kOk;
   bool breakRequested_ = false;
   std::uint8_t pendingScan_ = 0;  // the second byte of an extended key
   std::string conInput_;          // a line read from CON not yet taken

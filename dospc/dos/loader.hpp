@@ -11,6 +11,7 @@
 #include "dospc/cpu/cpu_state.hpp"
 #include "dospc/dos/memory_blocks.hpp"
 #include "dospc/dos/program_image.hpp"
+#include "platform/dos/dos.hpp"
 
 namespace dospc {
 
@@ -51,8 +52,8 @@ struct LoadedProgram {
 };
 
 struct LoadFailure {
-  std::uint16_t dosError = 0;  // 0 = loaded
-  std::string message;         // one line, for the user
+  dos::Error error = dos::Error::kOk;  // kOk: loaded
+  std::string message;                 // one line, for the user
 };
 
 // The environment block: each variable and a NUL, a NUL, the word 1 and the

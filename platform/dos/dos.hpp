@@ -25,14 +25,20 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kArenaTrashed = 7,  // the chain of memory blocks is damaged
     kNotEnoughMemory = 8,
+    kInvalidBlock = 9,
+    kBadEnvironment = 10,
     kBadFormat = 11,
+    kInvalidAccess = 12,
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
+    kNotSameDevice = 17,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
     kDiskFull = 39,
+    kFileExists = 80,
 };
 inline bool Ok(Error e) {
   return e == Error::kOk;
