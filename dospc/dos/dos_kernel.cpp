@@ -82,12 +82,11 @@ dos::Error DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::s
       path += part;
     } else if (!part.empty()) {
       for (char c : part) {
-        auto byte = static_cast<unsigned char>(c);
+        // The dot parts base from extension below; a blank inside a name
+        // passes, as DOS lets these calls make such names.
         bool wildcard = c == '*' || c == '?';
-        if (byte < 0x20 || std::strchr("\"+,:;<=>[]|", c) != nullptr ||
-            (wildcard && !(pattern && last))) {
-          return dos::Error::kPathNotFound;
-        }
+        bool allowed = dos::InShortName(c) || c == '.' || c == ' ' || (wildcard && pattern && last);
+        if (!allowed) return dos::Error::kPathNotFound;
       }
       std::size_t dot = part.find('.');
       std::string_view base = part.substr(0, dot);
@@ -230,31 +229,9 @@ void DosKernel::closeAllHandles(std::uint16_t psp) {
 
 // --- Devices -----------------------------------------------------------------
 
-DosKernel::Device DosKernel::deviceOf(std::string_view dosName) {
-  std::size_t slash = dosName.find_last_of("\\/:");
-  std::string_view base = slash == std::string_view::npos ? dosName : dosName.substr(slash + 1);
-  base = base.substr(0, base.find('.'));
-  std::string upper;
-  for (char c : base) upper += Upper(c);
-  struct Name {
-    const char* name;
-    Device device;
-  };
-  static constexpr Name kNames[] = {
-      {"CON", Device::kCon},  {"NUL", Device::kNul},  {"PRN", Device::kPrn},
-      {"LPT1", Device::kPrn}, {"LPT2", Device::kPrn}, {"LPT3", Device::kPrn},
-      {"AUX", Device::kAux},  {"COM1", Device::kAux}, {"COM2", Device::kAux},
-      {"COM3", Device::kAux}, {"COM4", Device::kAux},
-  };
-  for (const Name& n : kNames) {
-    if (upper == n.name) return n.device;
-  }
-  return Device::kNone;
-}
-
 std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
   // Bit 7: a device; for CON bits 0 and 1 (standard input and output) and 4
-  // (fast output); bit 2 NUL; bit 5 binary (the printer and serial line
+  // (fast output); bit 2 NUL; bit 3 the clock; bit 5 binary (the printer and serial line
   // always are); bit 6 no end of input yet.
   std::uint16_t raw = f.raw ? 0x20 : 0;
   switch (f.device) {
@@ -262,6 +239,8 @@ std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
       return 0x80D3 | raw;
     case Device::kNul:
       return 0x8084 | raw;
+    case Device::kClock:
+      return 0x8088 | raw;
     case Device::kPrn:
     case Device::kAux:
       return 0x80A0;

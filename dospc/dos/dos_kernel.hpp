@@ -13,6 +13,7 @@
 
 #include "dospc/cpu/cpu_state.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/dos_names.hpp"
 
 namespace dospc {
 
@@ -88,7 +89,7 @@ class DosKernel {
                     bool pattern = false) const;
 
  private:
-  enum class Device : std::uint8_t { kNone, kCon, kNul, kPrn, kAux };
+  using Device = dos::Device;
   struct OpenFile {
     Device device = Device::kNone;
     dos::Handle host = -1;
@@ -199,8 +200,6 @@ class DosKernel {
   int newFileSlot();
   void release(int index);
   void closeHandle(std::uint16_t handle);
-  // The device a DOS name stands for, in any directory and with any extension.
-  static Device deviceOf(std::string_view dosName);
   static std::uint16_t deviceInfo(const OpenFile& f);
   std::uint8_t driveOf(std::string_view dosName) const;
 

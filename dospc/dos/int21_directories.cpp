@@ -46,7 +46,11 @@ void DosKernel::freeSpace36(Registers& r) {
 void DosKernel::makeDirectory39(Registers& r) {
   std::string name;
   dos::Error code = pathAt(r.ds, r.dx, name);
-  if (dos::Ok(code)) code = dos_.makeDirectory(name);
+  // A device's name is taken in every directory: no directory gets it.
+  if (dos::Ok(code)) {
+    code =
+        dos::DeviceOf(name) != Device::kNone ? dos::Error::kAccessDenied : dos_.makeDirectory(name);
+  }
   conclude(r, code);
 }
 
@@ -76,7 +80,7 @@ void DosKernel::attributes43(Registers& r) {
   if (!dos::Ok(code)) {
   } else if (r.al() > 1) {
     code = dos::Error::kInvalidFunction;
-  } else if (deviceOf(name) != Device::kNone) {
+  } else if (dos::DeviceOf(name) != Device::kNone) {
     // A device has no attributes to change.
     if (r.al() == 0)
       r.cx = 0;
@@ -112,7 +116,7 @@ void DosKernel::rename56(Registers& r) {
   dos::Error code = pathAt(r.ds, r.dx, from);
   if (dos::Ok(code)) code = pathAt(r.es, r.di, to);
   if (!dos::Ok(code)) {
-  } else if (deviceOf(from) != Device::kNone || deviceOf(to) != Device::kNone) {
+  } else if (dos::DeviceOf(from) != Device::kNone || dos::DeviceOf(to) != Device::kNone) {
     code = dos::Error::kAccessDenied;
   } else if (driveOf(from) != driveOf(to)) {
     code = dos::Error::kNotSameDevice;

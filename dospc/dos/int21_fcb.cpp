@@ -21,12 +21,10 @@ constexpr std::uint8_t kOk = 0x00, kEnd = 0x01, kSegmentFull = 0x02, kPartial = 
 
 // The 11 bytes of an FCB name hold DOS name characters, "?" where allowed.
 bool ValidEleven(const char* eleven, bool wildcards) {
+  // Blanks pad the fields.
   for (int i = 0; i < 11; ++i) {
-    auto byte = static_cast<unsigned char>(eleven[i]);
-    if (byte < 0x20 || std::strchr("\"*+,./:;<=>[\\]|", eleven[i]) != nullptr ||
-        (eleven[i] == '?' && !wildcards)) {
-      return false;
-    }
+    char c = eleven[i];
+    if (!dos::InShortName(c) && c != ' ' && !(c == '?' && wildcards)) return false;
   }
   return eleven[0] != ' ';
 }
@@ -84,7 +82,7 @@ std::uint8_t DosKernel::fcbOpen(const Fcb& fcb, bool create) {
   f.fcb = true;
   f.access = 2;
   f.drive = fcb.drive;
-  f.device = deviceOf(fcb.path);
+  f.device = dos::DeviceOf(fcb.path);
   std::uint32_t size = 0;
   std::uint16_t date = 0, time = 0;
   if (f.device == Device::kNone) {
@@ -274,7 +272,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
     FcbForm(name, old);
     // A "?" in the new name keeps the old name's character there.
     for (int i = 0; i < 11; ++i) made[i] = wanted[i] == '?' ? old[i] : wanted[i];
-    if (deviceOf(DotName(made)) != Device::kNone) return kFailed;
+    if (dos::DeviceOf(DotName(made)) != Device::kNone) return kFailed;
     if (!dos::Ok(dos_.rename(directory + name, directory + DotName(made)))) return kFailed;
   }
   return kOk;
@@ -433,7 +431,7 @@ void DosKernel::fileSizeFcb23(Registers& r) {
   std::uint8_t al = kFailed;
   dos::Handle host = -1;
   std::uint32_t size = 0;
-  if (deviceOf(fcb.path) == Device::kNone &&
+  if (dos::DeviceOf(fcb.path) == Device::kNone &&
       dos::Ok(dos_.open(fcb.path, dos::OpenMode::kRead, host))) {
     dos::Error e = dos_.fileSize(host, size);
     dos::BestEffort(dos_.close(host));  // read-only: nothing to lose

@@ -1,5 +1,5 @@
 // Files by handle (3Ch-42h, 45h, 46h, 57h, 5Ah, 5Bh, 67h, 68h, 6Ah, 6Ch) and
-// IOCTL (44h), with CON, NUL, PRN and AUX as devices in every directory.
+// IOCTL (44h), with DOS's devices (dos_names.hpp) in every directory.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,7 +21,7 @@ dos::Error DosKernel::openFile(std::string_view name, std::uint8_t mode, std::ui
   OpenFile f;
   f.access = mode;
   f.drive = driveOf(name);
-  f.device = deviceOf(name);
+  f.device = dos::DeviceOf(name);
   if (f.device == Device::kNone) {
     dos::Handle host = -1;
     dos::Error e = dos_.open(name, static_cast<dos::OpenMode>(access), host);
@@ -36,7 +36,7 @@ dos::Error DosKernel::createFile(std::string_view name, std::uint8_t attributes,
   OpenFile f;
   f.access = 2;
   f.drive = driveOf(name);
-  f.device = deviceOf(name);
+  f.device = dos::DeviceOf(name);
   if (f.device == Device::kNone) {
     std::uint8_t existing = 0;
     if (mustBeNew && dos::Ok(dos_.getAttributes(name, existing))) return dos::Error::kFileExists;
@@ -59,6 +59,7 @@ dos::Error DosKernel::readFile(OpenFile& f, std::uint32_t address, std::uint16_t
     case Device::kNul:
     case Device::kPrn:
     case Device::kAux:
+    case Device::kClock:
       return dos::Error::kOk;  // nothing to read: the end of input at once
     case Device::kNone:
       break;
@@ -84,7 +85,8 @@ dos::Error DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint16_
     case Device::kNul:
     case Device::kPrn:
     case Device::kAux:
-      done = count;  // swallowed: the PC has no printer or serial line
+    case Device::kClock:
+      done = count;  // swallowed: the PC has no printer, serial line or clock to set
       return dos::Error::kOk;
     case Device::kNone:
       break;
@@ -169,8 +171,8 @@ void DosKernel::erase41(Registers& r) {
     std::uint8_t attributes = 0;
     bool directory =
         dos::Ok(dos_.getAttributes(name, attributes)) && (attributes & dos::attr::kDirectory) != 0;
-    code =
-        deviceOf(name) != Device::kNone || directory ? dos::Error::kFileNotFound : dos_.erase(name);
+    code = dos::DeviceOf(name) != Device::kNone || directory ? dos::Error::kFileNotFound
+                                                             : dos_.erase(name);
   }
   conclude(r, code);
 }
@@ -327,7 +329,8 @@ void DosKernel::extendedOpen6C(Registers& r) {
     return;
   }
   std::uint8_t attributes = 0;
-  bool exists = deviceOf(name) != Device::kNone || dos::Ok(dos_.getAttributes(name, attributes));
+  bool exists =
+      dos::DeviceOf(name) != Device::kNone || dos::Ok(dos_.getAttributes(name, attributes));
   std::uint16_t handle = 0;
   std::uint16_t action = 0;
   if (exists && ifExists == 1) {

@@ -58,8 +58,7 @@ std::string DosKernel::shownName(const dos::FindData& data) {
     return {};
   }
   for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || std::strchr("\"*+,/:;<=>?[\\]| ", c) != nullptr) return {};
+    if (!dos::InShortName(c) && c != '.') return {};
   }
   return data.name;
 }

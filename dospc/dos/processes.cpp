@@ -65,6 +65,8 @@ void DosProcesses::install() {
   pc_.setService(0x23, [this](Registers& r) { terminate(r, 0, Termination::kBreak); });
   // The critical-error default: fail the call.
   pc_.setService(0x24, [](Registers& r) { r.setAl(3); });
+  pc_.setService(0x25, [this](Registers& r) { absoluteDisk(r, 0x25); });
+  pc_.setService(0x26, [this](Registers& r) { absoluteDisk(r, 0x26); });
   pc_.setService(0x27, [this](Registers& r) { resident(r, 0); });
   // INT 22h is only ever jumped to through the PSP; its default ends the run.
   pc_.setService(0x22, [this](Registers&) { pc_.stop(); });
@@ -272,6 +274,34 @@ void DosProcesses::strategy58(Registers& r) {
       break;
   }
   concludeMemory(r, error, 0);
+}
+
+// --- Absolute disk reads and writes ------------------------------------------------
+
+void DosProcesses::absoluteDisk(Registers& r, std::uint8_t vector) {
+  // INT 25h and 26h return with RETF, leaving the flags word of their INT on
+  // the stack for the caller to pop.
+  if (r.cs == Pc::kBiosSegment && r.ip == Pc::stubOffset(vector) + 2) {
+    // Reached through the stub (a program that hooked the vector chained
+    // here): the INT's frame is on the stack; CS:IP come off it, the flags
+    // word stays, and interrupts and tracing are as the caller had them.
+    std::uint16_t stacked =
+        memory_.read16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
+    r.ip = memory_.read16(Memory::linear(r.ss, r.sp));
+    r.cs = memory_.read16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 2)));
+    r.sp = static_cast<std::uint16_t>(r.sp + 4);
+    constexpr std::uint16_t kTrapAndInterrupt = 0x0300;
+    r.flags =
+        static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
+  } else {
+    // Called directly: no frame was pushed, so the flags word goes on now.
+    r.sp = static_cast<std::uint16_t>(r.sp - 2);
+    memory_.write16(Memory::linear(r.ss, r.sp), r.flags);
+  }
+  // The drives are host directories with no sectors to reach: "not ready"
+  // (AH 80h: the device did not answer; AL 02h: drive not ready).
+  r.ax = 0x8002;
+  r.setCarry(true);
 }
 
 // --- Ending ----------------------------------------------------------------------

@@ -94,6 +94,8 @@ class DosProcesses {
   // The end of a memory call: carry clear for kOk, else the error, and for
   // "not enough memory" the largest block there is in BX.
   void concludeMemory(Registers& r, dos::Error error, std::uint16_t largest);
+  // INT 25h and 26h: no sector of a host directory can be read or written.
+  void absoluteDisk(Registers& r, std::uint8_t vector);
   void terminate(Registers& r, std::uint8_t code, Termination how);
   void resident(Registers& r, std::uint8_t code);
   dos::Error execChild(Registers& r, const std::string& name, bool run);
