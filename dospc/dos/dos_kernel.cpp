@@ -3,21 +3,14 @@
 #include "dospc/dos/dos_kernel.hpp"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/ascii.hpp"
 
 namespace dospc {
 
 namespace {
 
-constexpr std::uint16_t kJftOffset = 0x18;
-constexpr std::uint16_t kJftSizeOffset = 0x32;
-constexpr std::uint16_t kJftPointerOffset = 0x34;
-constexpr std::uint16_t kStandardJftSize = 20;
 constexpr std::size_t kLongestName = 127;
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -111,16 +104,16 @@ dos::Error DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::s
 
 std::uint32_t DosKernel::jftAddress(std::uint16_t psp) const {
   std::uint32_t psp0 = Memory::linear(psp, 0);
-  std::uint16_t size = memory_.read16(psp0 + kJftSizeOffset);
-  if (size == 0 || size > 255) return psp0 + kJftOffset;
-  std::uint16_t offset = memory_.read16(psp0 + kJftPointerOffset);
-  std::uint16_t segment = memory_.read16(psp0 + kJftPointerOffset + 2);
+  std::uint16_t size = memory_.read16(psp0 + psp::kHandleCount);
+  if (size == 0 || size > 255) return psp0 + psp::kHandles;
+  std::uint16_t offset = memory_.read16(psp0 + psp::kHandlePointer);
+  std::uint16_t segment = memory_.read16(psp0 + psp::kHandlePointer + 2);
   return Memory::linear(segment, offset);
 }
 
 std::uint16_t DosKernel::jftSize(std::uint16_t psp) const {
-  std::uint16_t size = memory_.read16(Memory::linear(psp, kJftSizeOffset));
-  return size == 0 || size > 255 ? kStandardJftSize : size;
+  std::uint16_t size = memory_.read16(Memory::linear(psp, psp::kHandleCount));
+  return size == 0 || size > 255 ? psp::kStandardHandles : size;
 }
 
 int DosKernel::fileIndex(std::uint16_t handle) const {
@@ -178,11 +171,7 @@ void DosKernel::closeHandle(std::uint16_t handle) {
 
 void DosKernel::openStandardHandles(std::uint16_t psp) {
   std::uint32_t psp0 = Memory::linear(psp, 0);
-  memory_.write16(psp0 + kJftSizeOffset, kStandardJftSize);
-  memory_.write16(psp0 + kJftPointerOffset, kJftOffset);
-  memory_.write16(psp0 + kJftPointerOffset + 2, psp);
-  for (std::uint16_t i = 0; i < kStandardJftSize; ++i)
-    memory_.write8(psp0 + kJftOffset + i, kNoFile);
+  EmptyHandleTable(memory_, psp);
   // One CON entry behind the first three, as DOS opens it once and duplicates it.
   const Device standard[] = {Device::kCon, Device::kAux, Device::kPrn};
   std::uint8_t handle = 0;
@@ -196,24 +185,22 @@ void DosKernel::openStandardHandles(std::uint16_t psp) {
     int uses = device == Device::kCon ? 3 : 1;
     f.references = uses;
     for (int i = 0; i < uses; ++i) {
-      memory_.write8(psp0 + kJftOffset + handle++, static_cast<std::uint8_t>(slot));
+      memory_.write8(psp0 + psp::kHandles + handle++, static_cast<std::uint8_t>(slot));
     }
   }
 }
 
 void DosKernel::inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp) {
   std::uint32_t from = jftAddress(parentPsp);
-  std::uint16_t count = std::min(jftSize(parentPsp), kStandardJftSize);
+  std::uint16_t count = std::min(jftSize(parentPsp), psp::kStandardHandles);
   std::uint32_t child0 = Memory::linear(childPsp, 0);
-  memory_.write16(child0 + kJftSizeOffset, kStandardJftSize);
-  memory_.write16(child0 + kJftPointerOffset, kJftOffset);
-  memory_.write16(child0 + kJftPointerOffset + 2, childPsp);
-  for (std::uint16_t i = 0; i < kStandardJftSize; ++i) {
+  EmptyHandleTable(memory_, childPsp);
+  for (std::uint16_t i = 0; i < psp::kStandardHandles; ++i) {
     std::uint8_t index = i < count ? memory_.read8(from + i) : kNoFile;
     bool live =
         index < files_.size() && files_[index].references > 0 && (files_[index].access & 0x80) == 0;
     if (live) ++files_[index].references;
-    memory_.write8(child0 + kJftOffset + i, live ? index : kNoFile);
+    memory_.write8(child0 + psp::kHandles + i, live ? index : kNoFile);
   }
 }
 
@@ -253,7 +240,7 @@ std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
 
 std::uint8_t DosKernel::driveOf(std::string_view dosName) const {
   if (dosName.size() >= 2 && dosName[1] == ':') {
-    char letter = Upper(dosName[0]);
+    char letter = UpperAscii(dosName[0]);
     if (letter >= 'A' && letter <= 'Z') return static_cast<std::uint8_t>(letter - 'A');
   }
   return dos_.currentDrive();

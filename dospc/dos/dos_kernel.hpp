@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dospc/cpu/cpu_state.hpp"
+#include "dospc/dos/psp.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_names.hpp"
 
@@ -43,7 +44,7 @@ class DosKernel {
   // Searches kept at once (find first/next through DTAs and FCBs); the
   // oldest is forgotten first.
   static constexpr std::size_t kMaxSearches = 64;
-  static constexpr std::uint8_t kNoFile = 0xFF;
+  static constexpr std::uint8_t kNoFile = psp::kNoHandle;
 
   DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process);
   ~DosKernel();

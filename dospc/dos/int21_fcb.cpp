@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dospc/dos/dos_kernel.hpp"
+#include "platform/ascii.hpp"
 
 namespace dospc {
 
@@ -32,10 +33,6 @@ bool ValidEleven(const char* eleven, bool wildcards) {
 bool IsNameTerminator(char c) {
   auto byte = static_cast<unsigned char>(c);
   return byte <= 0x20 || std::strchr(".\"/\\[]|<>+=;,:", c) != nullptr;
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // "NAME.EXT" of the 11 bytes of a directory entry, blanks dropped.
@@ -70,7 +67,7 @@ DosKernel::Fcb DosKernel::fcbAt(std::uint16_t segment, std::uint16_t offset) con
   std::uint8_t drive = memory_.read8(fcb.at + kDrive);
   fcb.drive = drive == 0 ? dos_.currentDrive() : static_cast<std::uint8_t>(drive - 1);
   memory_.readBlock(fcb.at + kName, fcb.eleven, sizeof fcb.eleven);
-  for (char& c : fcb.eleven) c = Upper(c);
+  for (char& c : fcb.eleven) c = UpperAscii(c);
   fcb.path = std::string(1, static_cast<char>('A' + std::min<std::uint8_t>(fcb.drive, 25))) + ":" +
              DotName(fcb.eleven);
   return fcb;
@@ -256,7 +253,7 @@ std::uint8_t DosKernel::fcbErase(const Fcb& fcb) {
 std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   char wanted[11];
   memory_.readBlock(fcb.at + kNewName, wanted, sizeof wanted);
-  for (char& c : wanted) c = Upper(c);
+  for (char& c : wanted) c = UpperAscii(c);
   if (!ValidEleven(fcb.eleven, true) || !ValidEleven(wanted, true)) return kFailed;
   std::uint8_t mask = fcb.extended ? (fcb.attributes & 0x16) : 0;
   dos::FindData data;
@@ -291,7 +288,7 @@ void DosKernel::parseFileName29(Registers& r) {
     while (peek(si) == ' ' || peek(si) == '\t') ++si;
   }
   std::uint8_t result = 0;
-  char letter = Upper(peek(si));
+  char letter = UpperAscii(peek(si));
   if (letter >= 'A' && letter <= 'Z' && peek(static_cast<std::uint16_t>(si + 1)) == ':') {
     auto drive = static_cast<std::uint8_t>(letter - 'A');
     bool valid = dos_.driveValid(drive);
@@ -308,7 +305,7 @@ void DosKernel::parseFileName29(Registers& r) {
     char out[8];
     int n = 0;
     while (n < width && !IsNameTerminator(peek(si))) {
-      char c = Upper(peek(si));
+      char c = UpperAscii(peek(si));
       ++si;
       if (c == '*') {
         while (n < width) out[n++] = '?';

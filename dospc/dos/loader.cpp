@@ -101,11 +101,8 @@ void BuildPsp(Memory& memory, std::uint16_t segment, std::uint16_t topSegment,
     memory.write16(base + psp::kTerminate + i * 4 + 2, memory.read16((0x22u + i) * 4 + 2));
   }
   memory.write16(base + psp::kParent, parentPsp);
-  for (std::uint32_t i = 0; i < 20; ++i) memory.write8(base + psp::kHandles + i, 0xFF);
+  EmptyHandleTable(memory, segment);
   memory.write16(base + psp::kEnvironment, environment);
-  memory.write16(base + psp::kHandleCount, 20);
-  memory.write16(base + psp::kHandlePointer, psp::kHandles);
-  memory.write16(base + psp::kHandlePointer + 2, segment);
   memory.write16(base + psp::kPrevious, 0xFFFF);
   memory.write16(base + psp::kPrevious + 2, 0xFFFF);
   memory.write16(base + psp::kVersion, kDosVersion);

@@ -8,13 +8,6 @@ namespace {
 
 constexpr std::uint32_t kLargestProgramFile = 0xA0000;  // no more fits in 640 KB
 
-std::string Hex4(std::uint16_t v) {
-  const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(v >> shift) & 0xF];
-  return text;
-}
-
 // The BIOS data area's memory and equipment fields, and the video defaults
 // of mode 3 that the BIOS keeps from then on.
 void LayOutBiosData(Memory& m) {
