@@ -105,7 +105,11 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
       std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
       return 2;
     }
-    status = program.run(machine, parameters);
+    // The shell reads its options as DOS text, paths as the DOS side sees them.
+    std::vector<std::string> dosParameters;
+    for (const std::string& parameter : parameters)
+      dosParameters.push_back(machine.dos.dosArgument(parameter));
+    status = program.run(machine, dosParameters);
     console->flush();
   }
   console.reset();

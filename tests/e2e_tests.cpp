@@ -113,6 +113,33 @@ TEST_F(EndToEnd, CtrlCWhileOnlyTheSizeNoticeShowsEndsTheShell) {
                      " was not used: that directory cannot be made current\n");
 }
 
+// Options are host text: an accented directory is the home, an accented link
+// file name is that name on the host, and the note of an unused /P= shows the
+// accent as typed.
+TEST_F(EndToEnd, OptionValuesWithAccentsAreHostNames) {
+  fs::create_directory(home / "Men\u00fcs");
+  TmuxSession t(start("'/P=" + (home / "Men\u00fcs").string() +
+                      "' '/L=liens_\u00e9.dbf' '/P=" + (home / "N\u00f6ne").string() + "' 2>err"),
+                home.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("Right");
+  t.sendKeys("s");  // the link maker makes the link file
+  ASSERT_TRUE(t.waitFor("LINK UTILITY")) << t.screen();
+  // The name arrives in upper case; é has no upper case there.
+  EXPECT_TRUE(fs::exists(home / "Men\u00fcs" / "LIENS_\u00e9.DBF"));
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+  std::ifstream in(home / "err");
+  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "zelm: /P=" + (home / "N\u00f6ne").string() +
+                     " was not used: that directory cannot be made current\n");
+}
+
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
   TmuxSession t("ZELM_HEAP_KB=lots " + start() + " 2>&1", home.string());
   ASSERT_TRUE(t.started());
