@@ -475,6 +475,41 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
 }
 
+// A resize at a prompt over a child's output leaves the output where the
+// terminal keeps it and draws the prompt there again; the size notice of a
+// terminal made too small goes on the alternate screen, so that the output
+// is back once the terminal fits again.
+TEST_F(TerminalConsoleTest, AResizeAtAPromptOverAChildsOutputKeepsTheOutput) {
+  start();
+  console->suspend();
+  console->resume();
+  console->video().at(25, 10) = Cell{'P', 0x1B};
+  console->flush();
+  drain();
+  resize(30, 100);
+  console->flush();
+  std::string larger = drain();
+  EXPECT_EQ(larger.find("\x1B[?1049h"), std::string::npos) << larger;
+  EXPECT_EQ(larger.find("\x1B[2J"), std::string::npos) << larger;
+  EXPECT_NE(larger.find("\x1B[25;10H"), std::string::npos) << larger;
+  EXPECT_NE(larger.find('P'), std::string::npos) << larger;
+  resize(22, 70);
+  console->flush();
+  std::string smaller = drain();
+  std::size_t covered = smaller.find("\x1B[?1049h");
+  ASSERT_NE(covered, std::string::npos) << smaller;
+  EXPECT_GT(smaller.find("Need 80 x 25 cells"), covered) << smaller;
+  resize(25, 80);
+  console->flush();
+  std::string back = drain();
+  std::size_t uncovered = back.find("\x1B[?1049l");
+  ASSERT_NE(uncovered, std::string::npos) << back;
+  EXPECT_EQ(back.find("\x1B[2J", uncovered), std::string::npos) << back;
+  EXPECT_GT(back.find("\x1B[25;10H"), uncovered) << back;
+  EXPECT_NE(back.find('P', uncovered), std::string::npos) << back;
+  console->stop();
+}
+
 // While the shell owns the terminal, a process that a child left behind is
 // kept from writing on the menu (the terminal's stop-on-background-output);
 // the child itself gets the terminal's settings as they were found.
