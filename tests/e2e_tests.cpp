@@ -194,6 +194,9 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
   EXPECT_EQ(t.waitExit(), 1);
   std::string after = LineWith(t.screenWithColours(), "AFTER-QUIT");
   EXPECT_EQ(after, "AFTER-QUIT") << t.screenWithColours();
+  // Nor do the rows the run left: the screen cleared for it is in the
+  // terminal's own colours, with no grey-on-black bands on a light terminal.
+  EXPECT_EQ(t.screenWithColours().find("\x1B[37m"), std::string::npos) << t.screenWithColours();
   EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
   EXPECT_TRUE(fs::exists(home / "ECHO.ZLM"));
   EXPECT_EQ(fs::status(home / "ECHO.ZLM").permissions() & fs::perms::all,

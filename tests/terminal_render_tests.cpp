@@ -428,15 +428,19 @@ TEST_F(TerminalConsoleTest, TextKeptAtEndFollowsTheLeavingModes) {
 TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   start();
   console->video().at(4, 4) = Cell{'W', 0x1E};
+  console->video().at(5, 1) = Cell{'g', 0x07};
   console->flush();
   drain();
   console->suspend();
   std::string left = drain();
   TerminalOptions xterm;
   xterm.xterm = true;
-  // The modes are undone, then the child gets the shell's screen as it stood.
+  // The modes are undone, then the child gets the shell's screen as it stood,
+  // the PC's normal light grey on black in the terminal's own colours.
   EXPECT_EQ(left.rfind(ModesFor(xterm).leave, 0), 0u);
-  EXPECT_NE(left.find("\x1B[93;44mW"), std::string::npos);
+  EXPECT_NE(left.find("93;44mW\x1B[0m"), std::string::npos) << left;
+  EXPECT_NE(left.find("\x1B[5Hg"), std::string::npos) << left;
+  EXPECT_EQ(left.find("40m"), std::string::npos) << left;
   EXPECT_EQ(left.substr(left.size() - 6), "\x1B[?25h");
   EXPECT_NE(current().c_lflag & ICANON, 0u);
   // The child leaves the terminal raw; the console takes it back all the same.

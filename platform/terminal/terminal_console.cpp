@@ -572,7 +572,9 @@ void TerminalConsole::suspend() {
 void TerminalConsole::drawOnNormalScreen() {
   out_.clear();
   renderer_.invalidate();
+  renderer_.useTerminalDefaults(true);
   renderer_.render(video_, MouseState{}, size_, out_);
+  renderer_.useTerminalDefaults(false);
   out_ += "\x1B[0m\x1B[?25h";
   writeAll(out_);
   renderer_.invalidate();
