@@ -130,7 +130,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   // DOS programs see names longer than 8.3 through their short aliases.
   services.setShortNames(true);
   std::unique_ptr<TerminalConsole> console;
-  auto open = [&](std::string& message) -> TerminalConsole* {
+  auto open = [&](std::string& message, std::string& warning) -> TerminalConsole* {
     if (console) return console.get();
     const char* noColor = std::getenv("NO_COLOR");
     bool noColour = noColor != nullptr && noColor[0] != '\0';
@@ -140,6 +140,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
       message = "the terminal (TERM=" + Printable(term) + ") cannot address the cursor";
       return nullptr;
     }
+    warning = UnknownTerminalWarning(term, caps);
     int driver = AdapterDriverNumber(settings, noColour, caps.colours);
     console = OpenTerminalConsole(driver == 5 || driver == 7, caps, message);
     return console.get();

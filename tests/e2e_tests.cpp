@@ -414,4 +414,15 @@ TEST_F(EndToEnd, AnUnknownTerminalTypeIsWarnedOfAndStillDrawn) {
     EXPECT_NE(at, std::string::npos) << term;
     EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "said once: " << term;
   }
+  // The help viewer beside the shell says it too.
+  std::ofstream(home / "text") << "some text\n";
+  std::string viewer = (fs::path(binary).parent_path() / "zavivoz").string();
+  PtyRun view = RunInPty({viewer, (home / "text").string()}, {{"TERM", "nosuchterm"}},
+                         {{"some text", "\x1B"}});
+  EXPECT_TRUE(view.allStepsSeen) << view.output;
+  EXPECT_EQ(view.status, 0);
+  const std::string warning = "zavivoz: warning: terminal type nosuchterm is unknown";
+  std::size_t at = view.output.find(warning);
+  EXPECT_NE(at, std::string::npos) << view.output;
+  EXPECT_EQ(view.output.find(warning, at + 1), std::string::npos) << view.output;
 }
