@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -182,6 +183,27 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
   if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   at += static_cast<std::size_t>(length);
   return cp;
+}
+
+std::string FromUtf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::optional<char32_t> cp = NextUtf8(text, at);
+    if (!cp) {
+      ++at;
+      out += '?';
+      continue;
+    }
+    if (*cp < 0x80) {
+      out += static_cast<char>(*cp);
+      continue;
+    }
+    std::optional<std::uint8_t> byte = FromCodePoint(*cp);
+    out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+  }
+  return out;
 }
 
 }  // namespace cp437

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace cp437 {
@@ -21,6 +22,12 @@ std::optional<std::uint8_t> FromCodePoint(char32_t cp);
 // forms, no surrogates, nothing past U+10FFFF; `at` moves past it. Nothing,
 // and `at` unmoved, for a byte that does not begin a valid character.
 std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at);
+
+// UTF-8 text (a program's arguments from the host) in code page 437, read as
+// host names are: a character the code page lacks, one it shows only with a
+// byte below 0x80 (the glyph of a control byte), and a byte that begins no
+// UTF-8 character each become "?", which no DOS name holds.
+std::string FromUtf8Text(std::string_view text);
 
 // For terminals that take only 7-bit bytes. The character of the VT100's line
 // drawing set (terminfo's acsc names them) that draws the byte's line, box

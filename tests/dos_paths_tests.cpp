@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "platform/cp437.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(DosPaths, ArgumentsFromTheHostAreCodePage437Text) {
       {"\xED\xA0\x80", "???"},  // a surrogate
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dos::DosTextOfHostText(c.host), c.dos) << c.host;
+    EXPECT_EQ(cp437::FromUtf8Text(c.host), c.dos) << c.host;
     EXPECT_EQ(dos->dosArgument(c.host), c.dos) << c.host;
   }
 }

@@ -51,11 +51,6 @@ constexpr std::uint8_t kDirectory = 0x10;
 constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attr
 
-// Text the host hands to the DOS side as it is (a program's arguments): UTF-8
-// read as names are, into code page 437. A character that the code page lacks,
-// or a byte that is no UTF-8, becomes "?", which no DOS name holds.
-std::string DosTextOfHostText(std::string_view hostText);
-
 enum class OpenMode : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 // Where a seek counts from.
 enum class SeekFrom : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
@@ -141,7 +136,7 @@ class Dos {
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
   // The DOS form of a host path, upper case; empty when no drive maps it.
   std::string dosPath(std::string_view hostPath) const;
-  // A program argument from the host as DOS text (DosTextOfHostText). When
+  // A program argument from the host as DOS text (cp437::FromUtf8Text). When
   // it has a character that code page 437 lacks and its value (past the first
   // "=", else all of it) names an existing host file, the value is that
   // file's DOS path, through its short aliases: every host directory can be

@@ -57,35 +57,6 @@ std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
   return out;
 }
 
-}  // namespace dos::host
-
-namespace dos {
-
-std::string DosTextOfHostText(std::string_view hostText) {
-  std::string out;
-  out.reserve(hostText.size());
-  std::size_t at = 0;
-  while (at < hostText.size()) {
-    std::optional<char32_t> cp = cp437::NextUtf8(hostText, at);
-    if (!cp) {
-      ++at;
-      out += '?';
-      continue;
-    }
-    if (*cp < 0x80) {
-      out += static_cast<char>(*cp);
-      continue;
-    }
-    std::optional<std::uint8_t> byte = cp437::FromCodePoint(*cp);
-    out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
-  }
-  return out;
-}
-
-}  // namespace dos
-
-namespace dos::host {
-
 std::string HostFormOfDosName(std::string_view dosName) {
   std::string out;
   out.reserve(dosName.size());

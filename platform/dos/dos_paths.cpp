@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/cp437.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_host.hpp"
 
@@ -288,7 +289,7 @@ std::string Dos::dosPath(std::string_view hostPath) const {
 }
 
 std::string Dos::dosArgument(std::string_view hostArgument) const {
-  std::string text = DosTextOfHostText(hostArgument);
+  std::string text = cp437::FromUtf8Text(hostArgument);
   if (text.find('?') == std::string::npos || hostArgument.find('?') != std::string_view::npos) {
     return text;
   }
