@@ -199,18 +199,22 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
-// Each line names the file it is about: a host program, a batch file.
+// Each line names the file it is about: a host program, a batch file. (The
+// test's directory is a drive of its own: its name in the crowded temporary
+// directory would be a short alias, which other tests' directories move.)
 TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
   std::ofstream(dir / "TEST.BAT") << "@echo off\r\necho hi\r\n";
   fs::copy_file("/bin/true", dir / "ELF.COM");
-  TmuxSession t(Zelmdos() + " ELF.COM 2>elf; " + Zelmdos() + " TEST.BAT 2>bat; echo done",
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " 'D:\\ELF.COM' 2>elf; " + drive + Zelmdos() +
+                    " 'D:\\TEST.BAT' 2>bat; echo done",
                 dir.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("done")) << t.screen();
-  EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: ELF.COM: it is no DOS program\n");
+  EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: D:\\ELF.COM: it is no DOS program\n");
   EXPECT_EQ(ReadFile((dir / "bat").string()),
-            "zelmdos: TEST.BAT: a batch file: the PC runs .COM and .EXE programs, DOSBox runs "
-            "batch files\n");
+            "zelmdos: D:\\TEST.BAT: a batch file: the PC runs .COM and .EXE programs, DOSBox "
+            "runs batch files\n");
 }
 
 // In the shell: a menu item's DOS program runs on the PC beside the shell,
