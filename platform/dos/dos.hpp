@@ -117,6 +117,12 @@ class Dos {
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
   // The DOS form of a host path, upper case; empty when no drive maps it.
   std::string dosPath(std::string_view hostPath) const;
+  // A program argument from the host as DOS text (cp437::FromUtf8Text). When
+  // it has a character that code page 437 lacks and its value (past the first
+  // "=", else all of it) names an existing host file, the value is that
+  // file's DOS path, through its short aliases: every host directory can be
+  // named, as every one has a DOS form.
+  std::string dosArgument(std::string_view hostArgument) const;
   // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
   std::string fullPath(std::string_view dosPath) const;
   // Names as DOS programs see them: every host name that is no valid 8.3

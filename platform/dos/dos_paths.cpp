@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/cp437.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
 
@@ -285,6 +286,27 @@ std::string Dos::dosPath(std::string_view hostPath) const {
   std::optional<std::string> seen = dosFormBelow(under, rest);
   if (!seen) return {};  // a name that the DOS side cannot see
   return std::string(1, bestDrive) + ":\\" + *seen;
+}
+
+std::string Dos::dosArgument(std::string_view hostArgument) const {
+  std::string text = cp437::FromUtf8Text(hostArgument);
+  if (text.find('?') == std::string::npos || hostArgument.find('?') != std::string_view::npos) {
+    return text;
+  }
+  std::size_t equals = hostArgument.find('=');
+  std::size_t valueAt = equals == std::string_view::npos ? 0 : equals + 1;
+  std::string value(hostArgument.substr(valueAt));
+  if (value.empty()) return text;
+  if (value[0] != '/') {
+    std::optional<std::string> current = hostPath(currentDirectory());
+    if (!current) return text;
+    value = *current + "/" + value;
+  }
+  struct stat st {};
+  if (::stat(value.c_str(), &st) != 0) return text;
+  std::string seen = dosPath(value);
+  if (seen.empty()) return text;
+  return text.substr(0, valueAt) + seen;
 }
 
 std::string Dos::fullPath(std::string_view dosPath) const {

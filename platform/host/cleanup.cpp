@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/cp437.hpp"
 
 namespace cleanup {
 namespace {
@@ -336,7 +339,9 @@ void StopAsJob() {
   raise(SIGTSTP);
 }
 
-void AddEndNote(std::string_view line) {
+void AddEndNote(std::string_view dosLine) {
+  std::string line;
+  for (char c : dosLine) line += cp437::ToUtf8(static_cast<std::uint8_t>(c));
   std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
   if (used + line.size() + 1 > kEndNoteBytes) return;
   std::memcpy(g_storage.endNotes + used, line.data(), line.size());
