@@ -266,6 +266,10 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The host path of the DOS name `part` in the host directory `directory`:
+  // the entry it finds, or (when allowed) the name as given.
+  std::optional<std::string> entryPath(const std::string& directory, const std::string& part,
+                                       bool mayBeMissing) const;
   // The DOS form of the host path `below` under the host directory `root`:
   // names upper case, aliases where the DOS side needs them, with
   // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
