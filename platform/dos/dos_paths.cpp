@@ -8,6 +8,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos {
 
@@ -220,6 +221,20 @@ std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
   struct stat st {};
   if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return entryPath(*dir, last, true);
+}
+
+Error Dos::changePath(std::string_view dosPath, bool followLast, std::string& host) const {
+  std::optional<DosName> name = parse(dosPath);
+  std::optional<std::string> file = hostPath(dosPath);
+  if (!name || !file) return Error::kPathNotFound;
+  // The drive's root is the user's choice, links and all: the walk starts
+  // below it, at its real directory.
+  const std::string& root = drives_.at(name->drive);
+  std::string_view below = std::string_view(*file).substr(root.size());
+  if (!host_files::TrustedPath(realRoots_.at(name->drive), below, followLast, host)) {
+    return Error::kAccessDenied;
+  }
+  return Error::kOk;
 }
 
 std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
