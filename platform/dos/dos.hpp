@@ -285,6 +285,9 @@ class Dos {
   // the path has none left. kAccessDenied at a link that neither this user
   // nor root owns, at any component; kPathNotFound where hostPath finds none.
   Error changePath(std::string_view dosPath, bool followLast, std::string& host) const;
+  // The same for a name whose host path `file` hostPath has already given.
+  Error changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                     std::string& host) const;
   Error lockHostFile(const std::string& hostFile, int& token);
 
   // Replacements under way, by handle.

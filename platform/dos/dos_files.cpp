@@ -180,7 +180,7 @@ Error Dos::setAttributes(std::string_view path, std::uint8_t attributes) {
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
   if (attributes & attr::kVolume) return Error::kAccessDenied;
   std::string target;
-  if (Error e = changePath(path, true, target); !Ok(e)) return e;
+  if (Error e = changePathOf(path, *file, true, target); !Ok(e)) return e;
   if (S_ISDIR(st.st_mode)) {
     // A directory keeps its permissions; only hidden and system apply to it.
     std::uint8_t word = attributes & (attr::kHidden | attr::kSystem);
@@ -291,7 +291,7 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
     fd = ::open(file->c_str(), flags);
   } else {
     std::string target;
-    if (Error e = changePath(path, true, target); !Ok(e)) return e;
+    if (Error e = changePathOf(path, *file, true, target); !Ok(e)) return e;
     if (afterLinkCheck) afterLinkCheck(target);
     fd = host_files::OpenWithoutLinks(target, flags);
   }

@@ -224,13 +224,19 @@ std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
 }
 
 Error Dos::changePath(std::string_view dosPath, bool followLast, std::string& host) const {
-  std::optional<DosName> name = parse(dosPath);
   std::optional<std::string> file = hostPath(dosPath);
-  if (!name || !file) return Error::kPathNotFound;
+  if (!file) return Error::kPathNotFound;
+  return changePathOf(dosPath, *file, followLast, host);
+}
+
+Error Dos::changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                        std::string& host) const {
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return Error::kPathNotFound;
   // The drive's root is the user's choice, links and all: the walk starts
   // below it, at its real directory.
   const std::string& root = drives_.at(name->drive);
-  std::string_view below = std::string_view(*file).substr(root.size());
+  std::string_view below = std::string_view(file).substr(root.size());
   if (!host_files::TrustedPath(realRoots_.at(name->drive), below, followLast, host)) {
     return Error::kAccessDenied;
   }
