@@ -84,7 +84,7 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
       return TerminalOutcome{kQuitStatus, ""};
     case BiosEnding::kGraphics:
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
-                                                  ? "error: " + std::string(kNeedsGraphics)
+                                                  ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
     case BiosEnding::kNone:
       break;
