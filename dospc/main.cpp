@@ -10,7 +10,6 @@
 #include "dospc/terminal_run.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/machine/composition_root.hpp"
-#include "platform/terminal/terminal_console.hpp"
 
 namespace {
 
@@ -73,15 +72,9 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
-    std::string message;
-    TerminalConsole* console = host.openConsole(message);
-    if (console == nullptr) {
-      outcome.report = "error: " + message;
-      return kCannotRun;
-    }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
-    // What the program left stays on the terminal once it is given back.
-    console->keepTextAtEnd();
+    dospc::PcDevices devices{host.console(), &host.streams, host.startScreen, host.keysFromInput(),
+                             host.stopAsJob};
+    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail);
     return outcome.status;
   });
   if (!outcome.report.empty()) {

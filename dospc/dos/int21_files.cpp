@@ -60,6 +60,8 @@ std::uint16_t DosKernel::readFile(OpenFile& f, std::uint32_t address, std::uint1
     case Device::kPrn:
     case Device::kAux:
       return 0;  // nothing to read: the end of input at once
+    case Device::kStream:
+      return readStream(f, address, count, done);
     case Device::kNone:
       break;
   }
@@ -78,7 +80,7 @@ std::uint16_t DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint
   if ((f.access & kAccessMask) == 0) return doserr::kAccessDenied;
   switch (f.device) {
     case Device::kCon:
-      for (std::uint16_t i = 0; i < count; ++i) echo(memory_.read8(address + i));
+      for (std::uint16_t i = 0; i < count; ++i) console_.writeChar(memory_.read8(address + i));
       done = count;
       return 0;
     case Device::kNul:
@@ -86,6 +88,8 @@ std::uint16_t DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint
     case Device::kAux:
       done = count;  // swallowed: the PC has no printer or serial line
       return 0;
+    case Device::kStream:
+      return writeStream(f, address, count, done);
     case Device::kNone:
       break;
   }
@@ -375,12 +379,16 @@ std::uint16_t DosKernel::ioctl(Registers& r) {
         r.dx = info;
         r.ax = info;
       } else if (r.al() == 0x01) {
-        if (f->device == Device::kNone || r.dh() != 0) return doserr::kInvalidFunction;
+        // A host stream stands for a file: it has no device bits to set.
+        bool device = f->device != Device::kNone && f->device != Device::kStream;
+        if (!device || r.dh() != 0) return doserr::kInvalidFunction;
         f->raw = (r.dl() & 0x20) != 0;
       } else if (r.al() == 0x06) {
         bool ready = true;
         if (f->device == Device::kCon) {
           ready = pendingScan_ != 0 || !conInput_.empty() || console_.keyReady();
+        } else if (f->device == Device::kStream) {
+          ready = f->stream == StandardStreams::kInput && byteReady(*f);
         } else if (f->device != Device::kNone) {
           ready = false;
         } else {
