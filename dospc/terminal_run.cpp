@@ -71,6 +71,7 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
   bios.onStopKey = devices.stopAsJob;
   bios.startScreen = devices.startScreen;
   bios.keysFromInput = devices.keysFromInput;
+  bios.streams = devices.streams;
   PcBiosCpu cpu(pc);
   DosProcesses processes(pc, dos, bios, devices.streams);
   processes.install();

@@ -223,6 +223,7 @@ void Bios::service() {
 
 void Bios::waitForEvent() {
   drawFrame(true);
+  if (streams != nullptr) streams->flush();
   // Until the next timer interrupt when the program listens to the timer;
   // otherwise longer, as the BIOS counts the ticks missed meanwhile.
   bool timerHooked = cpu_ != nullptr && (!cpu_->vectorIsBios(0x08) || !cpu_->vectorIsBios(0x1C));

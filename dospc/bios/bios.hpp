@@ -17,6 +17,7 @@
 #include "dospc/bios/video_bios.hpp"
 #include "dospc/cpu/cpu_state.hpp"
 #include "platform/console.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace dospc {
 
@@ -102,6 +103,9 @@ class Bios : public ConsoleDevice {
   // The keys are the bytes of standard input, which DOS may read as well:
   // they are read only once the program asks for a key.
   bool keysFromInput = false;
+  // Output held for the standard streams is sent before the PC sleeps, so
+  // that a prompt is out before the program waits.
+  StandardStreams* streams = nullptr;
   const std::string& screenError() const { return screenError_; }
 
   VideoBios& video() { return video_; }

@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
-// What a stream holds at most before it is sent.
+// What an output stream holds at most before it is sent, and what is read
+// from the input at once.
 constexpr std::size_t kHeldBytes = 4096;
 }  // namespace
 
@@ -22,48 +25,52 @@ HostStreams::~HostStreams() {
   flush();
 }
 
+bool HostStreams::fill() {
+  flush();  // a prompt written before the read is seen first
+  held_[kInput].resize(kHeldBytes);
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, held_[kInput].data(), held_[kInput].size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      ::poll(&p, 1, -1);
+      continue;
+    }
+    held_[kInput].resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    inputAt_ = 0;
+    if (n == 0) ended_ = true;
+    return n >= 0;
+  }
+}
+
 bool HostStreams::read(std::uint8_t* data, std::uint32_t size, std::uint32_t& got) {
   got = 0;
-  flush();  // a prompt written before the read is seen first
-  if (size > 0 && peeked_ >= 0) {
-    data[got++] = static_cast<std::uint8_t>(peeked_);
-    peeked_ = -1;
-  }
   // A DOS file gives all that is asked until its end, and a program takes
   // fewer bytes for the end: a pipe is read until the count is reached.
-  while (got < size && !ended_) {
-    ssize_t n = ::read(STDIN_FILENO, data + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        ::poll(&p, 1, -1);
-        continue;
-      }
-      return got > 0;
+  while (got < size) {
+    if (inputAt_ >= held_[kInput].size()) {
+      if (ended_) break;
+      if (!fill()) return got > 0;
+      continue;
     }
-    if (n == 0) {
-      ended_ = true;
-      break;
-    }
-    got += static_cast<std::uint32_t>(n);
+    std::size_t part = std::min<std::size_t>(size - got, held_[kInput].size() - inputAt_);
+    std::memcpy(data + got, held_[kInput].data() + inputAt_, part);
+    inputAt_ += part;
+    got += static_cast<std::uint32_t>(part);
   }
   return true;
 }
 
 bool HostStreams::peek(std::uint8_t& byte) {
-  if (peeked_ < 0) {
-    std::uint8_t next = 0;
-    std::uint32_t got = 0;
-    if (!read(&next, 1, got) || got == 0) return false;
-    peeked_ = next;
+  while (inputAt_ >= held_[kInput].size()) {
+    if (ended_ || !fill()) return false;
   }
-  byte = static_cast<std::uint8_t>(peeked_);
+  byte = static_cast<std::uint8_t>(held_[kInput][inputAt_]);
   return true;
 }
 
 bool HostStreams::inputWaiting(int timeoutMs) {
-  if (peeked_ >= 0 || ended_) return true;
+  if (inputAt_ < held_[kInput].size() || ended_) return true;
   flush();
   pollfd p{STDIN_FILENO, POLLIN, 0};
   for (;;) {

@@ -1,7 +1,8 @@
 // Standard input, output and error of the process as the PC's DOS streams:
-// which of them are files or pipes, and their bytes read and written. What
-// goes out is held in a small buffer and sent before any input is read,
-// before the other stream is written, and at the end.
+// which of them are files or pipes, and their bytes read and written, both
+// ways through a small buffer. What goes out is sent when the buffer is
+// full, before more input is read, before the other stream is written, and
+// at the end.
 #pragma once
 
 #include <string>
@@ -24,11 +25,13 @@ class HostStreams : public StandardStreams {
 
  private:
   bool send(Stream stream);
+  // One read of the input into its buffer; false on a read error.
+  bool fill();
   bool redirected_[3] = {};
-  std::string held_[3];
+  std::string held_[3];  // the input read ahead; the output not yet sent
+  std::size_t inputAt_ = 0;
   bool failed_[3] = {};
   Stream lastWritten_ = kOutput;
-  int peeked_ = -1;  // a byte read ahead, or -1
   bool ended_ = false;
 };
 
