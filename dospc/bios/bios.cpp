@@ -75,8 +75,8 @@ bool Bios::keysEnded() {
 }
 
 void Bios::readTerminal() {
-  bool keys = screenTaken() && (keysUsed_ || !keysFromInput);
-  while (keys && ending_ == BiosEnding::kNone && console_.keyWaiting()) takeKey(console_.readKey());
+  while (readsKeys() && ending_ == BiosEnding::kNone && console_.keyWaiting())
+    takeKey(console_.readKey());
   feedKeyboard();
   raiseTimer();
 }
@@ -229,10 +229,10 @@ void Bios::waitForEvent() {
   bool timerHooked = cpu_ != nullptr && (!cpu_->vectorIsBios(0x08) || !cpu_->vectorIsBios(0x1C));
   int wait =
       timerHooked ? std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55) : kIdleSleepMs;
-  if (screenTaken()) {
+  if (readsKeys()) {
     console_.waitEvent(wait);
   } else {
-    console_.delayMs(wait);  // no key can come: the console is not read yet
+    console_.delayMs(wait);  // no key is read yet: none can end the wait
   }
   service();
 }

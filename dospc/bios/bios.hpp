@@ -127,6 +127,9 @@ class Bios : public ConsoleDevice {
   void useScreen();
   void useKeys();
   bool screenTaken() const { return screenTaken_ || !startScreen; }
+  // The console's keys are read: the screen is taken, and keys that are
+  // standard input's have been asked for.
+  bool readsKeys() const { return screenTaken() && (keysUsed_ || !keysFromInput); }
   // The program waits for a key that can never come: the run ends.
   bool keysEnded();
 
