@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
-    dospc::PcDevices devices{host.console(), &host.streams, host.startScreen, host.keysFromInput(),
+    // Made first: whether its keys are standard input's follows from it.
+    Console& console = host.console();
+    dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
                              host.stopAsJob};
     outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail);
     return outcome.status;

@@ -89,8 +89,8 @@ class Console {
   // True once no key can come any more: the keys are read from a file or a
   // pipe that has ended.
   virtual bool keysEnded() { return false; }
-  // A row of text (code page 437, trailing blanks cut) that the screen
-  // scrolled off its top; a terminal keeps such rows in its scrollback.
+  // A row of text (code page 437) that the screen scrolled off its top; a
+  // terminal keeps such rows for its scrollback.
   virtual void scrolledOff(std::string_view row) { (void)row; }
 
  protected:
