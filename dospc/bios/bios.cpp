@@ -217,6 +217,9 @@ void Bios::int33(Registers& r) {
 
 void Bios::service() {
   interruptRaised_ = false;
+  // What the program wrote reaches a pipe within a slice, as a DOS write
+  // reaches its file at once, however long the program then works.
+  if (streams != nullptr) streams->flush();
   readTerminal();
   drawFrame(false);
 }

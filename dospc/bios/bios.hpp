@@ -103,8 +103,8 @@ class Bios : public ConsoleDevice {
   // The keys are the bytes of standard input, which DOS may read as well:
   // they are read only once the program asks for a key.
   bool keysFromInput = false;
-  // Output held for the standard streams is sent before the PC sleeps, so
-  // that a prompt is out before the program waits.
+  // Output held for the standard streams is sent between time slices and
+  // before the PC sleeps, so that a prompt is out before the program waits.
   StandardStreams* streams = nullptr;
   const std::string& screenError() const { return screenError_; }
 
