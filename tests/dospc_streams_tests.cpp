@@ -159,11 +159,11 @@ TEST_F(ZelmdosStreams, WithNoTerminalTheKeysAreStandardInput) {
 // A program that writes and then works on: its output is in the file while
 // it runs, not only when it ends.
 TEST_F(ZelmdosStreams, OutputReachesTheFileWhileTheProgramRuns) {
-  Ran ran = run(
-      "$Z $C/SPIN.COM > live & pid=$!; "
-      "for i in $(seq 200); do [ -s live ] && break; sleep 0.05; done; "
-      "cat live; kill $pid",
-      "");
+  Ran ran =
+      run("$Z $C/SPIN.COM > live & pid=$!; "
+          "for i in $(seq 200); do [ -s live ] && break; sleep 0.05; done; "
+          "cat live; kill $pid",
+          "");
   EXPECT_EQ(ran.out, "working\r\n");
 }
 
