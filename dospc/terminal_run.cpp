@@ -78,7 +78,7 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
   InstallBios(pc, bios, cpu);
   bios.start();
   LoadFailure failure = processes.start(request);
-  if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
+  if (!dos::Ok(failure.error)) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
   bios.present();
@@ -87,7 +87,7 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
       return TerminalOutcome{kQuitStatus, ""};
     case BiosEnding::kGraphics:
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
-                                                  ? "error: " + std::string(kNeedsGraphics)
+                                                  ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
     case BiosEnding::kNoScreen:
       return TerminalOutcome{kAbnormalStatus, "error: " + bios.screenError()};

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.dosName = "D:\\PROG.COM";
     request.file = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
     request.tail = " D:X.TXT";
-    Check(processes.start(request).dosError == 0);
+    Check(dos::Ok(processes.start(request).error));
     dospc::Registers base = processes.startRegisters();
     // Each call: 14 register words; names and buffers at the program's data.
     constexpr std::size_t kCall = 28;

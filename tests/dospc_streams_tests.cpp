@@ -149,10 +149,12 @@ TEST_F(ZelmdosStreams, WithNoTerminalTheKeysAreStandardInput) {
   // Waiting for a key after the last: one line, and the run ends.
   Ran one = run("$Z $C/WAITKEY.COM", "x");
   EXPECT_EQ(one.out, "x");
-  EXPECT_EQ(one.err, "zelmdos: the program waits for a key after the end of its input\n");
+  // The line names the program as it was given.
+  const std::string waits = ": the program waits for a key after the end of its input\n";
+  EXPECT_EQ(one.err, "zelmdos: " + Program("WAITKEY.COM") + waits);
   EXPECT_EQ(one.status, 2);
   Ran none = run("$Z $C/KEYS.COM", "");
-  EXPECT_EQ(none.err, "zelmdos: the program waits for a key after the end of its input\n");
+  EXPECT_EQ(none.err, "zelmdos: " + Program("KEYS.COM") + waits);
   EXPECT_EQ(none.status, 2);
 }
 

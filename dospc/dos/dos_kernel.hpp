@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "dospc/cpu/cpu_state.hpp"
+#include "dospc/dos/psp.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/dos_names.hpp"
 #include "platform/standard_streams.hpp"
 
 namespace dospc {
@@ -30,25 +32,6 @@ struct ProcessInfo {
   std::uint16_t caseMapOffset = 0;
 };
 
-// DOS error codes as the kernel hands them back in AX: the platform layer's
-// own, and the few it never returns.
-namespace doserr {
-constexpr std::uint16_t Code(dos::Error e) {
-  return static_cast<std::uint16_t>(e);
-}
-constexpr std::uint16_t kInvalidFunction = Code(dos::Error::kInvalidFunction);
-constexpr std::uint16_t kFileNotFound = Code(dos::Error::kFileNotFound);
-constexpr std::uint16_t kPathNotFound = Code(dos::Error::kPathNotFound);
-constexpr std::uint16_t kTooManyOpenFiles = Code(dos::Error::kTooManyOpenFiles);
-constexpr std::uint16_t kAccessDenied = Code(dos::Error::kAccessDenied);
-constexpr std::uint16_t kInvalidHandle = Code(dos::Error::kInvalidHandle);
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kInvalidDrive = Code(dos::Error::kInvalidDrive);
-constexpr std::uint16_t kNotSameDevice = 17;
-constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
-constexpr std::uint16_t kFileExists = 80;
-}  // namespace doserr
-
 struct Int21Service;
 const Int21Service* FindInt21Service(std::uint8_t ah);
 
@@ -62,7 +45,7 @@ class DosKernel {
   // Searches kept at once (find first/next through DTAs and FCBs); the
   // oldest is forgotten first.
   static constexpr std::size_t kMaxSearches = 64;
-  static constexpr std::uint8_t kNoFile = 0xFF;
+  static constexpr std::uint8_t kNoFile = psp::kNoHandle;
 
   // `streams`: the host's standard streams, of which those that are files
   // or pipes are handles 0-2; null, or one that is a terminal: CON there.
@@ -91,14 +74,34 @@ class DosKernel {
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
 
-  // The last error, as INT 21h 59h reports it.
-  std::uint16_t lastError() const { return lastError_; }
+  // The one way an INT 21h call fails, the process side's too: the error in
+  // AX with carry set, and noted for the extended error (59h).
+  void fail(Registers& r, dos::Error e);
+  // The end of a call that succeeded with code kOk or failed with another.
+  void conclude(Registers& r, dos::Error e) {
+    if (dos::Ok(e)) {
+      r.setCarry(false);
+    } else {
+      fail(r, e);
+    }
+  }
+
+  // The path at segment:offset as DOS takes it, for every call that takes a
+  // name (EXEC too): each name cut to 8.3 (a longer one names its first 8
+  // and 3 characters, as under DOS). kOk, or "path not found" for a
+  // character no DOS name holds; "*" and "?" only in the last name of a
+  // pattern.
+  dos::Error pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                    bool pattern = false) const;
 
  private:
-  // kStream: a standard stream of the host's (input, output or error).
-  enum class Device : std::uint8_t { kNone, kCon, kNul, kPrn, kAux, kStream };
+  using Device = dos::Device;
   struct OpenFile {
     Device device = Device::kNone;
+    // A standard stream of the host's (input, output or error). Its device
+    // is NUL's, so that all but its bytes and its information word take it
+    // for the character device it is to DOS: no position, no date.
+    bool hostStream = false;
     StandardStreams::Stream stream = StandardStreams::kInput;
     dos::Handle host = -1;
     int references = 0;
@@ -188,31 +191,13 @@ class DosKernel {
   void extendedOpen6C(Registers& r);
 
   // --- Results ----------------------------------------------------------
-  void fail(Registers& r, std::uint16_t code);
-  void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
   void succeed(Registers& r) { r.setCarry(false); }
-  // The end of a handle or directory call: carry clear for code 0, else the
-  // error with carry set.
-  void conclude(Registers& r, std::uint16_t code) {
-    if (code == 0) {
-      succeed(r);
-    } else {
-      fail(r, code);
-    }
-  }
-  void noteError(std::uint16_t code) { lastError_ = code; }
 
   // --- Memory -----------------------------------------------------------
   // The ASCIIZ name at segment:offset, at most 127 bytes (DOS's longest path).
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void writeName(std::uint16_t segment, std::uint16_t offset, std::string_view name,
                  std::size_t limit);
-  // The path at segment:offset as DOS takes it: each name cut to 8.3 (a
-  // longer one names its first 8 and 3 characters, as under DOS). 0, or
-  // "path not found" for a character no DOS name holds; "*" and "?" only in
-  // the last name of a pattern.
-  std::uint16_t pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
-                       bool pattern = false) const;
 
   // --- Handles ----------------------------------------------------------
   std::uint32_t jftAddress(std::uint16_t psp) const;
@@ -222,25 +207,22 @@ class DosKernel {
   int fileIndex(std::uint16_t handle) const;
   // A new system-file-table entry and a handle for it in the current
   // process; the code of the failure otherwise (the entry is then freed).
-  std::uint16_t installFile(const OpenFile& f, std::uint16_t& handle);
+  dos::Error installFile(const OpenFile& f, std::uint16_t& handle);
   int newFileSlot();
   void release(int index);
   void closeHandle(std::uint16_t handle);
-  // The device a DOS name stands for, in any directory and with any extension.
-  static Device deviceOf(std::string_view dosName);
   static std::uint16_t deviceInfo(const OpenFile& f);
   std::uint8_t driveOf(std::string_view dosName) const;
 
   // --- Services shared by groups -----------------------------------------
-  std::uint16_t openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
-  std::uint16_t createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
-                           std::uint16_t& handle);
+  dos::Error openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+  dos::Error createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
+                        std::uint16_t& handle);
   // Reads and writes through an open file into and out of the PC's memory.
-  std::uint16_t readFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                         std::uint16_t& done);
-  std::uint16_t writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                          std::uint16_t& done);
-  std::uint16_t ioctl(Registers& r);
+  dos::Error readFile(OpenFile& f, std::uint32_t address, std::uint16_t count, std::uint16_t& done);
+  dos::Error writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                       std::uint16_t& done);
+  dos::Error ioctl(Registers& r);
   // 3Ch and 5Bh; 3Fh and 40h.
   void createService(Registers& r, bool mustBeNew);
   void transferService(Registers& r, bool write);
@@ -274,14 +256,13 @@ class DosKernel {
   bool byteReady(OpenFile& f);
   void writeByte(OpenFile& f, std::uint8_t byte);
   // 3Fh and 40h on a standard stream.
-  std::uint16_t readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                           std::uint16_t& done);
-  std::uint16_t writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                            std::uint16_t& done);
+  dos::Error readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                        std::uint16_t& done);
+  dos::Error writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                         std::uint16_t& done);
   // 01h and 08h: a key, or nothing after Ctrl+C.
   void consoleInput(Registers& r, bool echoed);
-  std::uint16_t readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
-                            bool raw);
+  dos::Error readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done, bool raw);
 
   // --- Searches -----------------------------------------------------------
   // A search is kept under a serial number that the DTA or FCB remembers.
@@ -324,7 +305,7 @@ class DosKernel {
   ProcessInfo& process_;
   StandardStreams* streams_;
   std::vector<OpenFile> files_;
-  std::uint16_t lastError_ = 0;
+  dos::Error lastError_ = dos::Error::kOk;
   bool breakRequested_ = false;
   std::uint8_t pendingScan_ = 0;  // the second byte of an extended key
   bool inputAfterCr_ = false;     // 0Ah from a file: an LF next ends no line

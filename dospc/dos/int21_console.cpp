@@ -98,8 +98,8 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutp
   }
 }
 
-std::uint16_t DosKernel::readConsole(std::uint32_t address, std::uint16_t count,
-                                     std::uint16_t& done, bool raw) {
+dos::Error DosKernel::readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
+                                  bool raw) {
   done = 0;
   if (raw) {
     // Binary: the keys as they come, no echo, no editing.
@@ -108,18 +108,18 @@ std::uint16_t DosKernel::readConsole(std::uint32_t address, std::uint16_t count,
       ++done;
       if (pendingScan_ == 0 && !console_.keyReady()) break;
     }
-    return 0;
+    return dos::Error::kOk;
   }
   if (conInput_.empty()) {
     std::string line;
-    if (!readLine(line, 128, false)) return 0;
+    if (!readLine(line, 128, false)) return dos::Error::kOk;
     console_.writeChar(kLf);
     conInput_ = line + "\r\n";
   }
   done = static_cast<std::uint16_t>(std::min<std::size_t>(count, conInput_.size()));
   memory_.writeBlock(address, conInput_.data(), done);
   conInput_.erase(0, done);
-  return 0;
+  return dos::Error::kOk;
 }
 
 // Every function but direct console I/O and direct input answers a Ctrl+C

@@ -21,10 +21,11 @@ bool DosKernel::inputIsConsole() {
 
 bool DosKernel::readByte(OpenFile& f, std::uint8_t& byte) {
   std::uint32_t got = 0;
+  if (f.hostStream) {
+    return f.stream == StandardStreams::kInput && streams_ != nullptr &&
+           streams_->read(&byte, 1, got) && got == 1;
+  }
   switch (f.device) {
-    case Device::kStream:
-      return f.stream == StandardStreams::kInput && streams_ != nullptr &&
-             streams_->read(&byte, 1, got) && got == 1;
     case Device::kNone:
       return (f.access & 0x07) != 1 && dos::Ok(dos_.read(f.host, &byte, 1, got)) && got == 1;
     default:
@@ -34,10 +35,11 @@ bool DosKernel::readByte(OpenFile& f, std::uint8_t& byte) {
 
 bool DosKernel::byteReady(OpenFile& f) {
   std::uint8_t byte = 0;
+  if (f.hostStream) {
+    return f.stream == StandardStreams::kInput && streams_ != nullptr &&
+           streams_->inputWaiting(0) && streams_->peek(byte);
+  }
   switch (f.device) {
-    case Device::kStream:
-      return f.stream == StandardStreams::kInput && streams_ != nullptr &&
-             streams_->inputWaiting(0) && streams_->peek(byte);
     case Device::kNone: {
       std::uint32_t at = 0, size = 0;
       return dos::Ok(dos_.seek(f.host, 0, dos::SeekFrom::kCurrent, at)) &&
@@ -62,7 +64,7 @@ bool DosKernel::inputReady() {
   if (inputIsConsole()) return pendingScan_ != 0 || console_.keyReady();
   OpenFile& f = *file(0);
   // At the end there is always a Ctrl+Z to read; a stream may have to wait.
-  if (f.device == Device::kStream && streams_ != nullptr)
+  if (f.hostStream && streams_ != nullptr)
     return f.stream != StandardStreams::kInput || streams_->inputWaiting(0);
   return true;
 }
@@ -86,13 +88,14 @@ void DosKernel::readInputLine(std::string& line, std::size_t maximum) {
 
 void DosKernel::writeByte(OpenFile& f, std::uint8_t byte) {
   std::uint32_t put = 0;
+  if (f.hostStream) {
+    if (streams_ != nullptr && f.stream != StandardStreams::kInput)
+      streams_->write(f.stream, &byte, 1);
+    return;
+  }
   switch (f.device) {
     case Device::kCon:
       console_.writeChar(byte);
-      return;
-    case Device::kStream:
-      if (streams_ != nullptr && f.stream != StandardStreams::kInput)
-        streams_->write(f.stream, &byte, 1);
       return;
     case Device::kNone:
       if ((f.access & 0x07) == 0) return;
@@ -113,29 +116,29 @@ void DosKernel::echo(std::uint8_t ch) {
   }
 }
 
-std::uint16_t DosKernel::readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                                    std::uint16_t& done) {
+dos::Error DosKernel::readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                                 std::uint16_t& done) {
   done = 0;
-  if (f.stream != StandardStreams::kInput) return doserr::kAccessDenied;
-  if (streams_ == nullptr || count == 0) return 0;
+  if (f.stream != StandardStreams::kInput) return dos::Error::kAccessDenied;
+  if (streams_ == nullptr || count == 0) return dos::Error::kOk;
   std::vector<std::uint8_t> buffer(count);
   std::uint32_t got = 0;
   // A read error ends the input, as a file's end does.
-  if (!streams_->read(buffer.data(), count, got)) return 0;
+  if (!streams_->read(buffer.data(), count, got)) return dos::Error::kOk;
   memory_.writeBlock(address, buffer.data(), got);
   done = static_cast<std::uint16_t>(got);
-  return 0;
+  return dos::Error::kOk;
 }
 
-std::uint16_t DosKernel::writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                                     std::uint16_t& done) {
+dos::Error DosKernel::writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                                  std::uint16_t& done) {
   done = 0;
-  if (f.stream == StandardStreams::kInput) return doserr::kAccessDenied;
-  if (streams_ == nullptr || count == 0) return 0;
+  if (f.stream == StandardStreams::kInput) return dos::Error::kAccessDenied;
+  if (streams_ == nullptr || count == 0) return dos::Error::kOk;
   std::vector<std::uint8_t> buffer(count);
   memory_.readBlock(address, buffer.data(), count);
   done = static_cast<std::uint16_t>(streams_->write(f.stream, buffer.data(), count));
-  return 0;
+  return dos::Error::kOk;
 }
 
 }  // namespace dospc

@@ -98,7 +98,6 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
   }
   dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
   ShowProgramFiles(services, home, program.menus, programFile);
-  services.emulator = settings.dosEmulator;
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);
@@ -107,7 +106,11 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
       std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
       return 2;
     }
-    status = program.run(machine, parameters);
+    // The shell reads its options as DOS text, paths as the DOS side sees them.
+    std::vector<std::string> dosParameters;
+    for (const std::string& parameter : parameters)
+      dosParameters.push_back(machine.dos.dosArgument(parameter));
+    status = program.run(machine, dosParameters);
     console->flush();
   }
   console.reset();
@@ -129,6 +132,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   services.setShortNames(true);
   HostStreams streams;
   TerminalCapabilities caps;
+  bool warnOfTerminal = true;
   std::unique_ptr<TerminalConsole> terminal;
   std::unique_ptr<HeadlessConsole> headless;
   auto console = [&]() -> Console& {
@@ -154,6 +158,11 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
       message = "the terminal (TERM=" + Printable(term) + ") cannot address the cursor";
       return false;
     }
+    std::string unknown = UnknownTerminalWarning(term, caps);
+    if (!unknown.empty() && warnOfTerminal) {
+      streams.flush();  // after what the program wrote to the same file
+      std::fprintf(stderr, "%s: %s\n", name, unknown.c_str());
+    }
     return terminal->start(message);
   };
   PcHostSession session{settings,
@@ -162,7 +171,8 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
                         console,
                         [&] { return headless != nullptr; },
                         startScreen,
-                        [] { cleanup::StopAsJob(); }};
+                        [] { cleanup::StopAsJob(); },
+                        warnOfTerminal};
   int status = program(session);
   terminal.reset();
   streams.flush();

@@ -56,6 +56,10 @@ struct PcHostSession {
   std::function<bool(std::string& error)> startScreen;
   // Stops the process as a job (Ctrl+Z); the screen is drawn anew after.
   std::function<void()> stopAsJob;
+  // False when whoever started the PC has warned of the terminal itself
+  // (the shell, which asks for a report): an unknown TERM is then not told
+  // again when the screen is taken.
+  bool& warnOfTerminal;
 };
 
 // Runs `program` with a session built from the host process; the terminal

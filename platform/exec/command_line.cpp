@@ -1,4 +1,4 @@
-#include "platform/dos/command_line.hpp"
+#include "platform/exec/command_line.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,15 +6,19 @@
 
 #include <optional>
 
-#include "platform/dos/command_tokens.hpp"
-#include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_names.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/command_tokens.hpp"
+#include "platform/exec/exec_internal.hpp"
 
 namespace dos {
 
+using exec_internal::Join;
+
 namespace {
 
-using internal::IsBlank;
-using internal::IsDriveLetter;
+using exec_internal::IsBlank;
+using exec_internal::IsDriveLetter;
 using tokens::Token;
 
 bool StartsWithDrive(std::string_view word) {
@@ -34,20 +38,25 @@ bool HasDosProgramExtension(std::string_view name) {
 
 // Text from the DOS side in the host's encoding.
 std::string HostText(std::string_view dosText) {
-  return internal::HostFormOfDosName(dosText);
+  return HostFormOfDosName(dosText);
 }
 
 // --- DOS names in host form -------------------------------------------------------
 
-// The host device a DOS device name stands for, in any directory and with
-// any extension; nothing for any other name. No printer or serial port
-// stands behind PRN and AUX: they take output and give end of file, as NUL.
-std::optional<std::string> DeviceOf(std::string_view dosName) {
-  std::string_view last = dosName.substr(dosName.find_last_of("\\/:") + 1);
-  last = last.substr(0, last.find('.'));
-  if (EqualNoCaseAscii(last, "CON")) return "/dev/tty";
-  for (std::string_view device : {"NUL", "PRN", "AUX"}) {
-    if (EqualNoCaseAscii(last, device)) return "/dev/null";
+// The host device a DOS device name stands for; nothing for any other name.
+// No printer, serial port or clock stands behind the others: they take
+// output and give end of file, as NUL.
+std::optional<std::string> HostDeviceOf(std::string_view dosName) {
+  switch (dos::DeviceOf(dosName)) {
+    case Device::kNone:
+      return std::nullopt;
+    case Device::kCon:
+      return "/dev/tty";
+    case Device::kNul:
+    case Device::kPrn:
+    case Device::kAux:
+    case Device::kClock:
+      return "/dev/null";
   }
   return std::nullopt;
 }
@@ -55,7 +64,7 @@ std::optional<std::string> DeviceOf(std::string_view dosName) {
 // The host path of a DOS path: a device as its device, a name below a
 // directory that does not exist by its names as typed.
 std::optional<std::string> HostPathOf(const Dos& dos, std::string_view dosPath) {
-  if (std::optional<std::string> device = DeviceOf(dosPath)) return device;
+  if (std::optional<std::string> device = HostDeviceOf(dosPath)) return device;
   return dos.hostPathByName(dosPath);
 }
 
@@ -94,7 +103,7 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
   if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates = internal::ProgramSearchPlaces(dos, program);
+  std::vector<std::string> candidates = ProgramSearchPlaces(dos, program);
   for (const std::string& candidate : candidates) {
     std::optional<std::string> file = dos.hostProgramPath(candidate);
     struct stat st {};
@@ -148,7 +157,7 @@ std::string HostWord(const Dos& dos, std::string_view word) {
       pattern += c;
     }
   }
-  return ShellQuote(internal::Join(*directory, "")) + HostText(pattern);
+  return ShellQuote(Join(*directory, "")) + HostText(pattern);
 }
 
 // One word of a host line as the host shell gets it: its DOS-path parts in
@@ -160,7 +169,7 @@ std::string HostLineWord(const Dos& dos, std::string_view raw, bool commandPosit
                          bool redirectionTarget, const std::string& batchShell) {
   if (raw.find_first_of("\"'") == std::string_view::npos) {
     if (redirectionTarget) {
-      if (std::optional<std::string> device = DeviceOf(raw)) return ShellQuote(*device);
+      if (std::optional<std::string> device = HostDeviceOf(raw)) return ShellQuote(*device);
     }
     if (commandPosition) {
       if (std::optional<FoundCommand> found = FindCommand(dos, raw, batchShell)) {
