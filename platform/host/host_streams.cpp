@@ -71,7 +71,7 @@ bool HostStreams::peek(std::uint8_t& byte) {
 
 bool HostStreams::inputWaiting(int timeoutMs) {
   if (inputAt_ < held_[kInput].size() || ended_) return true;
-  flush();
+  if (timeoutMs != 0) flush();  // a prompt is out before the wait
   pollfd p{STDIN_FILENO, POLLIN, 0};
   for (;;) {
     int n = ::poll(&p, 1, timeoutMs);
