@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
+// The access bits of an open mode: 0 read only, 1 write only, 2 both.
+constexpr std::uint8_t kAccessMask = 0x07;
 }  // namespace
 
 bool DosKernel::inputIsConsole() {
@@ -27,7 +29,7 @@ bool DosKernel::readByte(OpenFile& f, std::uint8_t& byte) {
   }
   switch (f.device) {
     case Device::kNone:
-      return (f.access & 0x07) != 1 && dos::Ok(dos_.read(f.host, &byte, 1, got)) && got == 1;
+      return (f.access & kAccessMask) != 1 && dos::Ok(dos_.read(f.host, &byte, 1, got)) && got == 1;
     default:
       return false;  // NUL and the devices without input: at their end
   }
@@ -98,7 +100,7 @@ void DosKernel::writeByte(OpenFile& f, std::uint8_t byte) {
       console_.writeChar(byte);
       return;
     case Device::kNone:
-      if ((f.access & 0x07) == 0) return;
+      if ((f.access & kAccessMask) == 0) return;
       f.written = true;
       dos::BestEffort(dos_.write(f.host, &byte, 1, put));  // a full disk takes nothing
       return;
