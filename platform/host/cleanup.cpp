@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/cp437.hpp"
 
 namespace cleanup {
 namespace {
@@ -22,8 +25,10 @@ constexpr std::size_t kAttributeTextBytes = 16;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
 constexpr std::size_t kEndNoteBytes = 2048;
+// SIGPIPE: a reader of the PC's output that has gone ends it as it ends a
+// host program, with the terminal given back first.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
 constexpr int kChildWaitSteps = 100;
 
@@ -336,7 +341,9 @@ void StopAsJob() {
   raise(SIGTSTP);
 }
 
-void AddEndNote(std::string_view line) {
+void AddEndNote(std::string_view dosLine) {
+  std::string line;
+  for (char c : dosLine) line += cp437::ToUtf8(static_cast<std::uint8_t>(c));
   std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
   if (used + line.size() + 1 > kEndNoteBytes) return;
   std::memcpy(g_storage.endNotes + used, line.data(), line.size());

@@ -90,8 +90,9 @@ void SetInterruptsHeld(bool held);
 
 // A line for standard error once the shell has ended and the terminal is
 // back (on the screen it would be gone with the shell's screen): a newline is
-// added; lines past the fixed storage are dropped.
-void AddEndNote(std::string_view line);
+// added; lines past the fixed storage are dropped. The line is the shell's
+// text, in code page 437; it is written in UTF-8.
+void AddEndNote(std::string_view dosLine);
 // Writes the lines noted so far to standard error, once. The normal end, a
 // fatal exit and an ending signal each write them after the terminal is back.
 void WriteEndNotes();

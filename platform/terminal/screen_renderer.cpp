@@ -218,8 +218,13 @@ void ScreenRenderer::moveTo(int row, int termCol, std::string& out) {
   termCol_ = termCol;
 }
 
+Look ScreenRenderer::lookOf(std::uint8_t attr) const {
+  if (terminalDefaults_ && attr == kNormalAttr) return Look{0, 0};
+  return LookOf(attr, monochrome_, blink_);
+}
+
 void ScreenRenderer::drawCell(int row, int col, Cell cell, int width, std::string& out) {
-  Look look = LookOf(cell.attr, monochrome_, blink_);
+  Look look = lookOf(cell.attr);
   out += SgrChange(pen_, look);
   pen_ = look;
   if (look.hidden) {
@@ -333,7 +338,7 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
         int first = termCol_ / width;
         bool samePen = true;
         for (int k = first; k < c && samePen; ++k) {
-          samePen = pen_ && Plain(*pen_) == Plain(LookOf(front_[r][k].attr, monochrome_, blink_)) &&
+          samePen = pen_ && Plain(*pen_) == Plain(lookOf(front_[r][k].attr)) &&
                     front_[r][k].ch >= 0x20 && front_[r][k].ch < 0x7F;
         }
         if (samePen) {
@@ -351,6 +356,21 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
   placeCursor(video, width, out);
 }
 
+std::string RowAsText(std::string_view row, bool utf8) {
+  while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.remove_suffix(1);
+  std::string out;
+  for (char c : row) {
+    auto ch = static_cast<std::uint8_t>(c);
+    if (utf8) {
+      out += cp437::ToUtf8(ch);
+    } else {
+      out += cp437::AsciiLookAlike(ch);
+    }
+  }
+  out += "\r\n";
+  return out;
+}
+
 std::string ScreenAsText(const VideoMemory& video, bool utf8) {
   auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0; };
   int last = 0;
@@ -361,17 +381,9 @@ std::string ScreenAsText(const VideoMemory& video, bool utf8) {
   }
   std::string out;
   for (int r = 1; r <= last; ++r) {
-    int end = video.columns();
-    while (end > 0 && blank(video.at(r, end).ch)) --end;
-    for (int c = 1; c <= end; ++c) {
-      std::uint8_t ch = video.at(r, c).ch;
-      if (utf8) {
-        out += cp437::ToUtf8(ch);
-      } else {
-        out += cp437::AsciiLookAlike(ch);
-      }
-    }
-    out += "\r\n";
+    std::string row;
+    for (int c = 1; c <= video.columns(); ++c) row += static_cast<char>(video.at(r, c).ch);
+    out += RowAsText(row, utf8);
   }
   return out;
 }

@@ -56,6 +56,8 @@ Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::str
 // has ended: the rows down to the last one with a character on it, each
 // without its trailing blanks, in UTF-8 or (utf8 false) ASCII look-alikes.
 std::string ScreenAsText(const VideoMemory& video, bool utf8);
+// One row of code page 437 text the same way, with its line end.
+std::string RowAsText(std::string_view row, bool utf8);
 
 class ScreenRenderer {
  public:
@@ -72,6 +74,9 @@ class ScreenRenderer {
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
               std::string& out);
   bool showsNotice() const { return notice_; }
+  // On the normal screen the PC's normal colours (light grey on black) are
+  // the terminal's own: a light terminal shows no black bands there.
+  void useTerminalDefaults(bool on) { terminalDefaults_ = on; }
 
  private:
   Cell shown(const VideoMemory& video, const MouseState& mouse, int row, int col) const;
@@ -81,8 +86,11 @@ class ScreenRenderer {
   void leaveAlternate(std::string& out);
   void renderNotice(TerminalSize size, int rows, std::string& out);
   void placeCursor(const VideoMemory& video, int width, std::string& out);
+  Look lookOf(std::uint8_t attr) const;
+  static constexpr std::uint8_t kNormalAttr = 0x07;
 
   bool monochrome_;
+  bool terminalDefaults_ = false;
   Charset charset_;
   bool alternate_ = false;  // the alternate character set is selected
   decltype(VideoMemory::cells) front_{};
