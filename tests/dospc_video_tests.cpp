@@ -207,6 +207,17 @@ TEST_F(VideoBiosTest, FontLoadsSetTheRowsTheDataAreaAndThePages) {
     call(0x1130, 0x0000);
     EXPECT_EQ(r.cx, c.height);
     EXPECT_EQ(r.dl(), c.rows - 1);
+    // 1Bh's state says the same.
+    r.es = 0x0500;
+    r.di = 0x0010;
+    call(0x1B00, 0x0000);
+    EXPECT_EQ(r.al(), 0x1B);
+    constexpr std::uint32_t kState = 0x5010;
+    EXPECT_EQ(memory->read8(kState + 0x22), c.rows);
+    EXPECT_EQ(memory->read16(kState + 0x23), c.height);
+    EXPECT_EQ(memory->read16(kState + 0x07), c.pageSize);
+    EXPECT_EQ(memory->read8(kState + 0x29), c.pages);
+    EXPECT_EQ(memory->read8(kState + 0x2A), c.scanLinesCode);
     // The last page that fits is selected and shown at its place; the next
     // one is refused.
     call(static_cast<std::uint16_t>(0x0500 | (c.pages - 1)));
@@ -216,6 +227,15 @@ TEST_F(VideoBiosTest, FontLoadsSetTheRowsTheDataAreaAndThePages) {
     EXPECT_EQ(bda::Get8(*memory, bda::kActivePage), c.pages - 1);
     call(0x0500);
   }
+  // The scan lines chosen count from the next mode set, not for this one.
+  call(0x1201, 0x0030);
+  call(0x0003);
+  call(0x1202, 0x0030);
+  call(0x1112);
+  EXPECT_EQ(bda::Get8(*memory, bda::kRowsLess1), 42);
+  call(0x0003);
+  call(0x1112);
+  EXPECT_EQ(bda::Get8(*memory, bda::kRowsLess1), 49);
   // 1130h's tables: the ROM fonts' and, for BH 0 and 1, the vectors'.
   memory->write16(0x1F * 4, 0x1234);
   memory->write16(0x1F * 4 + 2, 0x5678);

@@ -26,9 +26,11 @@ bool IsTextMode(std::uint8_t mode) {
 // The video memory the processor sees in the text modes: a VGA maps 32 KB
 // at B800h, or at B000h in mode 7, enough for pages of 50 rows in either.
 constexpr std::uint32_t kTextWindow = 0x8000;
-// The ROM fonts' heights, and where 1130h says their tables are: in the video
-// BIOS's segment, which holds no glyphs here (the terminal draws them).
-constexpr std::uint16_t kFontSegment = 0xC000;
+// The video BIOS's segment: where 1130h says the ROM fonts are (it holds no
+// glyphs here: the terminal draws them), and 1Bh's table of what the
+// adapter offers.
+constexpr std::uint16_t kVideoRomSegment = 0xC000;
+constexpr std::uint16_t kStaticTableOffset = 0x3000;
 struct RomFont {
   std::uint8_t code;  // BH of 1130h
   std::uint16_t offset;
@@ -98,6 +100,12 @@ void VideoBios::reset() {
   graphicsRequested_ = false;
   wrote_ = false;
   scanLines_ = 400;
+  // What the adapter offers (1Bh): the text modes 0-3 and 7, on 200, 350
+  // and 400 scan lines.
+  std::uint32_t table = Memory::linear(kVideoRomSegment, kStaticTableOffset);
+  for (std::uint32_t i = 0; i < 16; ++i) memory_.write8(table + i, 0);
+  memory_.write8(table, 0x8F);
+  memory_.write8(table + 7, 0x07);
   setMode(3, true);
 }
 
@@ -107,7 +115,8 @@ void VideoBios::setMode(std::uint8_t newMode, bool clear) {
   bda::Set16(memory_, bda::kPageSize, columns() == 40 ? 0x800 : 0x1000);
   // 25 rows on any scan line count: the font is chosen to fill it.
   bda::Set8(memory_, bda::kRowsLess1, kScreenRows - 1);
-  bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(scanLines_ / kScreenRows));
+  modeScanLines_ = scanLines_;
+  bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(modeScanLines_ / kScreenRows));
   bda::Set16(memory_, bda::kCrtcPort, newMode == 7 ? 0x3B4 : 0x3D4);
   bda::Set8(memory_, bda::kModeControl, 0x29);  // text, video on, blink
   bda::Set8(memory_, bda::kActivePage, 0);
@@ -125,7 +134,7 @@ void VideoBios::loadFont(int height) {
   if (height <= 0 || height > 32) return;  // the controller's character cells end at 32 lines
   // The rows that the scan lines hold in characters of this height; the
   // regen size covers them with the BIOS's 256 bytes to spare.
-  int newRows = std::clamp(scanLines_ / height, 1, kMaxScreenRows);
+  int newRows = std::clamp(modeScanLines_ / height, 1, kMaxScreenRows);
   bda::Set8(memory_, bda::kRowsLess1, static_cast<std::uint8_t>(newRows - 1));
   bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(height));
   bda::Set16(memory_, bda::kPageSize, static_cast<std::uint16_t>(newRows * columns() * 2 + 256));
@@ -297,6 +306,7 @@ const VideoBios::Service* VideoBios::findService(std::uint8_t ah) {
       {0x12, "EGA information", &V::egaInformation12},
       {0x13, "write string", &V::writeString},
       {0x1A, "display code", &V::displayCode1A},
+      {0x1B, "state information", &V::stateInformation1B},
   };
   for (const Service& s : kServices) {
     if (s.ah == ah) return &s;
@@ -422,7 +432,7 @@ void VideoBios::fontInformation(Registers& r) {
   }
   for (const RomFont& font : kRomFonts) {
     if (font.code == code) {
-      r.es = kFontSegment;
+      r.es = kVideoRomSegment;
       r.bp = font.offset;
     }
   }
@@ -451,6 +461,39 @@ void VideoBios::displayCode1A(Registers& r) {
     r.setAl(0x1A);
     r.bx = mode() == 7 ? 0x0007 : 0x0008;  // VGA, mono or colour display
   }
+}
+
+void VideoBios::stateInformation1B(Registers& r) {
+  if (r.bx != 0) return;
+  // 64 bytes at ES:DI: the data area's fields, and what they mean for the
+  // adapter, in the order a VGA BIOS gives them.
+  std::uint32_t at = Memory::linear(r.es, r.di);
+  for (std::uint32_t i = 0; i < 64; ++i) memory_.write8(at + i, 0);
+  memory_.write16(at + 0x00, kStaticTableOffset);
+  memory_.write16(at + 0x02, kVideoRomSegment);
+  memory_.write8(at + 0x04, mode());
+  memory_.write16(at + 0x05, static_cast<std::uint16_t>(columns()));
+  memory_.write16(at + 0x07, bda::Get16(memory_, bda::kPageSize));
+  memory_.write16(at + 0x09, bda::Get16(memory_, bda::kPageStart));
+  for (std::uint16_t i = 0; i < 16; ++i)
+    memory_.write8(at + 0x0B + i,
+                   bda::Get8(memory_, static_cast<std::uint16_t>(bda::kCursorPos + i)));
+  memory_.write16(at + 0x1B, bda::Get16(memory_, bda::kCursorShape));
+  memory_.write8(at + 0x1D, static_cast<std::uint8_t>(activePage()));
+  memory_.write16(at + 0x1E, bda::Get16(memory_, bda::kCrtcPort));
+  std::uint8_t control = bda::Get8(memory_, bda::kModeControl);
+  memory_.write8(at + 0x20, control);
+  memory_.write8(at + 0x22, static_cast<std::uint8_t>(rows()));
+  memory_.write16(at + 0x23, bda::Get16(memory_, bda::kCharHeight));
+  bool mono = mode() == 7;
+  memory_.write8(at + 0x25, mono ? 0x07 : 0x08);  // VGA with a mono or colour display
+  memory_.write16(at + 0x27, mono ? 0 : 16);
+  memory_.write8(at + 0x29, static_cast<std::uint8_t>(pageCount()));
+  memory_.write8(at + 0x2A, modeScanLines_ == 200 ? 0 : modeScanLines_ == 350 ? 1 : 2);
+  // Blinking or intensity, and a mono display in mode 7.
+  memory_.write8(at + 0x2D, static_cast<std::uint8_t>((control & 0x20) | (mono ? 0x04 : 0)));
+  memory_.write8(at + 0x31, 3);  // 256 KB
+  r.setAl(0x1B);
 }
 
 bool VideoBios::wroteSomething() const {

@@ -107,13 +107,16 @@ class VideoBios {
   void egaInformation12(Registers& r);
   void writeString(Registers& r);  // 13h
   void displayCode1A(Registers& r);
+  void stateInformation1B(Registers& r);
 
   Memory& memory_;
   std::array<std::uint8_t, 0x20> crtc_{};
   std::uint8_t crtcIndex_ = 0;
   unsigned statusReads_ = 0;
-  // The scan lines of the text modes (AH=12h BL=30h): 200, 350 or 400.
+  // The scan lines of the text modes set from now on (AH=12h BL=30h: 200,
+  // 350 or 400), and of the mode set last, which a font divides into rows.
   int scanLines_ = 400;
+  int modeScanLines_ = 400;
   bool graphicsRequested_ = false;
   bool wrote_ = false;
   int bells_ = 0;
