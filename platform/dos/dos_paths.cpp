@@ -113,7 +113,7 @@ std::optional<std::string> Dos::dosFormBelow(const std::string& root,
     std::string part(below.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
-    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view);
+    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view, aliases_);
     if (!name) return std::nullopt;
     if (!out.empty()) out += '\\';
     out += *name;
@@ -196,7 +196,8 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
   std::string path = root->second;
   for (std::size_t i = 0; i < name.parts.size(); ++i) {
     std::optional<std::string> found = internal::FindEntry(
-        path, name.parts[i], shortNames_ ? internal::NameView::kShort : internal::NameView::kLong);
+        path, name.parts[i], shortNames_ ? internal::NameView::kShort : internal::NameView::kLong,
+        aliases_);
     if (found) {
       path = internal::Join(path, *found);
     } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
