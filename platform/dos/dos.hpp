@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
-#include "platform/dos/short_names.hpp"
+#include "platform/dos/given_aliases.hpp"
 
 namespace dos {
 

@@ -78,7 +78,7 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
     if (name == "." || name == "..") continue;
     std::string seen;
     if (internal::NeedsAlias(name, view)) {
-      if (!aliasesRead) aliases = aliases_.of(*hostDirectory, view);
+      if (!aliasesRead) aliases = internal::DirectoryAliases(*hostDirectory, view, aliases_);
       aliasesRead = true;
       auto alias = aliases.find(name);
       if (alias == aliases.end()) continue;  // made after the aliases were read

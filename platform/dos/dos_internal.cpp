@@ -102,7 +102,7 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
     if (seen && EqualNoCaseDos(*seen, name)) return std::string(candidate);
   }
   if (name.find('~') == std::string_view::npos) return std::nullopt;
-  for (const auto& [hostName, alias] : aliases.of(directory, view)) {
+  for (const auto& [hostName, alias] : DirectoryAliases(directory, view, aliases)) {
     if (EqualNoCaseDos(alias, name)) return hostName;
   }
   return std::nullopt;
@@ -111,7 +111,7 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
                                           NameView view, GivenAliases& aliases) {
   if (NeedsAlias(hostName, view)) {
-    std::map<std::string, std::string> given = aliases.of(directory, view);
+    std::map<std::string, std::string> given = DirectoryAliases(directory, view, aliases);
     auto found = given.find(hostName);
     if (found == given.end()) return std::nullopt;
     return found->second;

@@ -14,7 +14,6 @@
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_rules.hpp"
-#include "platform/dos/short_names.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos::internal {
@@ -54,6 +53,13 @@ bool FitsShortName(std::string_view dosName);
 // Whether the DOS side sees a host name only through an alias: it has no DOS
 // form, or one a DOS path cannot carry, or (short view) no 8.3 form.
 bool NeedsAlias(std::string_view hostName, NameView view);
+// The aliases of the entries of a host directory that need one in the view:
+// host name to alias, upper case, unique in the directory. The first time
+// the run reads a directory its names get the first free "BASE~N.EXT" in
+// byte order; a name seen later gets the first one free of the directory's
+// names and of every alias given there before; `given` keeps them.
+std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
+                                                    GivenAliases& given);
 // The DOS name of one entry of `directory`, upper case: its alias (as the
 // run has given it) or its DOS form (also when no such entry is there);
 // nothing when the DOS side cannot see it (another entry that differs only

@@ -7,8 +7,7 @@
 // one are taken in byte order, and each gets the first "BASE~N.EXT" not yet
 // taken by a name of the directory or an earlier alias. The same entries
 // give the same aliases on every run; within a run a name keeps its alias
-// while the directory's other entries come and go (GivenAliases).
-#include "platform/dos/short_names.hpp"
+// while the directory's other entries come and go (given_aliases.hpp).
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -132,13 +131,8 @@ bool NeedsAlias(std::string_view hostName, NameView view) {
   return view == NameView::kShort && !FitsShortName(*form);
 }
 
-}  // namespace dos::internal
-
-namespace dos {
-
-std::map<std::string, std::string> GivenAliases::of(const std::string& directory,
-                                                    internal::NameView view) {
-  using namespace internal;
+std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
+                                                    GivenAliases& given) {
   std::map<std::string, std::string> aliases;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
   struct stat st {};
@@ -155,9 +149,9 @@ std::map<std::string, std::string> GivenAliases::of(const std::string& directory
     }
   }
   std::sort(needing.begin(), needing.end());
-  Directory& here =
-      directories_[{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                    static_cast<std::uint8_t>(view)}];
+  GivenAliases::Directory& here =
+      given.directories[{static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint8_t>(view)}];
   for (const std::string& name : needing) {
     auto kept = here.byHostName.find(name);
     if (kept != here.byHostName.end()) aliases[name] = kept->second;
@@ -176,4 +170,4 @@ std::map<std::string, std::string> GivenAliases::of(const std::string& directory
   return aliases;
 }
 
-}  // namespace dos
+}  // namespace dos::internal
