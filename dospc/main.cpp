@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + message;
       return kCannotRun;
     }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
+    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob,
+                                   options.variables);
     // What the program left stays on the terminal once it is given back.
     console->keepTextAtEnd();
     return outcome.status;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.hpp"
 #include "platform/dos/dos.hpp"
@@ -29,8 +30,10 @@ constexpr int kQuitStatus = 131;
 constexpr int kAbnormalStatus = 2;
 
 // Runs the program (its full DOS name) with the command tail (code page 437,
-// without the CR); Ctrl+Z calls stopAsJob.
+// without the CR) and the environment ProgramEnvironment makes with the
+// variables set (NAME=VALUE); Ctrl+Z calls stopAsJob.
 TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail, const std::function<void()>& stopAsJob);
+                              const std::string& tail, const std::function<void()>& stopAsJob,
+                              const std::vector<std::string>& setVariables = {});
 
 }  // namespace dospc
