@@ -141,7 +141,8 @@ std::string UsageText() {
          "The program's environment holds COMSPEC, PATH and PROMPT in DOS form, and what\n"
          "-e sets. Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /),\n"
          "the current directory is the working directory. Ctrl+\\ ends the program at\n"
-         "once, Ctrl+Z stops zelmdos as a job.\n";
+         "once, Ctrl+Z stops zelmdos as a job. Standard input, output and error that are\n"
+         "files or pipes are DOS's handles 0, 1 and 2, byte for byte.\n";
 }
 
 }  // namespace dospc

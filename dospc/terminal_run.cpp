@@ -39,8 +39,8 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
 
 }  // namespace
 
-TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail, const std::function<void()>& stopAsJob,
+TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
+                              const std::string& tail,
                               const std::vector<std::string>& setVariables) {
   TerminalOutcome outcome;
   LoadRequest request;
@@ -54,15 +54,18 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
-  Bios bios(*memory, console);
-  bios.onStopKey = stopAsJob;
+  Bios bios(*memory, devices.console);
+  bios.onStopKey = devices.stopAsJob;
+  bios.startScreen = devices.startScreen;
+  bios.keysFromInput = devices.keysFromInput;
+  bios.streams = devices.streams;
   PcBiosCpu cpu(pc);
-  DosProcesses processes(pc, dos, bios);
+  DosProcesses processes(pc, dos, bios, devices.streams);
   processes.install();
   InstallBios(pc, bios, cpu);
   bios.start();
   LoadFailure failure = processes.start(request);
-  if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
+  if (!dos::Ok(failure.error)) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
   bios.present();
@@ -73,6 +76,10 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
                                                   ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
+    case BiosEnding::kNoScreen:
+      return TerminalOutcome{kAbnormalStatus, "error: " + bios.screenError()};
+    case BiosEnding::kKeysEnded:
+      return TerminalOutcome{kAbnormalStatus, "error: " + std::string(kKeysEndedMessage)};
     case BiosEnding::kNone:
       break;
   }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -713,23 +714,31 @@ TEST_F(TwoShellsTest, ASwapFileHeldByAnotherShellOrPlantedAsALinkGivesTheUnswapp
 }
 
 // Two shells sharing one link file each make 200 links and delete every other
-// one of their own as they go, interleaved by the scheduler.
+// one of their own as they go, interleaved by the scheduler. A shell that
+// finds something wrong writes which record to its why-<shell> file.
 TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
   constexpr int kLinks = 200;
   writeHostFile("ZELMLINK.DBF", "");
   auto name = [](char shellName, int n) {
     return std::string(1, shellName) + std::to_string(1000 + n).substr(1) + ".TXT";
   };
+  auto why = [](char shellName) { return std::string("why-") + shellName; };
   auto work = [&](char shellName) {
+    auto fail = [&](int code, const std::string& text) {
+      writeHostFile(why(shellName), text);
+      return code;
+    };
     const std::string path = "D:\\ZELMLINK.DBF";
     for (int n = 0; n < kLinks; ++n) {
-      if (AddLinkRecord(*shell, path, NamedLink(name(shellName, n))) != LinkWrite::kDone) return 1;
+      if (AddLinkRecord(*shell, path, NamedLink(name(shellName, n))) != LinkWrite::kDone) {
+        return fail(1, "adding " + name(shellName, n) + " failed");
+      }
       if (n % 2 == 0) continue;
       // Deletes its link n - 1: finds its number, then confirms only its own
       // (another shell may move it between the look and the question).
       std::string wanted = name(shellName, n - 1);
       for (int attempt = 0;; ++attempt) {
-        if (attempt == 50) return 2;
+        if (attempt == 50) return fail(2, wanted + " was never offered for deletion");
         std::string bytes = readHostFile("ZELMLINK.DBF");
         int number = 0;
         for (std::size_t at = 0; at + 233 <= bytes.size(); at += 233) {
@@ -737,7 +746,7 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
           std::memcpy(&record, bytes.data() + at, 233);
           if (record.DocumentName.str() == wanted) number = static_cast<int>(at / 233) + 1;
         }
-        if (number == 0) return 3;
+        if (number == 0) return fail(3, wanted + " was lost: it is not in the link file");
         bool mine = false;
         console.pushAction([&] {
           mine = Has(screenText(), "\"" + wanted + "\" is to be DELETED");
@@ -745,7 +754,12 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
         });
         shell->LinkExitCommand = "DEL";
         shell->RunLoopStop = false;
-        LinkDeleter(*shell, number);
+        try {
+          LinkDeleter(*shell, number);
+        } catch (const ScriptExhausted&) {
+          return fail(4, "deleting " + wanted + " (record " + std::to_string(number) +
+                             ") asked for a key the script did not have");
+        }
         drainKeys();
         if (mine) break;
       }
@@ -759,29 +773,47 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
     if (pid == 0) ::_exit(work(shellName));
     children.push_back(pid);
   }
-  for (pid_t pid : children) {
+  // The file is checked for the links of each shell that did all its work;
+  // one that stopped has named what it found wrong.
+  std::set<char> finished;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char shellName = static_cast<char>('A' + i);
     int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "shell " << shellName << ": "
+        << (hostExists(why(shellName)) ? readHostFile(why(shellName)) : "no note");
+    if (WEXITSTATUS(status) == 0) finished.insert(shellName);
   }
   std::string bytes = readHostFile("ZELMLINK.DBF");
   ASSERT_EQ(bytes.size() % 233, 0u);
-  std::vector<std::string> found;
-  std::vector<std::string> expected;
+  std::multiset<std::string> found;
   for (std::size_t at = 0; at < bytes.size(); at += 233) {
     LinkItem record{};
     std::memcpy(&record, bytes.data() + at, 233);
-    found.push_back(record.DocumentName.str());
+    found.insert(record.DocumentName.str());
     // Every record is whole: exactly as one shell made it.
-    EXPECT_EQ(bytes.substr(at, 233), Bytes(NamedLink(record.DocumentName.str())));
+    EXPECT_EQ(bytes.substr(at, 233), Bytes(NamedLink(record.DocumentName.str())))
+        << "record " << at / 233 + 1 << " (" << record.DocumentName.str() << ") is torn";
   }
   for (char shellName : {'A', 'B'}) {
-    for (int n = 1; n < kLinks; n += 2) expected.push_back(name(shellName, n));
+    for (int n = 0; n < kLinks; ++n) {
+      std::string link = name(shellName, n);
+      if (finished.count(shellName) == 0) {
+        found.erase(link);
+        continue;
+      }
+      std::size_t times = found.count(link);
+      found.erase(link);
+      if (n % 2 == 1) {
+        EXPECT_EQ(times, 1u) << link << (times == 0 ? " was lost" : " is there more than once");
+      } else {
+        EXPECT_EQ(times, 0u) << link << " was deleted but is still there";
+      }
+    }
   }
-  std::sort(found.begin(), found.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(found, expected);
+  for (const std::string& other : found) ADD_FAILURE() << "record " << other << " is no link made";
   EXPECT_FALSE(hostExists("MENUFILE.$$$"));
 }
 

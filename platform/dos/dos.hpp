@@ -26,15 +26,21 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kArenaTrashed = 7,  // the chain of memory blocks is damaged
     kNotEnoughMemory = 8,
+    kInvalidBlock = 9,
+    kBadEnvironment = 10,
     kBadFormat = 11,
+    kInvalidAccess = 12,
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
+    kNotSameDevice = 17,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
     kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
+    kFileExists = 80,
 };
 inline bool Ok(Error e) {
   return e == Error::kOk;
@@ -269,6 +275,10 @@ class Dos {
   // When set, called before each operation of that kind; a result other than
   // kOk makes the operation fail with it.
   std::function<Error(FaultOp)> fault;
+  // When set, called by an open for writing after the links of the name
+  // have been checked and before the host open, with the host file it
+  // opens: a test swaps a symbolic link in there, which the open must refuse.
+  std::function<void(const std::string& hostFile)> afterLinkCheck;
 
  private:
   // A DOS path taken apart: its drive and the names from the root, with "."
@@ -280,11 +290,24 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The host path of the DOS name `part` in the host directory `directory`:
+  // the entry it finds, or (when allowed) the name as given.
+  std::optional<std::string> entryPath(const std::string& directory, const std::string& part,
+                                       bool mayBeMissing) const;
   // The DOS form of the host path `below` under the host directory `root`:
   // names upper case, aliases where the DOS side needs them, with
   // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
   std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
+  // The host path of a DOS name that is to be changed (created, written,
+  // erased, renamed, given attributes): every symbolic link in it below the
+  // drive's root followed, the last name's only when `followLast`, so that
+  // the path has none left. kAccessDenied at a link that neither this user
+  // nor root owns, at any component; kPathNotFound where hostPath finds none.
+  Error changePath(std::string_view dosPath, bool followLast, std::string& host) const;
+  // The same for a name whose host path `file` hostPath has already given.
+  Error changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                     std::string& host) const;
   Error lockHostFile(const std::string& hostFile, int& token);
 
   // Replacements under way, by handle.

@@ -91,10 +91,8 @@ void Dos::unlockFile(int token) {
 Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Handle& handle) {
   handle = -1;
   if (Error e = consult(FaultOp::kCreate); !Ok(e)) return e;
-  std::optional<std::string> file = hostPath(path);
-  if (!file) return Error::kPathNotFound;
   Replacement r;
-  if (!host_files::TrustedTarget(*file, r.target)) return Error::kAccessDenied;
+  if (Error e = changePath(path, true, r.target); !Ok(e)) return e;
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.

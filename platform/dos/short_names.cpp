@@ -19,15 +19,12 @@
 
 #include "platform/cp437.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_names.hpp"
 
 namespace dos::internal {
 
 namespace {
 
-// Characters no DOS name holds; a path could not carry them either.
-constexpr std::string_view kNeverInNames = "\\:*?";
-// Characters an 8.3 name does not hold beside those.
-constexpr std::string_view kNotInShortNames = " \"+,./;<=>[]|";
 // Characters of a long name that an alias shows as '_'.
 constexpr std::string_view kShownAsUnderscore = "+,;=[]";
 
@@ -41,8 +38,8 @@ bool HoldsControl(std::string_view name) {
 }
 
 bool FitsField(std::string_view field, std::size_t most) {
-  return !field.empty() && field.size() <= most && !HoldsAny(field, kNotInShortNames) &&
-         !HoldsAny(field, kNeverInNames) && !HoldsControl(field);
+  return !field.empty() && field.size() <= most &&
+         std::all_of(field.begin(), field.end(), InShortName);
 }
 
 // One character of an alias: a byte of code page 437 in upper case, '_' for
@@ -53,8 +50,7 @@ void AppendAliasChar(std::string& out, std::string_view character) {
   char c = (*form)[0];
   if (kShownAsUnderscore.find(c) != std::string_view::npos) {
     out += '_';
-  } else if (!HoldsAny(*form, kNotInShortNames) && !HoldsAny(*form, kNeverInNames) &&
-             !HoldsControl(*form)) {
+  } else if (InShortName(c)) {
     out += UpperDos(*form);
   }
 }

@@ -57,6 +57,18 @@ std::string FinalTarget(const std::string& path);
 // protected_symlinks rule has it, so that a link another user planted in a
 // directory both can write leads nowhere. False at such a link.
 bool TrustedTarget(const std::string& path, std::string& target);
+// The same rule at every component of a name that is to be changed: from
+// the directory `base` (which has no link in it), the names of `below` are
+// taken one by one, each symbolic link among them followed only when this
+// user or root owns it, the last name's only when `followLast`. `target` is
+// then the host path with no link in it but (not followed) the last name;
+// false at another owner's link anywhere, or at a loop of links.
+bool TrustedPath(const std::string& base, std::string_view below, bool followLast,
+                 std::string& target);
+// Opens a host path that has no symbolic link in it, refusing (ELOOP) when a
+// link has appeared at any of its components since it was checked; where the
+// kernel cannot refuse that, at least at the last.
+int OpenWithoutLinks(const std::string& path, int flags);
 
 std::string HostDirectoryOf(const std::string& path);
 std::string HostBaseName(const std::string& path);
