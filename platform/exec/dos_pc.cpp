@@ -116,7 +116,7 @@ bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view
                                 "--report=/dev/fd/" + std::to_string(report.writeEnd())};
   for (std::string& word : EnvironmentWords(dos_.environment())) argv.push_back(std::move(word));
   argv.insert(argv.end(), {"--", hostFile});
-  ran = runHostProgram(argv, childDirectory(), report.writeEnd());
+  ran = runHostProgram(argv, childDirectory(), {report.writeEnd()});
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs zelmdos: it cannot be started";
     return true;

@@ -123,28 +123,30 @@ ExecResult ProgramRunner::runInEmulator(const std::string& name, const std::stri
   if (startUp.program.empty()) return {Error::kFileNotFound, 0};
   startUp.program = startUp.program.substr(0, 2) +
                     dosboxForm(startUp.program[0], hostFile, startUp.program.substr(2));
-  // The loader and its data, in a directory of their own that the emulator
-  // mounts; a batch file needs none (its tail is DOS's to read).
-  PrivateTempDirectory loader(TemporaryDirectory(dos_.hostEnvironment()), "zelm-dos-");
+  // The loader and its data on a CD image the emulator mounts, and the
+  // configuration: files without names, opened by the emulator as /dev/fd/N,
+  // so that nothing is left behind however the shell ends. A batch file needs
+  // no loader (its tail is DOS's to read).
+  UnnamedTempFile loader(dos_.hostEnvironment());
+  std::vector<int> handed;
   if (Extension(hostFile) != ".BAT") {
     startUp.loaderDrive = emulator::LoaderDrive(startUp.drives);
-    startUp.loaderDirectory = loader.path();
-    if (startUp.loaderDrive == 0 || loader.path().empty() ||
-        loader.path().find('"') != std::string::npos ||
-        !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
-        !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
+    startUp.loaderImage = loader.childPath();
+    if (startUp.loaderDrive == 0 ||
+        !loader.write(emulator::LoaderImage(
+            {{"TAILLOAD.COM", std::string(DosTailLoader())},
+             {"RUN.DAT", emulator::TailLoaderData(startUp.program, tail)}}))) {
       runProblem_ = kNoTemporaryFiles;
       return {Error::kTooManyOpenFiles, 0};
     }
+    handed.push_back(loader.fd());
   }
-  std::string text = emulator::ConfigurationText(startUp);
-
-  // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile configFile(TemporaryDirectory(dos_.hostEnvironment()), "zelm-dos-");
-  if (configFile.path().empty() || !configFile.writeAndClose(text)) {
+  UnnamedTempFile configFile(dos_.hostEnvironment());
+  if (!configFile.write(emulator::ConfigurationText(startUp))) {
     runProblem_ = kNoTemporaryFiles;
     return {Error::kWriteFault, 0};
   }
+  handed.push_back(configFile.fd());
 
   std::vector<std::string> argv{*binary};
   std::string userConfig =
@@ -152,12 +154,12 @@ ExecResult ProgramRunner::runInEmulator(const std::string& name, const std::stri
           ? emulator.config
           : emulator::UsualUserConfiguration(emulator::EnvValue(dos_.hostEnvironment(), "HOME"));
   if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-  argv.insert(argv.end(), {"-conf", configFile.path()});
+  argv.insert(argv.end(), {"-conf", configFile.childPath()});
   bool drawsInTerminal = emulator::EnvValue(dos_.hostEnvironment(), "SDL_VIDEODRIVER") == "caca";
   ExecResult ran =
       runHostProgram(emulator::LoggedCommand(
                          argv, emulator::EmulatorLogFile(dos_.hostEnvironment()), drawsInTerminal),
-                     childDirectory());
+                     childDirectory(), handed);
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs " + name + ": it cannot be started";
   } else if (ran.exitStatus != 0) {

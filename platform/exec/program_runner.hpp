@@ -66,9 +66,9 @@ class ProgramRunner {
  private:
   // Runs a host program with the console handed over, in `directory`: the
   // one step that starts every child, the emulator's included. The
-  // descriptor `inherited` stays open in the child (-1: none).
+  // descriptors `inherited` stay open in the child.
   ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory,
-                            int inherited = -1);
+                            const std::vector<int>& inherited = {});
   // A command processor line given to a POSIX shell.
   ExecResult runShellLine(const std::string& shellFile, const std::string& line,
                           LineMeaning meaning, const std::string& batchShell);

@@ -11,6 +11,7 @@
 #include "platform/host/cleanup.hpp"
 #include "platform/host/headless_console.hpp"
 #include "platform/host/host_streams.hpp"
+#include "platform/host/shell_watch.hpp"
 #include "platform/machine/machine.hpp"
 #include "platform/machine/menu_home.hpp"
 #include "platform/terminal/terminal_console.hpp"
@@ -119,6 +120,9 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
 }
 
 int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& program) {
+  // First, so that the shell's id is not among the PC's host variables; a
+  // SIGHUP before the handlers are in place ends a PC that has done nothing.
+  job::EndWithTheShell();
   std::vector<std::string> env = HostEnvironment();
   MachineSettings settings;
   std::string error;
