@@ -67,14 +67,27 @@ Pc::Pc(Memory& memory) : memory_(memory) {
               UC_X86_INS_IN);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::onPortOut), this, 1, 0,
               UC_X86_INS_OUT);
-  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onBlock), this, 1, 0);
+  // Only blocks outside the program's memory are hooked: the engine calls a
+  // block hook only where its range covers the block, so the program's own
+  // code runs without a call per block.
+  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onOutsideBlock), this,
+              kOutsideLow, kBiosCodeStart - 1);
+  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onOutsideBlock), this,
+              kBiosCodeEnd, kNever);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Pc::onBadMemory), this, 1,
               0);
   memory_.write8(Memory::linear(kBiosSegment, kIretOffset), 0xCF);
   // Every vector starts at a stub; a stub without a service returns at once.
   for (int n = 0; n < 256; ++n) installStub(static_cast<std::uint8_t>(n));
+  // The slice is over: the engine stops at the start of its next block, on
+  // the timer's thread, as the engine's own timeout stops it.
   timer_ = std::make_unique<SliceTimer>(
-      [this] { sliceDue_.store(true, std::memory_order_relaxed); }, kSliceMicroseconds);
+      [this] {
+        sliceDue_.store(true, std::memory_order_relaxed);
+        stopAsked_.store(true, std::memory_order_relaxed);
+        uc_emu_stop(Engine(engine_));
+      },
+      kSliceMicroseconds);
 }
 
 Pc::~Pc() {
@@ -275,6 +288,12 @@ void Pc::callService(std::uint8_t n, bool fromStub) {
     r.flags =
         static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
   }
+  // A slice that ended during the service: its turn comes now, so that a
+  // program calling services all the time still gets its timer.
+  if (ending_ == PcEnding::kRunning && sliceDue_.exchange(false, std::memory_order_relaxed) &&
+      betweenSlices) {
+    betweenSlices();
+  }
   if (ending_ == PcEnding::kRunning) deliverPending(r);
   resume(r, before);
 }
@@ -298,27 +317,13 @@ void Pc::onPortOut(uc_struct*, std::uint32_t port, int size, std::uint32_t value
   }
 }
 
-void Pc::onBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::onOutsideBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
   Pc& pc = *static_cast<Pc*>(self);
-  bool outside = (address >= kOutsideLow && address < kBiosCodeStart) || address >= kBiosCodeEnd;
-  if (outside) {
-    Registers r;
-    pc.readRegisters(r);
-    pc.fault(address == kRestartAddress
-                 ? std::string("the program restarted the PC")
-                 : "the program jumped outside its memory, to " + At(r.cs, r.ip));
-    return;
-  }
-  if (pc.sliceDue_.exchange(false, std::memory_order_relaxed)) pc.endSlice();
-}
-
-void Pc::endSlice() {
-  if (betweenSlices) betweenSlices();
-  if (ending_ != PcEnding::kRunning) return;
   Registers r;
-  readRegisters(r);
-  const Registers before = r;
-  if (deliverPending(r)) resume(r, before);
+  pc.readRegisters(r);
+  pc.fault(address == kRestartAddress
+               ? std::string("the program restarted the PC")
+               : "the program jumped outside its memory, to " + At(r.cs, r.ip));
 }
 
 bool Pc::onBadMemory(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -340,9 +345,10 @@ PcEnding Pc::run(const Registers& start) {
   ending_ = PcEnding::kRunning;
   message_.clear();
   writeRegisters(start, true);
-  // The engine runs until the program halts, ends or faults. Stopping it from
-  // outside is not safe: it may make an instruction again when it goes on. So
-  // the time slices end inside it, at the start of a block (endSlice).
+  // The engine runs until the program halts, ends or faults, or the slice's
+  // timer stops it between two blocks. Hardware interrupts are taken here,
+  // outside the engine, where every register can be set as it is: inside a
+  // block hook the rest of the block would still run on the old CS.
   timer_->arm();
   while (ending_ == PcEnding::kRunning) {
     Registers r;
@@ -358,9 +364,13 @@ PcEnding Pc::run(const Registers& start) {
       fault(std::string("the CPU stopped at ") + At(r.cs, r.ip) + ": " + uc_strerror(error));
       break;
     }
-    // HLT: the BIOS may sleep until the next interrupt is due.
-    if (onHalt) onHalt();
+    // Not stopped by the timer: the program halted (HLT), and the BIOS may
+    // sleep until the next interrupt is due.
+    bool halted = !stopAsked_.exchange(false, std::memory_order_relaxed);
+    sliceDue_.store(false, std::memory_order_relaxed);
+    if (halted && onHalt) onHalt();
     if (betweenSlices) betweenSlices();
+    if (ending_ != PcEnding::kRunning) break;
     readRegisters(r);
     // Outside the engine's run every register can be set as it is.
     if (deliverPending(r)) writeRegisters(r, true);

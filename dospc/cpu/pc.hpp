@@ -108,10 +108,8 @@ class Pc {
   static std::uint32_t onPortIn(uc_struct* uc, std::uint32_t port, int size, void* self);
   static void onPortOut(uc_struct* uc, std::uint32_t port, int size, std::uint32_t value,
                         void* self);
-  static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
-  // Between two blocks, once a slice's time is up: the BIOS's turn, then the
-  // hardware interrupt that is due.
-  void endSlice();
+  // A block of code outside the program's memory and the BIOS's stubs.
+  static void onOutsideBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
@@ -134,7 +132,10 @@ class Pc {
   PortOut portOut_;
   std::deque<std::uint8_t> pending_;
   std::unique_ptr<SliceTimer> timer_;
+  // Set by the timer's thread: the slice's time is up (cleared once the BIOS
+  // had its turn), and the engine was asked to stop (cleared by run() only).
   std::atomic<bool> sliceDue_{false};
+  std::atomic<bool> stopAsked_{false};
   PcEnding ending_ = PcEnding::kRunning;
   std::string message_;
 };
