@@ -109,7 +109,7 @@ class BusyHook : public BiosPrograms, public testing::WithParamInterface<const c
 TEST_P(BusyHook, TheTimerInterruptsTheProgramThroughItsHandlers) {
   dospc::TerminalOutcome out = run("BUSYHOOK.COM", GetParam());
   EXPECT_EQ(out.report, "");
-  EXPECT_EQ(out.status, 0);  // 1: the BIOS behind the handler missed ticks
+  EXPECT_EQ(out.status, 0);  // 1: the BIOS behind missed ticks; 3: an instruction made twice
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, BusyHook, testing::Values("8", "P", "C"));

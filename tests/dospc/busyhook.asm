@@ -10,7 +10,8 @@
 ;      program computes until it has one, then reads the key with INT 16h
 ;      and writes the scan code seen and the key, in hex
 ; Ends with 0, or the number of the check that failed: 1 the BIOS counted
-; fewer ticks than the handler, 2 no such letter.
+; fewer ticks than the handler, 2 no such letter, 3 the passes counted in a
+; register and in memory differ.
         cpu 8086
         org 100h
         mov si, 81h
@@ -58,11 +59,16 @@ install:
         cmp byte [letter], '9'
         je wait_key
 
-; Computes (sums and stores words of a table) until the handler ran 3 times.
+; Computes (sums and stores words of a table) until the handler ran 3 times,
+; counting its passes twice, in a register and in memory: an instruction
+; made twice where the engine was stopped would set them apart.
 compute:
-        call work
+        xor di, di
+.pass:  call work
+        inc di
+        inc word [passes]
         cmp word [count], 3
-        jb compute
+        jb .pass
         cli
         mov ax, [es:006Ch]
         sti
@@ -70,6 +76,9 @@ compute:
         mov bl, 1
         cmp ax, [count]
         jb done
+        mov bl, 3
+        cmp di, [passes]
+        jne done
         mov bl, 0
         jmp done
 
@@ -167,6 +176,7 @@ flag:    db 0
 seen:    db 0
 handler: dw 0
 count:   dw 0
+passes:  dw 0
 start:   dw 0
 old:     dd 0
 table:   times 64 dw 0
