@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dospc/cpu/slice_timer.hpp"
+#include "platform/host/host_memory.hpp"
 
 namespace dospc {
 
@@ -50,6 +51,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 Pc::Pc(Memory& memory) : memory_(memory) {
+  // The engine asks for huge pages for its translated code, of which a run
+  // uses a few hundred kilobytes.
+  host_memory::UseSmallPages();
   uc_engine* uc = nullptr;
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
     message_ = "the CPU engine could not be started";
