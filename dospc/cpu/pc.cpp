@@ -349,6 +349,8 @@ PcEnding Pc::run(const Registers& start) {
   ending_ = PcEnding::kRunning;
   message_.clear();
   writeRegisters(start, true);
+  sliceDue_.store(false, std::memory_order_relaxed);
+  stopAsked_.store(false, std::memory_order_relaxed);
   // The engine runs until the program halts, ends or faults, or the slice's
   // timer stops it between two blocks. Hardware interrupts are taken here,
   // outside the engine, where every register can be set as it is: inside a
