@@ -102,17 +102,20 @@ TEST_F(BiosPrograms, TheTimerChainRunsWhileTheProgramHalts) {
 
 // Hooked hardware interrupts reach a program that computes without calling
 // a service: the timer through its handler and back through the BIOS's,
-// chained either way, and a flag set by its INT 1Ch handler. Each case on a
+// chained either way, a flag set by its INT 1Ch handler, and never between
+// a MOV SS and the MOV SP after it. Each case on a
 // console of its own, whose clock starts anew.
 class BusyHook : public BiosPrograms, public testing::WithParamInterface<const char*> {};
 
 TEST_P(BusyHook, TheTimerInterruptsTheProgramThroughItsHandlers) {
   dospc::TerminalOutcome out = run("BUSYHOOK.COM", GetParam());
   EXPECT_EQ(out.report, "");
-  EXPECT_EQ(out.status, 0);  // 1: the BIOS behind missed ticks; 3: an instruction made twice
+  // 1: the BIOS behind missed ticks; 3: an instruction made twice; 4: a
+  // frame pushed on half a stack
+  EXPECT_EQ(out.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hooks, BusyHook, testing::Values("8", "P", "C"));
+INSTANTIATE_TEST_SUITE_P(Hooks, BusyHook, testing::Values("8", "P", "C", "S"));
 
 TEST_F(BiosPrograms, AKeyReachesTheKeyboardHandlerOfABusyProgram) {
   console.keys = {keys::Char('q')};

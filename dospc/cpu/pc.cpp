@@ -17,6 +17,9 @@ namespace {
 
 constexpr std::uint8_t kIntOpcode = 0xCD;
 constexpr std::uint8_t kRetfImmOpcode = 0xCA;
+constexpr std::uint8_t kStiOpcode = 0xFB;
+constexpr std::uint8_t kPopSsOpcode = 0x17;
+constexpr std::uint8_t kMovSegOpcode = 0x8E;
 // Linear addresses a program has no business executing: video memory and
 // the adapters' space, and the BIOS segment outside the stubs and routines.
 constexpr std::uint32_t kOutsideLow = 0xA0000;
@@ -71,27 +74,18 @@ Pc::Pc(Memory& memory) : memory_(memory) {
               UC_X86_INS_IN);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::onPortOut), this, 1, 0,
               UC_X86_INS_OUT);
-  // Only blocks outside the program's memory are hooked: the engine calls a
-  // block hook only where its range covers the block, so the program's own
-  // code runs without a call per block.
-  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onOutsideBlock), this,
-              kOutsideLow, kBiosCodeStart - 1);
-  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onOutsideBlock), this,
-              kBiosCodeEnd, kNever);
+  // Every block starts with this hook: the one place where the engine can
+  // be stopped without making an instruction again (a stop from another
+  // thread is seen after any memory access too, and the engine then goes
+  // back to the start of the block, whose first instructions already ran).
+  uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onBlock), this, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Pc::onBadMemory), this, 1,
               0);
   memory_.write8(Memory::linear(kBiosSegment, kIretOffset), 0xCF);
   // Every vector starts at a stub; a stub without a service returns at once.
   for (int n = 0; n < 256; ++n) installStub(static_cast<std::uint8_t>(n));
-  // The slice is over: the engine stops at the start of its next block, on
-  // the timer's thread, as the engine's own timeout stops it.
   timer_ = std::make_unique<SliceTimer>(
-      [this] {
-        sliceDue_.store(true, std::memory_order_relaxed);
-        stopAsked_.store(true, std::memory_order_relaxed);
-        uc_emu_stop(Engine(engine_));
-      },
-      kSliceMicroseconds);
+      [this] { sliceDue_.store(true, std::memory_order_relaxed); }, kSliceMicroseconds);
 }
 
 Pc::~Pc() {
@@ -141,8 +135,31 @@ void Pc::enterInterrupt(Registers& r, std::uint8_t n) {
   r.cs = memory_.read16(n * 4u + 2);
 }
 
+bool Pc::inInterruptShadow(const Registers& r) const {
+  auto before = [&](int back) {
+    return memory_.read8(Memory::linear(r.cs, static_cast<std::uint16_t>(r.ip - back)));
+  };
+  // STI and POP SS: one byte.
+  if (before(1) == kStiOpcode || before(1) == kPopSsOpcode) return true;
+  // MOV SS, r/m16: 8Eh, a ModR/M byte whose reg field is 2, and 0 to 2
+  // bytes of displacement. A look-alike of other bytes only makes the
+  // interrupt wait for the next slice.
+  for (int length = 2; length <= 4; ++length) {
+    if (before(length) != kMovSegOpcode) continue;
+    std::uint8_t modrm = before(length - 1);
+    if ((modrm & 0x38) != 0x10) continue;
+    int mod = modrm >> 6;
+    int displacement = mod == 1 ? 1 : mod == 2 ? 2 : (mod == 0 && (modrm & 7) == 6) ? 2 : 0;
+    if (2 + displacement == length) return true;
+  }
+  return false;
+}
+
 bool Pc::deliverPending(Registers& r) {
   if (pending_.empty() || (r.flags & Registers::kInterrupt) == 0) return false;
+  // As on the CPU, no interrupt between an instruction that loads SS (or
+  // STI) and the next one: the program sets SP there.
+  if (inInterruptShadow(r)) return false;
   std::uint8_t n = pending_.front();
   pending_.pop_front();
   enterInterrupt(r, n);
@@ -321,13 +338,24 @@ void Pc::onPortOut(uc_struct*, std::uint32_t port, int size, std::uint32_t value
   }
 }
 
-void Pc::onOutsideBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
+void Pc::onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
   Pc& pc = *static_cast<Pc*>(self);
-  Registers r;
-  pc.readRegisters(r);
-  pc.fault(address == kRestartAddress
-               ? std::string("the program restarted the PC")
-               : "the program jumped outside its memory, to " + At(r.cs, r.ip));
+  bool outside = (address >= kOutsideLow && address < kBiosCodeStart) || address >= kBiosCodeEnd;
+  if (outside) {
+    Registers r;
+    pc.readRegisters(r);
+    pc.fault(address == kRestartAddress
+                 ? std::string("the program restarted the PC")
+                 : "the program jumped outside its memory, to " + At(r.cs, r.ip));
+    return;
+  }
+  // The slice is over: the engine stops before this block, and run() takes
+  // the interrupt that is due with every register set. (Setting CS:IP here
+  // would not do: the rest of the block would still run, on the new CS.)
+  if (!pc.sliceDue_.load(std::memory_order_relaxed)) return;
+  pc.sliceDue_.store(false, std::memory_order_relaxed);
+  pc.stopAsked_ = true;
+  uc_emu_stop(Engine(uc));
 }
 
 bool Pc::onBadMemory(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -350,11 +378,10 @@ PcEnding Pc::run(const Registers& start) {
   message_.clear();
   writeRegisters(start, true);
   sliceDue_.store(false, std::memory_order_relaxed);
-  stopAsked_.store(false, std::memory_order_relaxed);
-  // The engine runs until the program halts, ends or faults, or the slice's
-  // timer stops it between two blocks. Hardware interrupts are taken here,
-  // outside the engine, where every register can be set as it is: inside a
-  // block hook the rest of the block would still run on the old CS.
+  stopAsked_ = false;
+  // The engine runs until the program halts, ends or faults, or a slice
+  // ends at the start of a block (onBlock). Hardware interrupts are taken
+  // here, outside the engine, where every register can be set as it is.
   timer_->arm();
   while (ending_ == PcEnding::kRunning) {
     Registers r;
@@ -372,8 +399,8 @@ PcEnding Pc::run(const Registers& start) {
     }
     // Not stopped by the timer: the program halted (HLT), and the BIOS may
     // sleep until the next interrupt is due.
-    bool halted = !stopAsked_.exchange(false, std::memory_order_relaxed);
-    sliceDue_.store(false, std::memory_order_relaxed);
+    bool halted = !stopAsked_;
+    stopAsked_ = false;
     if (halted && onHalt) onHalt();
     if (betweenSlices) betweenSlices();
     if (ending_ != PcEnding::kRunning) break;

@@ -108,16 +108,19 @@ class Pc {
   static std::uint32_t onPortIn(uc_struct* uc, std::uint32_t port, int size, void* self);
   static void onPortOut(uc_struct* uc, std::uint32_t port, int size, std::uint32_t value,
                         void* self);
-  // A block of code outside the program's memory and the BIOS's stubs.
-  static void onOutsideBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+  // At the start of every block: a jump outside the program's memory, or
+  // the end of a slice.
+  static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
   // Runs the service of vector n on the CPU's registers; the INT instruction
   // that trapped is `length` bytes before IP.
   void callService(std::uint8_t n, bool fromStub);
-  // Takes the first pending hardware interrupt when IF is set in r.
+  // Takes the first pending hardware interrupt when IF is set in r and the
+  // instruction before CS:IP does not hold interrupts off for one more.
   bool deliverPending(Registers& r);
+  bool inInterruptShadow(const Registers& r) const;
   void installStub(std::uint8_t n);
   void readRegisters(Registers& r) const;
   void writeRegisters(const Registers& r, bool withFlagsAndIp);
@@ -132,10 +135,10 @@ class Pc {
   PortOut portOut_;
   std::deque<std::uint8_t> pending_;
   std::unique_ptr<SliceTimer> timer_;
-  // Set by the timer's thread: the slice's time is up (cleared once the BIOS
-  // had its turn), and the engine was asked to stop (cleared by run() only).
+  // Set by the timer's thread: the slice's time is up.
   std::atomic<bool> sliceDue_{false};
-  std::atomic<bool> stopAsked_{false};
+  // The engine was stopped for the end of a slice, not by a HLT.
+  bool stopAsked_ = false;
   PcEnding ending_ = PcEnding::kRunning;
   std::string message_;
 };

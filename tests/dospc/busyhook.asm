@@ -6,12 +6,15 @@
 ;   P  INT 8, chained as a C handler does (PUSHF, far call, IRET): the same
 ;   C  INT 1Ch: its handler sets a flag the program waits for in a tight
 ;      loop, three times
+;   S  INT 1Ch counting, while the program switches stacks without CLI as
+;      fast as it can (MOV SS, then MOV SP): no interrupt may come between
+;      the two, where its frame would land beside both stacks
 ;   9  INT 9: its handler keeps the make code from port 60h and chains; the
 ;      program computes until it has one, then reads the key with INT 16h
 ;      and writes the scan code seen and the key, in hex
 ; Ends with 0, or the number of the check that failed: 1 the BIOS counted
 ; fewer ticks than the handler, 2 no such letter, 3 the passes counted in a
-; register and in memory differ.
+; register and in memory differ, 4 a frame landed beside the stacks.
         cpu 8086
         org 100h
         mov si, 81h
@@ -28,6 +31,9 @@
         mov bx, hook1c
         mov ah, 1Ch
         cmp al, 'C'
+        je install
+        mov bx, hook_count
+        cmp al, 'S'
         je install
         mov bx, hook9
         mov ah, 09h
@@ -58,6 +64,8 @@ install:
         je wait_flags
         cmp byte [letter], '9'
         je wait_key
+        cmp byte [letter], 'S'
+        je switch_stacks
 
 ; Computes (sums and stores words of a table) until the handler ran 3 times,
 ; counting its passes twice, in a register and in memory: an instruction
@@ -65,8 +73,10 @@ install:
 compute:
         xor di, di
 .pass:  call work
-        inc di
         inc word [passes]
+        inc di
+        cmp di, [passes]
+        jne .twice
         cmp word [count], 3
         jb .pass
         cli
@@ -76,10 +86,9 @@ compute:
         mov bl, 1
         cmp ax, [count]
         jb done
-        mov bl, 3
-        cmp di, [passes]
-        jne done
         mov bl, 0
+        jmp done
+.twice: mov bl, 3
         jmp done
 
 ; A tight loop on a flag only the handler sets, three times over.
@@ -91,6 +100,58 @@ wait_flags:
         loop .again
         mov bl, 0
         jmp done
+
+; Two stacks that meet at one place: CS:8000h seen as SS=CS, SP=8000h and as
+; SS=CS+100h, SP=7000h. A frame pushed between MOV SS and MOV SP goes to
+; CS:7000h or CS:9000h, just below which lie guard bytes.
+switch_stacks:
+        push es
+        push ds
+        pop es
+        mov di, 7000h - 16
+        call fill_guard
+        mov di, 9000h - 16
+        call fill_guard
+        pop es
+        mov si, sp
+        mov ax, cs
+        mov cx, ax
+        add cx, 100h
+        mov bx, 8000h
+        mov dx, 7000h
+.again: mov ss, ax
+        mov sp, bx
+        mov ss, cx
+        mov sp, dx
+        cmp word [count], 6
+        jb .again
+        mov ss, ax
+        mov sp, si
+        mov bl, 4
+        mov di, 7000h - 16
+        call check_guard
+        jne done
+        mov di, 9000h - 16
+        call check_guard
+        jne done
+        mov bl, 0
+        jmp done
+
+fill_guard:
+        mov cx, 16
+        mov al, 5Ah
+        rep stosb
+        ret
+
+; ZF set when the 16 guard bytes at DS:DI are as filled.
+check_guard:
+        mov cx, 16
+.byte:  cmp byte [di], 5Ah
+        jne .out
+        inc di
+        loop .byte
+        cmp cx, cx
+.out:   ret
 
 wait_key:
         call work
@@ -138,6 +199,10 @@ hook8:
 hook8_call:
         pushf
         call far [cs:old]
+        inc word [cs:count]
+        iret
+
+hook_count:
         inc word [cs:count]
         iret
 
