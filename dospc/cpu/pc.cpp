@@ -338,24 +338,30 @@ void Pc::onPortOut(uc_struct*, std::uint32_t port, int size, std::uint32_t value
   }
 }
 
-void Pc::onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t, void* self) {
+// At the start of every block: kept to two tests, as it runs for each one.
+void Pc::onBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
   Pc& pc = *static_cast<Pc*>(self);
-  bool outside = (address >= kOutsideLow && address < kBiosCodeStart) || address >= kBiosCodeEnd;
-  if (outside) {
-    Registers r;
-    pc.readRegisters(r);
-    pc.fault(address == kRestartAddress
-                 ? std::string("the program restarted the PC")
-                 : "the program jumped outside its memory, to " + At(r.cs, r.ip));
-    return;
+  if (address - kOutsideLow < kBiosCodeStart - kOutsideLow || address >= kBiosCodeEnd) {
+    pc.jumpedOutside(address);
+  } else if (pc.sliceDue_.load(std::memory_order_relaxed)) {
+    pc.endSlice();
   }
-  // The slice is over: the engine stops before this block, and run() takes
-  // the interrupt that is due with every register set. (Setting CS:IP here
-  // would not do: the rest of the block would still run, on the new CS.)
-  if (!pc.sliceDue_.load(std::memory_order_relaxed)) return;
-  pc.sliceDue_.store(false, std::memory_order_relaxed);
-  pc.stopAsked_ = true;
-  uc_emu_stop(Engine(uc));
+}
+
+void Pc::jumpedOutside(std::uint64_t address) {
+  Registers r;
+  readRegisters(r);
+  fault(address == kRestartAddress ? std::string("the program restarted the PC")
+                                   : "the program jumped outside its memory, to " + At(r.cs, r.ip));
+}
+
+// The engine stops before this block, and run() takes the interrupt that is
+// due with every register set. (Setting CS:IP here would not do: the rest of
+// the block would still run, on the new CS.)
+void Pc::endSlice() {
+  sliceDue_.store(false, std::memory_order_relaxed);
+  stopAsked_ = true;
+  uc_emu_stop(Engine(engine_));
 }
 
 bool Pc::onBadMemory(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {

@@ -111,6 +111,9 @@ class Pc {
   // At the start of every block: a jump outside the program's memory, or
   // the end of a slice.
   static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
+  // Out of line, so that onBlock stays small.
+  [[gnu::noinline]] void jumpedOutside(std::uint64_t address);
+  [[gnu::noinline]] void endSlice();
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
