@@ -4,6 +4,8 @@
   zelmdos   our PC, on a pseudo-terminal of 80 x 25 whose output is drained
   bare      the engine alone: bench/cpu/bare_engine.cpp, built here, Unicorn
             with one hook, on interrupts (no time slices, timer or screen)
+  +block    the same with an empty hook at the start of every block: the
+            least a PC pays to stop the engine where it stops cleanly
   dosbox    DOSBox at cycles=max, headless; its start (a program that only
             ends, timed the same way) is taken off its figures
 
@@ -62,9 +64,10 @@ def time_zelmdos(zelmdos, work, program, tail):
     return elapsed, rss
 
 
-def time_bare(bare, work, program, tail):
+def time_bare(bare, work, program, tail, block_hook=False):
     t0 = time.time()
-    subprocess.run([bare, program] + ([tail] if tail else []), cwd=work, check=True,
+    argv = [bare] + (["--block-hook"] if block_hook else []) + [program]
+    subprocess.run(argv + ([tail] if tail else []), cwd=work, check=True,
                    stdout=subprocess.DEVNULL)
     return time.time() - t0
 
@@ -98,8 +101,9 @@ def main():
             box_start = median([dosbox_run(work, "END.COM", cycles_max=True)[1]
                                 for _ in range(args.runs)])
         cases = [("REGLOOP.COM", ""), ("SIEVE.COM", str(args.rounds))]
-        print("%-8s %10s %10s %10s   %-9s %-9s %s" %
-              ("program", "zelmdos", "bare", "dosbox", "ours/bare", "ours/box", "zelmdos peak"))
+        row = "%-8s %10s %10s %10s %10s   %-9s %-10s %-9s %s"
+        print(row % ("program", "zelmdos", "bare", "+block", "dosbox", "ours/bare", "ours/+block",
+                     "ours/box", "zelmdos peak"))
         for program, tail in cases:
             ours, rss = [], []
             for _ in range(args.runs):
@@ -108,15 +112,15 @@ def main():
                 if peak is not None:
                     rss.append(peak)
             floor = [time_bare(bare, work, program, tail) for _ in range(args.runs)]
+            hooked = [time_bare(bare, work, program, tail, True) for _ in range(args.runs)]
             box = None
             if dosbox:
                 line = program + (" " + tail if tail else "")
                 box = median([dosbox_run(work, line, cycles_max=True)[1]
                               for _ in range(args.runs)]) - box_start
-            o, b = median(ours), median(floor)
-            print("%-8s %10s %10s %10s   %-9s %-9s %s" %
-                  (program[:-4], show(o), show(b), show(box), ratio(o, b), ratio(o, box),
-                   show(max(rss) if rss else None, "MB")))
+            o, b, h = median(ours), median(floor), median(hooked)
+            print(row % (program[:-4], show(o), show(b), show(h), show(box), ratio(o, b),
+                         ratio(o, h), ratio(o, box), show(max(rss) if rss else None, "MB")))
         if dosbox:
             print("dosbox's start (a program that only ends), taken off above: %s"
                   % show(box_start))

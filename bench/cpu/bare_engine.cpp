@@ -3,8 +3,10 @@
 // minimal PSP, and one hook, on interrupts. INT 21h answers only what a
 // small C program needs (write, exit, version, memory resize); every other
 // interrupt returns at once. No time slices, no timer, no screen.
+// --block-hook adds an empty hook at the start of every block: the least a
+// PC pays to stop the engine at a block's start, where it stops cleanly.
 //
-//   bare_engine PROGRAM.COM [TAIL]
+//   bare_engine [--block-hook] PROGRAM.COM [TAIL]
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
@@ -64,9 +66,16 @@ void OnInterrupt(uc_engine* uc, std::uint32_t n, void*) {
 
 }  // namespace
 
+void OnBlock(uc_engine*, std::uint64_t, std::uint32_t, void*) {}
+
 int main(int argc, char** argv) {
+  bool blockHook = argc > 1 && std::strcmp(argv[1], "--block-hook") == 0;
+  if (blockHook) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_engine PROGRAM.COM [TAIL]\n");
+    std::fprintf(stderr, "usage: bare_engine [--block-hook] PROGRAM.COM [TAIL]\n");
     return 2;
   }
   std::FILE* f = std::fopen(argv[1], "rb");
@@ -92,6 +101,9 @@ int main(int argc, char** argv) {
   uc_mem_map_ptr(uc, 0, kMemory, UC_PROT_ALL, memory.data());
   uc_hook hook;
   uc_hook_add(uc, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&OnInterrupt), nullptr, 1, 0);
+  if (blockHook) {
+    uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&OnBlock), nullptr, 1, 0);
+  }
   for (int id : {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS})
     SetReg(uc, id, kSegment);
   SetReg(uc, UC_X86_REG_SP, 0xFFFE);
