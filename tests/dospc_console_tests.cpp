@@ -58,6 +58,18 @@ TEST_F(Console, BufferedLineAndReadingCon) {
   EXPECT_EQ(console.output, "12\a\a\a\r");
 }
 
+TEST_F(Console, ATabTypedIntoALineIsEchoedToItsStopAndTakenBackWhole) {
+  console.type("ab\tc\b\b\r");
+  memory->write8(dospc::Memory::linear(kData, 0x500), 10);
+  call(0x0A00, 0, 0, 0x500);
+  EXPECT_EQ(get(0x501, 4),
+            "\x02"
+            "ab\r");
+  std::string erased;
+  for (int i = 0; i < 7; ++i) erased += "\b \b";  // "c", then the TAB's six spaces
+  EXPECT_EQ(console.output, "ab      c" + erased + "\r");
+}
+
 TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
   // Reported by the console at a checking call: the call does nothing.
   console.breakPending = true;
