@@ -246,6 +246,7 @@ class DosKernel {
   // The character functions read the current process's handle 0 and write
   // its handle 1: the console, or the file, stream or device there.
   bool inputIsConsole();
+  bool outputIsConsole();
   // A byte of standard input; Ctrl+Z at the end of a file or stream.
   std::uint8_t readInput();
   // True when a byte of standard input can be read without waiting.

@@ -170,7 +170,8 @@ void DosKernel::inputWithEcho01(Registers& r) {
 void DosKernel::output02(Registers& r) {
   if (breakSeen()) return;
   echo(r.dl());
-  r.setAl(r.dl());
+  // AL is the last character written: a TAB on the console ends in a space.
+  r.setAl(r.dl() == kTab && outputIsConsole() ? ' ' : r.dl());
 }
 
 void DosKernel::auxInput03(Registers& r) {

@@ -21,6 +21,11 @@ bool DosKernel::inputIsConsole() {
   return f == nullptr || f->device == Device::kCon;
 }
 
+bool DosKernel::outputIsConsole() {
+  OpenFile* f = file(1);
+  return f == nullptr || f->device == Device::kCon;
+}
+
 bool DosKernel::readByte(OpenFile& f, std::uint8_t& byte) {
   std::uint32_t got = 0;
   if (f.hostStream) {
