@@ -210,4 +210,23 @@ TEST_F(BiosPrograms, TabsGoToTheNextStopThroughDosConsoleOutput) {
   EXPECT_EQ(row(1).substr(0, 1), " ");
 }
 
+// Ctrl+C from the terminal in a line (0Ah): "^C" ends the line on the
+// screen and the break is raised, once; DOS's own handler ends the program.
+TEST_F(BiosPrograms, CtrlCFromTheTerminalEndsALineAndRaisesTheBreak) {
+  console.keys = {keys::Char('a'), keys::Char('b'), keys::kCtrlBreak,
+                  keys::Char('c'), keys::Char('d'), keys::kEnter};
+  dospc::TerminalOutcome out = run("BREAKS.COM", " AH");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 5), "ab^C ");
+  EXPECT_EQ(row(2).substr(0, 3), "cd ");
+  EXPECT_EQ(read("BREAKS.OUT"), "before\r\nline=[cd.]\r\nbreaks=01\r\n");
+
+  console.keys = {keys::Char('x'), keys::kCtrlBreak};
+  out = run("BREAKS.COM", " PA-");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(read("PARENT.OUT"), "child ended=0100\r\n");
+  EXPECT_TRUE(console.keys.empty());
+}
+
 }  // namespace
