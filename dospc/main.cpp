@@ -10,7 +10,6 @@
 #include "dospc/terminal_run.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/machine/composition_root.hpp"
-#include "platform/terminal/terminal_console.hpp"
 
 namespace {
 
@@ -48,6 +47,17 @@ bool FindProgram(dos::Dos& dos, const std::string& given, std::string& dosName,
   return true;
 }
 
+// The line for standard error: what the report says, about the program as
+// it was given; a graphics program is sent where it can run.
+std::string ErrorLine(const std::string& program, const std::string& report) {
+  if (report == "graphics" || report == "error: " + std::string(dospc::kNeedsGraphicsForShell)) {
+    return program + ": " + dospc::kNeedsGraphics + "; DOSBox draws one (dosbox " + program + ")";
+  }
+  std::string why = report.rfind("error: ", 0) == 0 ? report.substr(7) : report;
+  if (why.rfind(program, 0) == 0) return why;  // it names the program already
+  return program + ": " + why;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +76,7 @@ int main(int argc, char** argv) {
     std::printf("zelmdos %s\n", ZELM_VERSION);
     return 0;
   }
+  bool reporting = !options.reportFile.empty();
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
@@ -73,29 +84,24 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
-    std::string message;
-    TerminalConsole* console = host.openConsole(message);
-    if (console == nullptr) {
-      outcome.report = "error: " + message;
-      return kCannotRun;
-    }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
-    // What the program left stays on the terminal once it is given back.
-    console->keepTextAtEnd();
+    // Whoever asked for a report (the shell) has warned of the terminal.
+    host.warnOfTerminal = !reporting;
+    // Made first: whether its keys are standard input's follows from it.
+    Console& console = host.console();
+    dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
+                             host.stopAsJob};
+    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail, options.variables);
     return outcome.status;
   });
-  if (!outcome.report.empty()) {
-    if (!options.reportFile.empty()) {
-      std::ofstream report(options.reportFile, std::ios::trunc);
-      report << outcome.report << '\n';
-      if (!report)
-        std::fprintf(stderr, "zelmdos: %s: cannot write the report\n", options.reportFile.c_str());
-    } else {
-      std::string line = outcome.report.rfind("error: ", 0) == 0 ? outcome.report.substr(7)
-                         : outcome.report == "graphics" ? std::string(dospc::kNeedsGraphics)
-                                                        : outcome.report;
-      std::fprintf(stderr, "zelmdos: %s\n", line.c_str());
-    }
+  if (reporting) {
+    // Emptied after a normal run too: what an earlier run said is gone.
+    std::ofstream report(options.reportFile, std::ios::trunc);
+    if (!outcome.report.empty()) report << outcome.report << '\n';
+    report.close();
+    if (!report)
+      std::fprintf(stderr, "zelmdos: %s: cannot write the report\n", options.reportFile.c_str());
+  } else if (!outcome.report.empty()) {
+    std::fprintf(stderr, "zelmdos: %s\n", ErrorLine(options.program, outcome.report).c_str());
   }
   return status;
 }

@@ -3,49 +3,54 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/host/long_options.hpp"
 
 namespace dospc {
 
 namespace {
 
-int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x06) return 2;
-  if ((lead >> 4) == 0x0E) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 0;
-}
-
-// UTF-8 as code page 437; a character the code page lacks, and a byte that
-// is no UTF-8, become '?'.
-std::string Cp437FromUtf8(std::string_view text) {
+// UTF-8 as code page 437, a character the code page lacks as '?'; nothing
+// for text that is no UTF-8 (an overlong form would smuggle a "/" or a
+// blank past whatever looked at the bytes).
+std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int length = SequenceLength(lead);
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      cp = cp << 6 | (next & 0x3F);
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    std::optional<std::uint8_t> mapped = cp437::FromCodePoint(cp);
+    std::optional<char32_t> cp = cp437::NextUtf8(text, i);
+    if (!cp) return std::nullopt;
+    std::optional<std::uint8_t> mapped = cp437::FromCodePoint(*cp);
     out.push_back(mapped ? static_cast<char>(*mapped) : '?');
-    i += static_cast<std::size_t>(length);
   }
   return out;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
+enum Spec : std::size_t { kTail, kReport, kEnv, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
+                                                      {"report", 0, true},
+                                                      {"env", 'e', true},
+                                                      {"help", 'h', false},
+                                                      {"version", 0, false}};
+
+// One -e NAME=VALUE as the environment holds it: the name in upper case, as
+// DOS's SET gives it, the text in code page 437.
+bool EnvironmentEntry(std::string_view given, std::string& entry, std::string& error) {
+  std::size_t equals = given.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    error = "-e needs NAME=VALUE";
+    return false;
+  }
+  std::optional<std::string> text = Cp437FromUtf8(given);
+  if (!text) {
+    error = "the variable " + std::string(given.substr(0, equals)) + " is not UTF-8";
+    return false;
+  }
+  entry = std::move(*text);
+  for (std::size_t i = 0; i < entry.size() && entry[i] != '='; ++i) {
+    if (entry[i] >= 'a' && entry[i] <= 'z') entry[i] = static_cast<char>(entry[i] - 'a' + 'A');
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,52 +58,62 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
                   std::string& error) {
   options = Options{};
+  host_options::ParsedOptions parsed;
+  if (!host_options::ParseOptions(parameters, kSpecs, parsed, error)) {
+    error += " (see zelmdos --help)";
+    return false;
+  }
   bool tailGiven = false;
-  std::size_t i = 0;
-  for (; i < parameters.size(); ++i) {
-    const std::string& p = parameters[i];
-    if (p == "--") {
-      ++i;
-      break;
-    }
-    if (p == "--help" || p == "-h") {
-      options.help = true;
-      return true;
-    }
-    if (p == "--version") {
-      options.version = true;
-      return true;
-    }
-    if (StartsWith(p, "--tail=")) {
-      options.tail = Cp437FromUtf8(std::string_view(p).substr(7));
-      tailGiven = true;
-    } else if (StartsWith(p, "--report=")) {
-      options.reportFile = p.substr(9);
-      if (options.reportFile.empty()) {
-        error = "--report needs a file name";
-        return false;
+  std::string_view tailText;
+  for (const host_options::FoundOption& found : parsed.found) {
+    switch (found.spec) {
+      case kHelp:
+        options.help = true;
+        return true;
+      case kVersion:
+        options.version = true;
+        return true;
+      case kTail:
+        tailText = found.value;
+        tailGiven = true;
+        break;
+      case kReport:
+        options.reportFile = found.value;
+        if (options.reportFile.empty()) {
+          error = "--report needs a file name";
+          return false;
+        }
+        break;
+      case kEnv: {
+        std::string entry;
+        if (!EnvironmentEntry(found.value, entry, error)) return false;
+        options.variables.push_back(std::move(entry));
+        break;
       }
-    } else if (StartsWith(p, "-") && p.size() > 1) {
-      error = "unknown option " + p + " (see zelmdos --help)";
-      return false;
-    } else {
-      break;
+      default:
+        break;
     }
   }
+  std::size_t i = parsed.rest;
   if (i >= parameters.size()) {
     error = "no program given (see zelmdos --help)";
     return false;
   }
   options.program = parameters[i++];
+  std::string words(tailText);
   if (i < parameters.size()) {
     if (tailGiven) {
       error = "--tail and words after the program cannot go together";
       return false;
     }
-    std::string words;
     for (; i < parameters.size(); ++i) words += " " + parameters[i];
-    options.tail = Cp437FromUtf8(words);
   }
+  std::optional<std::string> tail = Cp437FromUtf8(words);
+  if (!tail) {
+    error = "the command tail is not UTF-8";
+    return false;
+  }
+  options.tail = std::move(*tail);
   if (options.tail.size() > kMaxTail) {
     error = "the command tail is longer than 126 bytes";
     return false;
@@ -113,15 +128,21 @@ std::string UsageText() {
          "command tail.\n"
          "\n"
          "  --tail=TEXT    the command tail exactly as TEXT (no WORDs then)\n"
-         "  --report=FILE  when the program cannot run or ends abnormally, one line\n"
-         "                 there (\"graphics\", or \"error: \" and why) instead of a\n"
-         "                 message on standard error\n"
+         "  -e, --env=NAME=VALUE\n"
+         "                 sets NAME (in upper case, as SET does) in the program's\n"
+         "                 environment, over COMSPEC, PATH and PROMPT; an empty VALUE\n"
+         "                 takes NAME out; may be given again\n"
+         "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
+         "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
+         "                 and why) instead of a message on standard error\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"
-         "Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /), the\n"
-         "current directory is the working directory. Ctrl+\\ ends the program at once,\n"
-         "Ctrl+Z stops zelmdos as a job.\n";
+         "The program's environment holds COMSPEC, PATH and PROMPT in DOS form, and what\n"
+         "-e sets. Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /),\n"
+         "the current directory is the working directory. Ctrl+\\ ends the program at\n"
+         "once, Ctrl+Z stops zelmdos as a job. Standard input, output and error that are\n"
+         "files or pipes are DOS's handles 0, 1 and 2, byte for byte.\n";
 }
 
 }  // namespace dospc

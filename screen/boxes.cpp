@@ -126,3 +126,10 @@ bool ShowRunProblem(Shell& shell) {
   MessageBox(shell, " ERROR ", " " + problem);  // a blank first, as in every box
   return true;
 }
+
+std::string PendingNameTakenMessage(std::string_view pendingName) {
+  std::string message = " ";
+  message.append(pendingName);
+  message.append(" is taken by another shell or user: Not Saved! ");
+  return message;
+}

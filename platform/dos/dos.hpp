@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/dos/given_aliases.hpp"
 
 namespace dos {
 
@@ -25,14 +26,21 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kArenaTrashed = 7,  // the chain of memory blocks is damaged
     kNotEnoughMemory = 8,
+    kInvalidBlock = 9,
+    kBadEnvironment = 10,
     kBadFormat = 11,
+    kInvalidAccess = 12,
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
+    kNotSameDevice = 17,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
+    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
+    kFileExists = 80,
 };
 inline bool Ok(Error e) {
   return e == Error::kOk;
@@ -87,6 +95,9 @@ enum class FaultOp : std::uint8_t {
 // permission bits, so that they can be put back exactly.
 struct AttributeNote {
   bool found = false;
+  // False when the name leads through another user's symbolic link: the
+  // shell changes nothing there, so there is nothing to put back either.
+  bool changeable = false;
   std::uint8_t attributes = 0;
   std::string hostFile;
   std::uint32_t permissions = 0;
@@ -113,6 +124,12 @@ class Dos {
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
   // The DOS form of a host path, upper case; empty when no drive maps it.
   std::string dosPath(std::string_view hostPath) const;
+  // A program argument from the host as DOS text (cp437::FromUtf8Text). When
+  // it has a character that code page 437 lacks and its value (past the first
+  // "=", else all of it) names an existing host file, the value is that
+  // file's DOS path, through its short aliases: every host directory can be
+  // named, as every one has a DOS form.
+  std::string dosArgument(std::string_view hostArgument) const;
   // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
   std::string fullPath(std::string_view dosPath) const;
   // Names as DOS programs see them: every host name that is no valid 8.3
@@ -159,7 +176,9 @@ class Dos {
   // created as a fixed-name file is; where that directory refuses new files
   // but the file is writable, the handle writes the file itself from its
   // start. The file is locked against other shells until the end. A pending
-  // file is removed also when a signal ends the shell.
+  // file is removed also when a signal ends the shell. kSharingViolation: the
+  // pending name is taken by what is no leftover of this user's (a link, a
+  // directory, another user's file), not a fault of the disk.
   Error beginReplace(std::string_view path, std::string_view pendingName, Handle& handle);
   // Puts the written bytes in place of the file in one step, with the file's
   // permission bits (owner-only for a new one), and makes the directory reach
@@ -225,7 +244,8 @@ class Dos {
   Error findNext(FindData& data);
 
   // --- Environment, date and time, version ----------------------------------
-  // The DOS environment: the host's, with PATH and COMSPEC translated.
+  // The DOS environment: the host's in code page 437, with PATH and COMSPEC
+  // translated.
   const std::vector<std::string>& environment() const { return environment_; }
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
@@ -255,6 +275,10 @@ class Dos {
   // When set, called before each operation of that kind; a result other than
   // kOk makes the operation fail with it.
   std::function<Error(FaultOp)> fault;
+  // When set, called by an open for writing after the links of the name
+  // have been checked and before the host open, with the host file it
+  // opens: a test swaps a symbolic link in there, which the open must refuse.
+  std::function<void(const std::string& hostFile)> afterLinkCheck;
 
  private:
   // A DOS path taken apart: its drive and the names from the root, with "."
@@ -266,11 +290,24 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The host path of the DOS name `part` in the host directory `directory`:
+  // the entry it finds, or (when allowed) the name as given.
+  std::optional<std::string> entryPath(const std::string& directory, const std::string& part,
+                                       bool mayBeMissing) const;
   // The DOS form of the host path `below` under the host directory `root`:
   // names upper case, aliases where the DOS side needs them, with
   // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
   std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
+  // The host path of a DOS name that is to be changed (created, written,
+  // erased, renamed, given attributes): every symbolic link in it below the
+  // drive's root followed, the last name's only when `followLast`, so that
+  // the path has none left. kAccessDenied at a link that neither this user
+  // nor root owns, at any component; kPathNotFound where hostPath finds none.
+  Error changePath(std::string_view dosPath, bool followLast, std::string& host) const;
+  // The same for a name whose host path `file` hostPath has already given.
+  Error changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                     std::string& host) const;
   Error lockHostFile(const std::string& hostFile, int& token);
 
   // Replacements under way, by handle.
@@ -309,6 +346,8 @@ class Dos {
   std::vector<std::string> environment_;
   std::string runProblem_;
   bool shortNames_ = false;
+  // Every lookup may give a name its alias: kept for the run, so mutable.
+  mutable GivenAliases aliases_;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are
@@ -323,6 +362,10 @@ class RecordFile {
 
   // Read and write; on a read-only medium, read only (writes then fail).
   Error openExisting(std::string_view path);
+  // Read only: for a file that is only read, which opens also through another
+  // user's symbolic link (only a change is refused there) and on a read-only
+  // medium.
+  Error openForReading(std::string_view path);
   Error createNew(std::string_view path);                 // create or truncate
   Error records(std::uint32_t& count);                    // whole records in the file
   Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault
@@ -356,8 +399,10 @@ class FileLock {
 
 // The shell's files are opened with their attributes set to archive only, so
 // that hidden and read-only files can be read and rewritten; this notes the
-// attributes before and puts them back afterwards: when told, or at the end
-// of its scope. A file without attributes to change is left alone.
+// attributes before and puts them back afterwards: when told, at the end of
+// its scope, or when a signal ends the shell first. An archive-only file gets
+// them back too: a save in between (an item file is left hidden) does not
+// outlast the put-back. A file behind another user's link is left alone.
 class KeptAttributes {
  public:
   KeptAttributes() = default;
@@ -374,13 +419,18 @@ class KeptAttributes {
   // Puts the noted attributes back (once).
   void putBack();
   // The file stays as it is now.
-  void forget() { dos_ = nullptr; }
+  void forget();
   bool kept() const { return note_.found; }
   std::uint8_t noted() const { return note_.attributes; }
 
  private:
+  // Also from the signal cleanup, when a signal ends the shell meanwhile.
+  void armOnSignal();
+  void disarmOnSignal();
+
   Dos* dos_ = nullptr;
   AttributeNote note_;
+  int signalSlot_ = -1;
 };
 
 }  // namespace dos

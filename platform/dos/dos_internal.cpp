@@ -35,28 +35,6 @@ char LowerDosChar(char c) {
   return LowerAscii(c);
 }
 
-// The next character of UTF-8 text, strictly: no overlong forms, no
-// surrogates; nothing for a byte that does not begin a valid character.
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
-  auto lead = static_cast<unsigned char>(text[at]);
-  int length = lead < 0x80             ? 1
-               : (lead & 0xE0) == 0xC0 ? 2
-               : (lead & 0xF0) == 0xE0 ? 3
-               : (lead & 0xF8) == 0xF0 ? 4
-                                       : 0;
-  if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  at += static_cast<std::size_t>(length);
-  return cp;
-}
-
 }  // namespace
 
 std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
@@ -64,7 +42,7 @@ std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
   out.reserve(hostName.size());
   std::size_t at = 0;
   while (at < hostName.size()) {
-    std::optional<char32_t> cp = NextUtf8(hostName, at);
+    std::optional<char32_t> cp = cp437::NextUtf8(hostName, at);
     if (!cp) return std::nullopt;
     if (*cp < 0x80) {
       out += static_cast<char>(*cp);
@@ -105,7 +83,7 @@ std::string Join(const std::string& directory, std::string_view name) {
 }
 
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
-                                     NameView view) {
+                                     NameView view, GivenAliases& aliases) {
   struct stat st {};
   std::string exact = HostFormOfDosName(name);
   if (::lstat(Join(directory, exact).c_str(), &st) == 0) return exact;
@@ -124,23 +102,23 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
     if (seen && EqualNoCaseDos(*seen, name)) return std::string(candidate);
   }
   if (name.find('~') == std::string_view::npos) return std::nullopt;
-  for (const auto& [hostName, alias] : DirectoryAliases(directory, view)) {
+  for (const auto& [hostName, alias] : DirectoryAliases(directory, view, aliases)) {
     if (EqualNoCaseDos(alias, name)) return hostName;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
-                                          NameView view) {
+                                          NameView view, GivenAliases& aliases) {
   if (NeedsAlias(hostName, view)) {
-    std::map<std::string, std::string> aliases = DirectoryAliases(directory, view);
-    auto found = aliases.find(hostName);
-    if (found == aliases.end()) return std::nullopt;
+    std::map<std::string, std::string> given = DirectoryAliases(directory, view, aliases);
+    auto found = given.find(hostName);
+    if (found == given.end()) return std::nullopt;
     return found->second;
   }
   std::string name = UpperDos(*DosFormOfHostName(hostName));
   // A name that is not there (yet) is seen as it is.
-  std::optional<std::string> found = FindEntry(directory, name, view);
+  std::optional<std::string> found = FindEntry(directory, name, view, aliases);
   if (found && *found != hostName) return std::nullopt;
   return name;
 }

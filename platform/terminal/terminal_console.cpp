@@ -25,6 +25,9 @@ namespace {
 
 // Keys held at most; a BIOS buffer is far smaller, so only a paste hits it.
 constexpr std::size_t kMaxQueuedKeys = 256;
+// Rows scrolled off the top kept at most for the scrollback: more than a
+// terminal keeps by default.
+constexpr std::size_t kMaxScrolledRows = 10000;
 // Names in TERM of terminals that speak xterm's mouse and keyboard protocols.
 constexpr std::string_view kXtermFamilies[] = {"xterm", "screen",    "tmux", "rxvt",
                                                "kitty", "alacritty", "foot", "vte"};
@@ -137,6 +140,7 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCa
 TerminalModes ModesFor(const TerminalOptions& options) {
   TerminalModes m;
   m.altScreen = kModes[kAlternateScreen].set;
+  m.normalScreen = kModes[kAlternateScreen].reset;
   for (std::size_t i = 0; i < std::size(kModes); ++i) {
     if (kModes[i].xtermOnly && !options.xterm) continue;
     if (i != kAlternateScreen) m.enter += kModes[i].set;
@@ -179,7 +183,13 @@ void TerminalConsole::stop() {
     takeScreenBack();
     if (keepScreen_) flush();
     // The text goes out while output is still raw, exactly as made.
-    leaveModes(keepText_ ? ScreenAsText(video_, options_.charset.utf8) : std::string());
+    std::string text;
+    if (keepText_) {
+      for (const std::string& row : scrolledRows_) text += RowAsText(row, options_.charset.utf8);
+      text += ScreenAsText(video_, options_.charset.utf8);
+    }
+    scrolledRows_.clear();
+    leaveModes(text);
     if (keepScreen_) drawOnNormalScreen();
   }
   cleanup::SetInterruptsHeld(false);
@@ -233,10 +243,9 @@ namespace {
 // screen of its own, not a prompt over the child's output.
 constexpr int kChildScreenCells = 400;
 
-int ChangedCells(const VideoMemory& video,
-                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+int ChangedCells(const VideoMemory& video, const decltype(VideoMemory::cells)& before) {
   int changed = 0;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < kMaxScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
   }
   return changed;
@@ -246,6 +255,8 @@ int ChangedCells(const VideoMemory& video,
 void TerminalConsole::takeScreenBack() {
   if (!childScreen_) return;
   childScreen_ = false;
+  if (childScreenCovered_) writeAll(modes_.normalScreen);
+  childScreenCovered_ = false;
   // The terminal saves the cursor, colours included, as it enters the
   // alternate screen and brings them back when the shell leaves. So the
   // colours are reset first, and a prompt drawn over the child's output gets
@@ -280,16 +291,14 @@ void TerminalConsole::placePointer() {
 void TerminalConsole::flush() {
   if (!started_ || suspended_) return;
   if (cleanup::TakeResize()) resizePending_ = true;
-  if (childScreen_ &&
-      (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
-    takeScreenBack();
-  }
+  if (childScreen_ && resizePending_) resizeOverChildScreen();
+  if (childScreen_ && ChangedCells(video_, childBaseline_) > kChildScreenCells) takeScreenBack();
   if (childScreen_ && !drewOnChildScreen_) {
     drewOnChildScreen_ = ChangedCells(video_, childBaseline_) > 0;
     // Until the shell draws over the child's output, the cursor stays where
     // the child left it, so that the alternate screen saves it there and the
     // user's prompt after Quit comes below that output.
-    if (!drewOnChildScreen_) return;
+    if (!drewOnChildScreen_ && !childScreenCovered_) return;
   }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
@@ -309,6 +318,26 @@ void TerminalConsole::flush() {
     renderer_.render(video_, unseen, size_, out_);
   }
   writeAll(out_);
+}
+
+// The terminal keeps the child's output through a resize (reflowing it as it
+// does): the prompt over it is drawn again where it stands, and the size
+// notice, when the terminal is too small, goes on the alternate screen so
+// that the output is still there once the terminal fits again.
+void TerminalConsole::resizeOverChildScreen() {
+  resizePending_ = false;
+  updateSize();
+  if (tooSmall()) {
+    if (!childScreenCovered_) writeAll(modes_.altScreen);
+    childScreenCovered_ = true;
+    renderer_.invalidate();
+    return;
+  }
+  if (childScreenCovered_) writeAll(modes_.normalScreen);
+  childScreenCovered_ = false;
+  VideoMemory underPrompt = video_;
+  underPrompt.cells = childBaseline_;
+  renderer_.adopt(underPrompt);
 }
 
 void TerminalConsole::writeAll(std::string_view bytes) {
@@ -341,7 +370,7 @@ int TerminalConsole::escapeWaitMs() {
 }
 
 bool TerminalConsole::tooSmall() const {
-  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+  return size_.rows < video_.rows || size_.cols < kScreenCols;
 }
 
 void TerminalConsole::decode(bool timedOut) {
@@ -433,7 +462,7 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int row = std::clamp(event.row, 1, kScreenRows);
+  int row = std::clamp(event.row, 1, std::clamp(video_.rows, 1, kMaxScreenRows));
   int oldCol = mouse_.col;
   pointerTermCol_ = event.col;
   placePointer();
@@ -504,7 +533,17 @@ bool TerminalConsole::waitEvent(int timeout_ms) {
   }
 }
 
+void TerminalConsole::scrolledOff(std::string_view row) {
+  if (!keepText_) return;
+  if (scrolledRows_.size() >= kMaxScrolledRows) scrolledRows_.pop_front();
+  scrolledRows_.emplace_back(row);
+}
+
 void TerminalConsole::delayMs(int ms) {
+  if (!started_) {
+    SleepMs(ms);  // the terminal is not the console's yet: its keys are not read
+    return;
+  }
   flush();
   std::uint64_t start = nowMs();
   for (;;) {
@@ -551,7 +590,9 @@ void TerminalConsole::suspend() {
 void TerminalConsole::drawOnNormalScreen() {
   out_.clear();
   renderer_.invalidate();
+  renderer_.useTerminalDefaults(true);
   renderer_.render(video_, MouseState{}, size_, out_);
+  renderer_.useTerminalDefaults(false);
   out_ += "\x1B[0m\x1B[?25h";
   writeAll(out_);
   renderer_.invalidate();
@@ -562,6 +603,7 @@ void TerminalConsole::resume() {
   // The child's output stays on the device until the shell draws a screen
   // of its own, so a prompt after the run stands over what the child wrote.
   childScreen_ = true;
+  childScreenCovered_ = false;
   childBaseline_ = video_.cells;
   std::string error;
   enterModes(error);  // on failure there is nothing better to do than go on
@@ -592,6 +634,21 @@ std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
       STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
+}
+
+std::unique_ptr<TerminalConsole> PcTerminalConsole(bool monochrome,
+                                                   const TerminalCapabilities& caps) {
+  TerminalOptions options = TerminalOptionsFromEnvironment(monochrome, caps);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO, options);
+  // Kept open for the rest of the run, as standard input would be.
+  int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (terminal < 0) return nullptr;
+  if (!isatty(terminal)) {
+    close(terminal);
+    return nullptr;
+  }
+  return std::make_unique<TerminalConsole>(terminal, terminal, options);
 }
 
 std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(
