@@ -48,6 +48,10 @@ bool FindProgram(dos::Dos& dos, const std::string& given, std::string& dosName,
   return true;
 }
 
+bool IsBatchFile(const std::string& dosName) {
+  return dosName.size() > 4 && dosName.compare(dosName.size() - 4, 4, ".BAT") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +73,8 @@ int main(int argc, char** argv) {
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
-    if (!FindProgram(host.dos, options.program, dosName, outcome.report)) {
+    if (!options.commandLine &&
+        !FindProgram(host.dos, options.program, dosName, outcome.report)) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
@@ -79,7 +84,14 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + message;
       return kCannotRun;
     }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
+    if (options.commandLine) {
+      outcome = dospc::RunCommandInTerminal(*console, host.dos, options.line, host.stopAsJob);
+    } else if (IsBatchFile(dosName)) {
+      outcome = dospc::RunCommandInTerminal(*console, host.dos, dosName + options.tail,
+                                            host.stopAsJob);
+    } else {
+      outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
+    }
     // What the program left stays on the terminal once it is given back.
     console->keepTextAtEnd();
     return outcome.status;

@@ -7,19 +7,21 @@
 #include "dospc/bios/bios.hpp"
 #include "dospc/bios/bios_on_pc.hpp"
 #include "dospc/cpu/pc.hpp"
+#include "dospc/dos/command/command_image.hpp"
+#include "dospc/dos/command/command_service.hpp"
 #include "dospc/dos/processes.hpp"
 
 namespace dospc {
 
 namespace {
 
-// What a DOS program's environment holds: the command processor, the path
-// and the prompt in DOS form, and nothing else of the host's.
+// What a DOS program's environment holds: the PC's own command processor,
+// the path and the prompt in DOS form, and nothing else of the host's.
 std::vector<std::string> ProgramEnvironment(const dos::Dos& dos) {
-  std::vector<std::string> variables;
+  std::vector<std::string> variables = {"COMSPEC=" + std::string(command::kComspec)};
   bool prompt = false;
   for (const std::string& v : dos.environment()) {
-    for (const char* name : {"COMSPEC=", "PATH=", "PROMPT="}) {
+    for (const char* name : {"PATH=", "PROMPT="}) {
       if (v.rfind(name, 0) == 0) variables.push_back(v);
     }
     prompt = prompt || v.rfind("PROMPT=", 0) == 0;
@@ -51,11 +53,13 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
   return ok;
 }
 
+TerminalOutcome RunLoaded(Console& console, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine, const std::function<void()>& stopAsJob);
+
 }  // namespace
 
 TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
                               const std::string& tail, const std::function<void()>& stopAsJob) {
-  TerminalOutcome outcome;
   LoadRequest request;
   request.dosName = dosName;
   request.tail = tail;
@@ -64,6 +68,25 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   if (!ReadProgram(dos, dosName, request.file, error)) {
     return TerminalOutcome{kAbnormalStatus, "error: " + error};
   }
+  return RunLoaded(console, dos, request, "", stopAsJob);
+}
+
+TerminalOutcome RunCommandInTerminal(Console& console, dos::Dos& dos, const std::string& line,
+                                     const std::function<void()>& stopAsJob) {
+  LoadRequest request;
+  request.dosName = std::string(command::kComspec);
+  request.variables = ProgramEnvironment(dos);
+  request.file = command::CommandImage();
+  return RunLoaded(console, dos, request, line, stopAsJob);
+}
+
+namespace {
+
+// The program of the request run on a new PC in the console; the first
+// command processor takes commandLine in place of its tail when it is given.
+TerminalOutcome RunLoaded(Console& console, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine, const std::function<void()>& stopAsJob) {
+  TerminalOutcome outcome;
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
@@ -73,11 +96,16 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   DosProcesses processes(pc, dos, bios);
   processes.install();
   InstallBios(pc, bios, cpu);
+  command::CommandService commands(command::Machine{pc, processes, dos, bios});
+  commands.install();
+  commands.setFirstLine(commandLine);
   bios.start();
   LoadFailure failure = processes.start(request);
   if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
+  // A pipe's files of a line that Ctrl+\ or a fault ended go now.
+  commands.cleanup();
   bios.present();
   switch (bios.ending()) {
     case BiosEnding::kQuitKey:
@@ -95,5 +123,7 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   outcome.status = processes.exitCode();
   return outcome;
 }
+
+}  // namespace
 
 }  // namespace dospc

@@ -31,5 +31,9 @@ constexpr int kAbnormalStatus = 2;
 // without the CR); Ctrl+Z calls stopAsJob.
 TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
                               const std::string& tail, const std::function<void()>& stopAsJob);
+// Runs a command line (what follows /C, any length) on the PC's command
+// processor; its return code is the last program's.
+TerminalOutcome RunCommandInTerminal(Console& console, dos::Dos& dos, const std::string& line,
+                                     const std::function<void()>& stopAsJob);
 
 }  // namespace dospc

@@ -352,6 +352,7 @@ std::string DosProcesses::readName(std::uint16_t segment, std::uint16_t offset) 
 }
 
 std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+  if (servedProgram && servedProgram(name, file)) return 0;
   dos::Handle handle = -1;
   dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
   if (!dos::Ok(e)) return doserr::Code(e);
