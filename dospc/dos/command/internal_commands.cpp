@@ -167,14 +167,15 @@ void Interpreter::gotoCommand(std::string_view rest) {
 }
 
 void Interpreter::ifCommand(std::string_view rest, bool shown) {
-  std::string_view text = SkipSeparators(rest);
-  CommandWord word = SplitCommand(text);
+  std::string condition(SkipSeparators(rest));
+  CommandWord word = SplitCommand(condition);
   bool negate = false;
   if (word.name == "NOT") {
     negate = true;
-    text = SkipSeparators(word.rest);
-    word = SplitCommand(text);
+    condition = std::string(SkipSeparators(word.rest));
+    word = SplitCommand(condition);
   }
+  std::string_view text = condition;
   bool result = false;
   std::string_view command;
   std::string commandText;
@@ -368,7 +369,9 @@ void Interpreter::volCommand(std::string_view rest) {
 }
 
 void Interpreter::pathCommand(std::string_view rest) {
-  std::string text = Trimmed(rest);
+  std::string text(SkipBlanks(rest));
+  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  if (text.size() > 1 && (text.front() == '=' || text.front() == ',')) text.erase(0, 1);
   if (text.empty()) {
     std::string path = variable("PATH");
     say(path.empty() ? "No Path" : "PATH=" + path);

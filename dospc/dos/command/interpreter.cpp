@@ -105,7 +105,7 @@ void Interpreter::turn(Registers& r) {
       return;
     }
     if (line.echoed) put("\r\n" + prompt() + line.text + "\r\n");
-    runLine(line.text, !line.echoed && !line.forLine);
+    runLine(line.text, line.echoed);
     if (pipeline_ && advancePipeline(r)) return;
   }
   if (exitRequested_) {
@@ -335,19 +335,21 @@ bool Interpreter::readBatchLine(Batch& batch, std::string& line) {
   return true;
 }
 
-void Interpreter::runLine(std::string_view text, bool atSign) {
+void Interpreter::runLine(std::string_view text, bool shown) {
   text = SkipSeparators(text);
-  if (!text.empty() && text.front() == '@') text = SkipSeparators(text.substr(1));
-  (void)atSign;
+  if (!text.empty() && text.front() == '@') {
+    text = SkipSeparators(text.substr(1));
+    shown = false;
+  }
   if (text.empty() || text.front() == ':') return;
   CommandWord word = SplitCommand(text);
   if (word.name == "REM") return;
   if (word.name == "IF") {
-    ifCommand(word.rest, atSign);
+    ifCommand(word.rest, shown);
     return;
   }
   if (word.name == "FOR") {
-    forCommand(word.rest, atSign);
+    forCommand(word.rest, shown);
     return;
   }
   startPipeline(text);

@@ -83,7 +83,9 @@ class Interpreter {
   // --- Lines --------------------------------------------------------------
   bool nextLine(Line& line);
   bool readBatchLine(Batch& batch, std::string& line);
-  void runLine(std::string_view text, bool atSign);
+  // Runs a line; `shown`: it was shown with the prompt (the commands a FOR
+  // makes of it are shown too).
+  void runLine(std::string_view text, bool shown);
   void startPipeline(std::string_view text);
   // Runs the stages from the next one on until one is a program: true when
   // r is then set up for its EXEC.
@@ -116,8 +118,8 @@ class Interpreter {
   void setCommand(std::string_view rest);
   void shiftCommand(std::string_view rest);
   void gotoCommand(std::string_view rest);
-  void ifCommand(std::string_view rest, bool atSign);
-  void forCommand(std::string_view rest, bool atSign);
+  void ifCommand(std::string_view rest, bool shown);
+  void forCommand(std::string_view rest, bool shown);
   void pauseCommand(std::string_view rest);
   void exitCommand(std::string_view rest);
   void cdCommand(std::string_view rest);

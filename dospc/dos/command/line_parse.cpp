@@ -53,10 +53,11 @@ bool TakeRedirections(std::string_view text, Stage& stage) {
       stage.redirect.output = name;
       stage.redirect.append = append;
     }
-    // The blank that stood before the redirection still parts the words.
-    if (!command.empty() && !IsBlank(command.back())) command += ' ';
   }
-  stage.command = Trimmed(command);
+  // Blanks before a redirection stay, as DOS leaves them ("ECHO a >x" writes "a ").
+  std::size_t begin = 0;
+  while (begin < command.size() && IsBlank(command[begin])) ++begin;
+  stage.command = command.substr(begin);
   return true;
 }
 
@@ -71,8 +72,9 @@ bool SplitPipeline(std::string_view line, std::vector<Stage>& stages) {
         line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
     Stage stage;
     if (!TakeRedirections(part, stage)) return false;
-    if (stage.command.empty() && bar != std::string_view::npos) return false;
-    if (stage.command.empty() && !stages.empty()) return false;
+    bool empty = Trimmed(stage.command).empty();
+    if (empty && bar != std::string_view::npos) return false;
+    if (empty && !stages.empty()) return false;
     stages.push_back(stage);
     if (bar == std::string_view::npos) break;
     start = bar + 1;

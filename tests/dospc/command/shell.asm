@@ -13,6 +13,8 @@
         mov bx, params
         mov ax, 4B00h
         int 21h
+        push cs                         ; EXEC keeps no register but CS:IP
+        pop ds
         mov ah, 4Dh
         int 21h
         mov [code], al
