@@ -18,7 +18,7 @@ constexpr std::uint8_t kQuit = 0x1C;
 class ScriptedKeys : public ConsoleDevice {
  public:
   ScriptedKeys(const CommandRequest& request, Pc& pc)
-      : keys_(request.keys), checksLeft_(request.keysAfterChecks), pc_(pc) {}
+      : keys_(request.keys), delay_(request.keysAfterChecks), checksLeft_(delay_), pc_(pc) {}
   bool keyReady() override { return arrived() && next_ < keys_.size(); }
   std::uint16_t readKey() override {
     if (!arrived() || next_ >= keys_.size()) {
@@ -29,7 +29,7 @@ class ScriptedKeys : public ConsoleDevice {
   }
   void writeChar(std::uint8_t ch) override { output += static_cast<char>(ch); }
   bool takeBreak() override {
-    if (checksLeft_ > 0) {
+    if (!arrived()) {
       --checksLeft_;
       return false;
     }
@@ -47,12 +47,21 @@ class ScriptedKeys : public ConsoleDevice {
   std::string output;
 
  private:
-  bool arrived() const { return checksLeft_ <= 0; }
+  // FFh in the script holds the keys after it back as long again.
+  bool arrived() {
+    if (checksLeft_ == 0 && next_ < keys_.size() && static_cast<std::uint8_t>(keys_[next_]) == kLater) {
+      ++next_;
+      checksLeft_ = delay_;
+    }
+    return checksLeft_ <= 0;
+  }
   std::uint16_t quitOr(std::uint8_t key) {
     if (key == kQuit) pc_.stop();
     return key;
   }
+  static constexpr std::uint8_t kLater = 0xFF;
   std::string keys_;
+  int delay_;
   int checksLeft_;
   std::size_t next_ = 0;
   Pc& pc_;

@@ -17,7 +17,8 @@ struct CommandRequest {
   // Typed in order: 03h is Ctrl+C, 1Ch is Ctrl+\ (the PC stops at once).
   std::string keys;
   // The keys arrive only after DOS has looked for Ctrl+C this many times,
-  // as keys typed while a batch file runs on.
+  // as keys typed while a batch file runs on; FFh in the keys holds those
+  // after it back as long again.
   int keysAfterChecks = 0;
 };
 

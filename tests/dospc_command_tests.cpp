@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -321,5 +322,139 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandCases, ::testing::ValuesIn(kCases),
                            }
                            return name;
                          });
+
+// DIR's layout, line by line; the free space is the host's, so only its form
+// is checked.
+TEST_F(Command, DirListsEntriesAsDosDoes) {
+  place({{"A.TXT", "hello"}, {"HIDDEN.DAT", "12"}, {"SUB/K.TXT", "kk"}, {"SUB/DEEP/Z", "z"}});
+  dos::BestEffort(dos->setAttributes("D:\\HIDDEN.DAT", dos::attr::kHidden));
+  std::string free = R"( +\d+ bytes free\r\n)";
+  struct DirCase {
+    const char* line;
+    std::string pattern;
+  };
+  const std::string head = "\r\n Volume in drive D has no label\r\n";
+  const DirCase cases[] = {
+      {"DIR", head + R"( Directory of D:\\\r\n\r\n)" +
+                  R"(A        TXT         5 01-05-27   4:55a\r\n)" +
+                  R"(BIN          <DIR>     \d\d-\d\d-\d\d +\d+:\d\d[ap]\r\n)" +
+                  R"(SUB          <DIR>     \d\d-\d\d-\d\d +\d+:\d\d[ap]\r\n)" +
+                  R"(        3 file\(s\)          5 bytes\r\n)" + free},
+      {"DIR /A:H", head + R"( Directory of D:\\\r\n\r\n)" +
+                       R"(HIDDEN   DAT         2 01-05-27   4:55a\r\n)" +
+                       R"(        1 file\(s\)          2 bytes\r\n)" + free},
+      {"DIR /W SUB", head + R"( Directory of D:\\SUB\r\n\r\n)" +
+                         R"(\[\.\]             \[\.\.\]            \[DEEP\]          K\.TXT\r\n)" +
+                         R"(        4 file\(s\)          2 bytes\r\n)" + free},
+      {"DIR /S /B SUB", R"(D:\\SUB\\DEEP\r\nD:\\SUB\\K\.TXT\r\nD:\\SUB\\DEEP\\Z\r\n)"},
+      {"DIR SUB\\*.TXT /S", head + R"( Directory of D:\\SUB\r\n\r\n)" +
+                               R"(K        TXT         2 01-05-27   4:55a\r\n)" +
+                               R"(        1 file\(s\)          2 bytes\r\n\r\n)" +
+                               R"(Total files listed:\r\n)" +
+                               R"(        1 file\(s\)          2 bytes\r\n)" + free},
+  };
+  for (const DirCase& c : cases) {
+    dospc::CommandResult r = run(c.line);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex(c.pattern))) << c.line << "\n" << r.output;
+  }
+}
+
+TEST_F(Command, DirPausesEachScreenful) {
+  for (int i = 0; i < 50; ++i) place({{"F" + std::to_string(10 + i) + ".TXT", "x"}});
+  dospc::CommandResult r = run("DIR /P", "ab");
+  EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << r.message;
+  // Two pauses: after 23 lines and after 46.
+  std::size_t first = r.output.find("Press any key to continue . . .\r\n");
+  ASSERT_NE(first, std::string::npos) << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.begin() + static_cast<long>(first), '\n'), 23);
+  EXPECT_NE(r.output.find("Press any key", first + 1), std::string::npos);
+  EXPECT_NE(r.output.find("F59      TXT"), std::string::npos);
+}
+
+// --- Bad inputs -------------------------------------------------------------------
+
+TEST_F(Command, MissingLabelEndsTheBatchFileOnly) {
+  place({{"A.BAT", "@echo off\r\ncall b\r\necho after b\r\n"},
+         {"B.BAT", "goto nowhere\r\necho never\r\n"}});
+  dospc::CommandResult r = run("A");
+  // ECHO OFF holds in the batch file it calls too.
+  EXPECT_EQ(r.output, "Label not found\r\nafter b\r\n");
+}
+
+// An endless loop with a pipe in it: Ctrl+C asks, Y ends it, and neither
+// that nor Ctrl+\ leaves a pipe's file behind.
+TEST_F(Command, EndlessGotoLoopEndsByCtrlCOrCtrlBackslashWithNoTemporaryFile) {
+  const Files before = {{"A.TXT", "a\r\n"}, {"L.BAT", "@echo off\r\n:a\r\ntype a.txt | upcase\r\ngoto a\r\n"}};
+  place(before);
+  for (int after : {1, 7, 40, 301}) {
+    dospc::CommandResult r = run("L", "\x03n\xff\x03y", after);
+    EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << r.message;
+    std::string ask = "Terminate batch job (Y/N)? ";
+    std::size_t first = r.output.find(ask + "n\r\n");
+    EXPECT_NE(first, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(ask + "y\r\n", first), std::string::npos) << r.output;
+    EXPECT_GE(r.output.find("A\r\n"), 0u);
+    EXPECT_EQ(files(), before) << "Ctrl+C after " << after;
+  }
+  for (int after : {1, 5, 40, 301}) {
+    dospc::CommandResult r = run("L", "\x1c", after);
+    EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << r.message;
+    EXPECT_EQ(r.output.find("Terminate"), std::string::npos);
+    EXPECT_EQ(files(), before) << "Ctrl+\\ after " << after;
+  }
+}
+
+TEST_F(Command, CtrlCInAProgramAsksToEndTheBatchFile) {
+  place({{"K.BAT", "@echo off\r\nkeywait\r\necho after\r\nkeywait\r\necho never\r\n"}});
+  dospc::CommandResult r = run("K", "\x03n\xff\x03y", 3);
+  EXPECT_EQ(r.output, "^C\r\nTerminate batch job (Y/N)? n\r\nafter\r\n^C\r\nTerminate batch job (Y/N)? y\r\n");
+}
+
+TEST_F(Command, ALineLongerThanDosTakesIsCut) {
+  std::string x(200, 'x');
+  place({{"LONG.BAT", "@echo " + x + "\r\n@echo next\r\n"}});
+  dospc::CommandResult r = run("LONG");
+  // 127 bytes of the line: "@echo " and 121 x.
+  EXPECT_EQ(r.output, std::string(121, 'x') + "\r\nnext\r\n");
+}
+
+TEST_F(Command, CallNestedUntilMemoryRunsOutEndsWithDosMessage) {
+  place({{"R.BAT", "@call r.bat\r\n"}});
+  dospc::CommandResult r = run("R");
+  EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << r.message;
+  EXPECT_EQ(r.output, "Insufficient memory\r\n");
+  // The memory came back: a program runs after it.
+  r = run("R");
+  EXPECT_EQ(r.output, "Insufficient memory\r\n");
+}
+
+TEST_F(Command, BinaryFileNamedBatRunsLineByLineAndEnds) {
+  std::string bytes;
+  for (int i = 0; i < 2048; ++i) bytes += static_cast<char>((i * 37 + i / 7) & 0xFF);
+  place({{"JUNK.BAT", bytes}});
+  dospc::CommandResult r = run("JUNK");
+  EXPECT_TRUE(r.loaded);
+  EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << r.message;
+  EXPECT_NE(r.output.find("Bad command or file name"), std::string::npos);
+}
+
+TEST_F(Command, RedirectionToAReadOnlyFileIsRefused) {
+  place({{"RO.TXT", "keep"}});
+  ASSERT_TRUE(dos::Ok(dos->setAttributes("D:\\RO.TXT", dos::attr::kReadOnly)));
+  for (const char* line : {"ECHO x > RO.TXT", "ECHO x >> RO.TXT", "UPCASE < RO.TXT > RO.TXT"}) {
+    dospc::CommandResult r = run(line);
+    EXPECT_EQ(r.output, "Access denied\r\n") << line;
+    EXPECT_EQ(read("RO.TXT"), "keep") << line;
+  }
+}
+
+TEST_F(Command, ReadOnlyFilesAreNotDeleted) {
+  place({{"RO.TXT", "keep"}, {"RW.TXT", "go"}});
+  ASSERT_TRUE(dos::Ok(dos->setAttributes("D:\\RO.TXT", dos::attr::kReadOnly)));
+  dospc::CommandResult r = run("DEL *.TXT");
+  EXPECT_EQ(r.output, "Access denied\r\n");
+  EXPECT_TRUE(exists("RO.TXT"));
+  EXPECT_FALSE(exists("RW.TXT"));
+}
 
 }  // namespace

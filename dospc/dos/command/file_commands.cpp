@@ -487,7 +487,7 @@ void Interpreter::dirCommand(std::string_view rest) {
   }
   DirTotals totals;
   if (!options.bare) {
-    say("");
+    dirLine("", options, totals);
     dirLine(std::string(" Volume in drive ") + full[0] + " has no label", options, totals);
     // Each directory's header comes with its listing.
   }
@@ -572,7 +572,7 @@ void Interpreter::listDirectory(const std::string& pattern, const DirOptions& op
     ext.resize(3, ' ');
     int hour = d.time >> 11, minute = (d.time >> 5) & 0x3F;
     char line[80];
-    std::snprintf(line, sizeof line, "%s %s %s %02d-%02d-%02d  %2d:%02d%c", base.c_str(),
+    std::snprintf(line, sizeof line, "%s %s%s %02d-%02d-%02d  %2d:%02d%c", base.c_str(),
                   ext.c_str(), isDirectory ? " <DIR>    " : Number(d.size, 10).c_str(),
                   (d.date >> 5) & 0x0F, d.date & 0x1F, (1980 + (d.date >> 9)) % 100,
                   hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? 'a' : 'p');
