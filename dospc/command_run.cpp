@@ -49,7 +49,8 @@ class ScriptedKeys : public ConsoleDevice {
  private:
   // FFh in the script holds the keys after it back as long again.
   bool arrived() {
-    if (checksLeft_ == 0 && next_ < keys_.size() && static_cast<std::uint8_t>(keys_[next_]) == kLater) {
+    if (checksLeft_ == 0 && next_ < keys_.size() &&
+        static_cast<std::uint8_t>(keys_[next_]) == kLater) {
       ++next_;
       checksLeft_ = delay_;
     }

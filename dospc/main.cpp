@@ -73,8 +73,7 @@ int main(int argc, char** argv) {
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
-    if (!options.commandLine &&
-        !FindProgram(host.dos, options.program, dosName, outcome.report)) {
+    if (!options.commandLine && !FindProgram(host.dos, options.program, dosName, outcome.report)) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
@@ -87,8 +86,8 @@ int main(int argc, char** argv) {
     if (options.commandLine) {
       outcome = dospc::RunCommandInTerminal(*console, host.dos, options.line, host.stopAsJob);
     } else if (IsBatchFile(dosName)) {
-      outcome = dospc::RunCommandInTerminal(*console, host.dos, dosName + options.tail,
-                                            host.stopAsJob);
+      outcome =
+          dospc::RunCommandInTerminal(*console, host.dos, dosName + options.tail, host.stopAsJob);
     } else {
       outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
     }

@@ -99,7 +99,10 @@ const Case kCases[] = {
      "V",
      "",
      "100% x y [] 5\r\n"},
-    {"set lists the environment", {}, "SET", "",
+    {"set lists the environment",
+     {},
+     "SET",
+     "",
      "COMSPEC=C:\\COMMAND.COM\r\nPATH=D:\\BIN\r\nPROMPT=$P$G\r\n"},
     {"set without an equals sign", {}, "SET X", "", "Syntax error\r\n"},
     {"goto skips to its label",
@@ -108,18 +111,24 @@ const Case kCases[] = {
      "",
      "yes\r\n"},
     {"a loop over the parameters",
-     {{"L.BAT", "@echo off\r\n:top\r\nif \"%1\"==\"\" goto end\r\necho %1\r\nshift\r\ngoto top\r\n:end\r\n"}},
+     {{"L.BAT",
+       "@echo off\r\n:top\r\nif \"%1\"==\"\" goto end\r\necho %1\r\nshift\r\ngoto "
+       "top\r\n:end\r\n"}},
      "L a b c",
      "",
      "a\r\nb\r\nc\r\n"},
     {"if exist and not exist",
      {{"A.TXT", "a"},
-      {"I.BAT", "@echo off\r\nif exist a.txt echo yes\r\nif not exist b.txt echo no b\r\nif exist *.txt echo wild\r\nif exist b.txt echo wrong\r\n"}},
+      {"I.BAT",
+       "@echo off\r\nif exist a.txt echo yes\r\nif not exist b.txt echo no b\r\nif exist *.txt "
+       "echo wild\r\nif exist b.txt echo wrong\r\n"}},
      "I",
      "",
      "yes\r\nno b\r\nwild\r\n"},
     {"errorlevel of each program",
-     {{"E.BAT", "@echo off\r\nretcode 3\r\nif errorlevel 4 echo four\r\nif errorlevel 3 echo three\r\nif not errorlevel 1 echo none\r\n"}},
+     {{"E.BAT",
+       "@echo off\r\nretcode 3\r\nif errorlevel 4 echo four\r\nif errorlevel 3 echo three\r\nif "
+       "not errorlevel 1 echo none\r\n"}},
      "E",
      "",
      "three\r\n",
@@ -134,14 +143,20 @@ const Case kCases[] = {
      "FOR %F IN (*.TXT Y.*) DO TYPE %F",
      "",
      "123"},
-    {"for in a batch file", {{"F.BAT", "@echo off\r\nfor %%i in (1 2) do echo n%%i\r\n"}}, "F", "",
+    {"for in a batch file",
+     {{"F.BAT", "@echo off\r\nfor %%i in (1 2) do echo n%%i\r\n"}},
+     "F",
+     "",
      "n1\r\nn2\r\n"},
     {"for with echo on shows each command",
      {{"F.BAT", "for %%i in (1 2) do echo %%i\r\n"}},
      "F",
      "",
      "\r\nD:\\>for %i in (1 2) do echo %i\r\n\r\nD:\\>echo 1\r\n1\r\n\r\nD:\\>echo 2\r\n2\r\n"},
-    {"for cannot be nested", {}, "FOR %A IN (1) DO FOR %B IN (2) DO ECHO x", "",
+    {"for cannot be nested",
+     {},
+     "FOR %A IN (1) DO FOR %B IN (2) DO ECHO x",
+     "",
      "FOR cannot be nested\r\n"},
     {"call returns, a batch named without call does not",
      {{"A.BAT", "@echo off\r\ncall b.bat x\r\necho back\r\nb\r\necho never\r\n"},
@@ -156,11 +171,15 @@ const Case kCases[] = {
      "a\r\n"},
     {"pause waits for a key", {}, "PAUSE", "x", "Press any key to continue . . .\r\n"},
     {"directories made, entered and removed",
-     {{"D.BAT", "@echo off\r\nmd sub\r\ncd sub\r\ncd\r\nmd deeper\r\ncd..\r\nrd sub\\deeper\r\ncd\\\r\ncd\r\n"}},
+     {{"D.BAT",
+       "@echo off\r\nmd sub\r\ncd sub\r\ncd\r\nmd deeper\r\ncd..\r\nrd "
+       "sub\\deeper\r\ncd\\\r\ncd\r\n"}},
      "D",
      "",
      "D:\\SUB\r\nD:\\\r\n",
-     {{"D.BAT", "@echo off\r\nmd sub\r\ncd sub\r\ncd\r\nmd deeper\r\ncd..\r\nrd sub\\deeper\r\ncd\\\r\ncd\r\n"},
+     {{"D.BAT",
+       "@echo off\r\nmd sub\r\ncd sub\r\ncd\r\nmd deeper\r\ncd..\r\nrd "
+       "sub\\deeper\r\ncd\\\r\ncd\r\n"},
       {"sub", "<dir>"}}},
     {"cd to a directory that is not there", {}, "CD NOPE", "", "Invalid directory\r\n"},
     {"md with no name", {}, "MD", "", "Required parameter missing\r\n"},
@@ -193,7 +212,10 @@ const Case kCases[] = {
      "",
      "",
      {{"A.BAK", "a"}, {"B.BAK", "b"}}},
-    {"ren of a missing file", {}, "REN NOPE.TXT X.TXT", "",
+    {"ren of a missing file",
+     {},
+     "REN NOPE.TXT X.TXT",
+     "",
      "Duplicate file name or file not found\r\n"},
     {"ren onto a name that is there",
      {{"A.TXT", "a"}, {"B.TXT", "b"}},
@@ -216,7 +238,11 @@ const Case kCases[] = {
      "COPY *.TXT SUB",
      "",
      "A.TXT\r\nB.TXT\r\n        2 file(s) copied\r\n",
-     {{"A.TXT", "a"}, {"B.TXT", "b"}, {"SUB", "<dir>"}, {"SUB/A.TXT", "a"}, {"SUB/B.TXT", "b"},
+     {{"A.TXT", "a"},
+      {"B.TXT", "b"},
+      {"SUB", "<dir>"},
+      {"SUB/A.TXT", "a"},
+      {"SUB/B.TXT", "b"},
       {"SUB/K", "k"}}},
     {"copy joins text files",
      {{"A.TXT", "ab\x1aX"}, {"B.TXT", "cd"}},
@@ -236,13 +262,19 @@ const Case kCases[] = {
      "",
      "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n",
      {{"A.TXT", "abcd\x1a"}, {"B.TXT", "cd"}}},
-    {"copy of a missing file", {}, "COPY NOPE.TXT X", "",
+    {"copy of a missing file",
+     {},
+     "COPY NOPE.TXT X",
+     "",
      "File not found - NOPE.TXT\r\n        0 file(s) copied\r\n"},
     {"copy with nothing to copy", {}, "COPY", "", "Required parameter missing\r\n"},
     {"type stops at ctrl+z", {{"A.TXT", "one\r\ntwo\x1athree"}}, "TYPE A.TXT", "", "one\r\ntwo"},
     {"type of a missing file", {}, "TYPE NOPE", "", "File not found - NOPE\r\n"},
     {"dir bare", {{"A.TXT", "a"}, {"SUB/K", "k"}}, "DIR /B", "", "A.TXT\r\nBIN\r\nSUB\r\n"},
-    {"dir of nothing", {}, "DIR NOPE.TXT", "",
+    {"dir of nothing",
+     {},
+     "DIR NOPE.TXT",
+     "",
      "\r\n Volume in drive D has no label\r\n Directory of D:\\\r\n\r\nFile not found\r\n"},
     {"ver", {}, "VER", "", "\r\nMS-DOS Version 5.00\r\n\r\n"},
     {"vol", {}, "VOL", "", "\r\n Volume in drive D has no label\r\n"},
@@ -258,10 +290,17 @@ const Case kCases[] = {
      "",
      "\r\nD:\\>prompt $n$g\r\n\r\nD>echo x\r\nx\r\n"},
     {"date given", {}, "DATE 01-02-03", "", ""},
-    {"date that is none", {}, "DATE 13-45-99", "\r", "Invalid date\r\nEnter new date (mm-dd-yy): \r\n"},
+    {"date that is none",
+     {},
+     "DATE 13-45-99",
+     "\r",
+     "Invalid date\r\nEnter new date (mm-dd-yy): \r\n"},
     {"time given", {}, "TIME 23:59:59.99", "", ""},
     {"time that is none", {}, "TIME 25:00", "\r", "Invalid time\r\nEnter new time: \r\n"},
-    {"drives changed", {{"C.BAT", "@q:\r\n@cd\r\n"}}, "C", "",
+    {"drives changed",
+     {{"C.BAT", "@q:\r\n@cd\r\n"}},
+     "C",
+     "",
      "Invalid drive specification\r\nD:\\\r\n"},
     {"output to a file and added to it",
      {{"R.BAT", "@echo one> OUT.TXT\r\n@echo two >>out.txt\r\n@ver>nul\r\n"}},
@@ -277,19 +316,36 @@ const Case kCases[] = {
      "",
      {{"IN.TXT", "abc\r\n"}, {"OUT.TXT", "ABC\r\n"}}},
     {"input from a missing file", {}, "UPCASE < NOPE.TXT", "", "File not found\r\n"},
-    {"a pipe of three leaves no file", {{"A.TXT", "mixed Case\r\n"}}, "TYPE A.TXT | UPCASE | UPCASE",
-     "", "MIXED CASE\r\n"},
-    {"a pipe into a file", {{"A.TXT", "x"}}, "DIR /B *.TXT | UPCASE > L.TXT", "", "",
+    {"a pipe of three leaves no file",
+     {{"A.TXT", "mixed Case\r\n"}},
+     "TYPE A.TXT | UPCASE | UPCASE",
+     "",
+     "MIXED CASE\r\n"},
+    {"a pipe into a file",
+     {{"A.TXT", "x"}},
+     "DIR /B *.TXT | UPCASE > L.TXT",
+     "",
+     "",
      {{"A.TXT", "x"}, {"L.TXT", "A.TXT\r\n"}}},
     {"a pipe with nothing after it", {}, "ECHO x |", "", "Syntax error\r\n"},
-    {"a program's tail and its first FCB", {}, "ARGS one two", "",
+    {"a program's tail and its first FCB",
+     {},
+     "ARGS one two",
+     "",
      "[ one two] fcb=ONE        \r\n"},
     {"a program named with its path", {}, "d:\\bin\\args.com/x", "", "[/x] fcb=           \r\n"},
     {"a command that is none", {}, "NOPE", "", "Bad command or file name\r\n"},
-    {"a program's extension decides", {{"ARGS.TXT", "x"}}, "ARGS.TXT", "",
+    {"a program's extension decides",
+     {{"ARGS.TXT", "x"}},
+     "ARGS.TXT",
+     "",
      "Bad command or file name\r\n"},
     {"the return code is the exit status", {}, "RETCODE 42", "", "", {}, 42},
-    {"a program runs the command processor", {}, "SHELL", "", "CHILD\r\n",
+    {"a program runs the command processor",
+     {},
+     "SHELL",
+     "",
+     "CHILD\r\n",
      {{"2E.TXT", "via 2E\r\n"}}},
     {"the command processor by its name", {}, "C:\\COMMAND /C ECHO nested", "", "nested\r\n"},
 };
@@ -348,10 +404,10 @@ TEST_F(Command, DirListsEntriesAsDosDoes) {
                          R"(        4 file\(s\)          2 bytes\r\n)" + free},
       {"DIR /S /B SUB", R"(D:\\SUB\\DEEP\r\nD:\\SUB\\K\.TXT\r\nD:\\SUB\\DEEP\\Z\r\n)"},
       {"DIR SUB\\*.TXT /S", head + R"( Directory of D:\\SUB\r\n\r\n)" +
-                               R"(K        TXT         2 01-05-27   4:55a\r\n)" +
-                               R"(        1 file\(s\)          2 bytes\r\n\r\n)" +
-                               R"(Total files listed:\r\n)" +
-                               R"(        1 file\(s\)          2 bytes\r\n)" + free},
+                                R"(K        TXT         2 01-05-27   4:55a\r\n)" +
+                                R"(        1 file\(s\)          2 bytes\r\n\r\n)" +
+                                R"(Total files listed:\r\n)" +
+                                R"(        1 file\(s\)          2 bytes\r\n)" + free},
   };
   for (const DirCase& c : cases) {
     dospc::CommandResult r = run(c.line);
@@ -384,7 +440,8 @@ TEST_F(Command, MissingLabelEndsTheBatchFileOnly) {
 // An endless loop with a pipe in it: Ctrl+C asks, Y ends it, and neither
 // that nor Ctrl+\ leaves a pipe's file behind.
 TEST_F(Command, EndlessGotoLoopEndsByCtrlCOrCtrlBackslashWithNoTemporaryFile) {
-  const Files before = {{"A.TXT", "a\r\n"}, {"L.BAT", "@echo off\r\n:a\r\ntype a.txt | upcase\r\ngoto a\r\n"}};
+  const Files before = {{"A.TXT", "a\r\n"},
+                        {"L.BAT", "@echo off\r\n:a\r\ntype a.txt | upcase\r\ngoto a\r\n"}};
   place(before);
   for (int after : {1, 7, 40, 301}) {
     dospc::CommandResult r = run("L", "\x03n\xff\x03y", after);
@@ -407,7 +464,9 @@ TEST_F(Command, EndlessGotoLoopEndsByCtrlCOrCtrlBackslashWithNoTemporaryFile) {
 TEST_F(Command, CtrlCInAProgramAsksToEndTheBatchFile) {
   place({{"K.BAT", "@echo off\r\nkeywait\r\necho after\r\nkeywait\r\necho never\r\n"}});
   dospc::CommandResult r = run("K", "\x03n\xff\x03y", 3);
-  EXPECT_EQ(r.output, "^C\r\nTerminate batch job (Y/N)? n\r\nafter\r\n^C\r\nTerminate batch job (Y/N)? y\r\n");
+  EXPECT_EQ(
+      r.output,
+      "^C\r\nTerminate batch job (Y/N)? n\r\nafter\r\n^C\r\nTerminate batch job (Y/N)? y\r\n");
 }
 
 TEST_F(Command, ALineLongerThanDosTakesIsCut) {

@@ -6,6 +6,7 @@ namespace dospc::command {
 
 std::vector<std::uint8_t> CommandImage() {
   constexpr std::uint16_t stub = Pc::stubOffset(kTurnVector);
+  // clang-format off
   std::vector<std::uint8_t> image = {
       0xBC, layout::kStackTop & 0xFF, layout::kStackTop >> 8,  // 100: MOV SP, stack top
       0x9C,                                                    // 103: PUSHF
@@ -21,6 +22,7 @@ std::vector<std::uint8_t> CommandImage() {
       0xEB, 0xEA,             // 117: JMP 103
       0x00, 0x00,             // 119: the run's serial number, 0 until its first turn
   };
+  // clang-format on
   return image;
 }
 

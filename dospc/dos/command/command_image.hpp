@@ -19,10 +19,10 @@ constexpr std::uint8_t kTurnVector = 0xFD;
 
 // Offsets in the command processor's segment (its PSP's).
 namespace layout {
-constexpr std::uint16_t kTurn = 0x103;   // PUSHF, far call of the turn, INT 21h, JMP back
-constexpr std::uint16_t kClear = 0x10D;  // INT 10h (scroll) and the cursor home, then kTurn
+constexpr std::uint16_t kTurn = 0x103;    // PUSHF, far call of the turn, INT 21h, JMP back
+constexpr std::uint16_t kClear = 0x10D;   // INT 10h (scroll) and the cursor home, then kTurn
 constexpr std::uint16_t kSerial = 0x119;  // the word that tells one run of the program from another
-constexpr std::uint16_t kName = 0x180;   // ASCIIZ, 128 bytes
+constexpr std::uint16_t kName = 0x180;    // ASCIIZ, 128 bytes
 constexpr std::uint16_t kParameters = 0x200;
 constexpr std::uint16_t kFcb1 = 0x220;
 constexpr std::uint16_t kFcb2 = 0x250;

@@ -86,8 +86,8 @@ void CommandService::runLine(Registers& r) {
   std::uint32_t fcb = Memory::linear(Pc::kBiosSegment, kLineFcb);
   for (std::uint32_t i = 0; i < 16; ++i) memory.write8(fcb + i, 0);
   std::uint32_t parameters = Memory::linear(Pc::kBiosSegment, kLineParameters);
-  const std::uint16_t words[] = {0, kLineTail, Pc::kBiosSegment, kLineFcb, Pc::kBiosSegment,
-                                 kLineFcb, Pc::kBiosSegment};
+  const std::uint16_t words[] = {
+      0, kLineTail, Pc::kBiosSegment, kLineFcb, Pc::kBiosSegment, kLineFcb, Pc::kBiosSegment};
   for (std::uint32_t i = 0; i < 7; ++i) memory.write16(parameters + i * 2, words[i]);
   r.ax = 0x4B00;
   r.ds = r.es = Pc::kBiosSegment;

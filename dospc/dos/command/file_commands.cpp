@@ -51,7 +51,8 @@ bool FitsDos(const std::string& name) {
 std::string ApplyPattern(const std::string& source, const std::string& pattern) {
   auto split = [](const std::string& n) {
     std::size_t dot = n.find('.');
-    return std::pair{n.substr(0, dot), dot == std::string::npos ? std::string() : n.substr(dot + 1)};
+    return std::pair{n.substr(0, dot),
+                     dot == std::string::npos ? std::string() : n.substr(dot + 1)};
   };
   auto [sourceBase, sourceExt] = split(source);
   auto [patternBase, patternExt] = split(pattern);
@@ -132,8 +133,7 @@ void Interpreter::renCommand(std::string_view rest) {
   }
   std::vector<std::string> found;
   dos::FindData data;
-  for (dos::Error e = m_.dos.findFirst(words[0], 0, data); dos::Ok(e);
-       e = m_.dos.findNext(data)) {
+  for (dos::Error e = m_.dos.findFirst(words[0], 0, data); dos::Ok(e); e = m_.dos.findNext(data)) {
     if (FitsDos(data.name)) found.push_back(data.name);
   }
   bool failed = found.empty();
@@ -187,7 +187,8 @@ void Interpreter::copyCommand(std::string_view rest) {
   };
   std::vector<Source> sources;
   std::string target;
-  bool targetAscii = false, targetGiven = false, joined = false, ascii = false, explicitMode = false;
+  bool targetAscii = false, targetGiven = false, joined = false, ascii = false,
+       explicitMode = false;
   bool plus = false;
   // Words, "+" between sources, and /A or /B for the name before and after.
   std::string text(rest);
@@ -282,8 +283,9 @@ void Interpreter::copyCommand(std::string_view rest) {
       say(Number(0, 9) + " file(s) copied");
       return;
     }
-    std::string into = targetGiven ? (targetIsDirectory ? directory + BaseOf(names.front()) : target)
-                                   : names.front();
+    std::string into = targetGiven
+                           ? (targetIsDirectory ? directory + BaseOf(names.front()) : target)
+                           : names.front();
     for (const std::string& n : names) {
       if (wild || names.size() > 1) say(Upper(n));
     }
@@ -306,10 +308,10 @@ void Interpreter::copyCommand(std::string_view rest) {
   }
   for (const std::string& n : names) {
     std::string base = BaseOf(n);
-    std::string into = targetIsDirectory             ? directory + base
-                       : HasWildcards(target)        ? DirectoryOf(target) +
-                                                    ApplyPattern(base, Upper(BaseOf(target)))
-                                                     : target;
+    std::string into = targetIsDirectory ? directory + base
+                       : HasWildcards(target)
+                           ? DirectoryOf(target) + ApplyPattern(base, Upper(BaseOf(target)))
+                           : target;
     if (wild) say(Upper(n));
     if (m_.dos.fullPath(into) == m_.dos.fullPath(n)) {
       say("File cannot be copied onto itself");
@@ -419,7 +421,7 @@ std::string Interpreter::readStandardInput() {
 struct Interpreter::DirOptions {
   bool wide = false, bare = false, pause = false, sub = false, lower = false;
   std::uint8_t mask = dos::attr::kDirectory;  // what the search admits
-  std::uint8_t must = 0, mustNot = 0;          // attributes /A: asks for or against
+  std::uint8_t must = 0, mustNot = 0;         // attributes /A: asks for or against
 };
 
 struct Interpreter::DirTotals {
@@ -504,8 +506,8 @@ void Interpreter::dirCommand(std::string_view rest) {
       return;
     }
     dirLine("Total files listed:", options, totals);
-    dirLine(Number(totals.files, 9) + " file(s) " + Number(totals.bytes, 10) + " bytes",
-            options, totals);
+    dirLine(Number(totals.files, 9) + " file(s) " + Number(totals.bytes, 10) + " bytes", options,
+            totals);
   }
   std::int64_t free = m_.dos.freeSpace(static_cast<std::uint8_t>(full[0] - 'A'));
   dirLine(Number(static_cast<std::uint64_t>(std::clamp<std::int64_t>(free, 0, kLargestFree)), 28) +
@@ -591,8 +593,8 @@ void Interpreter::listDirectory(const std::string& pattern, const DirOptions& op
   // Then each subdirectory, found by its own search.
   std::string base = BaseOf(pattern);
   std::vector<std::string> subdirectories;
-  for (dos::Error e = m_.dos.findFirst(directory + "*.*", options.mask | dos::attr::kDirectory,
-                                       data);
+  for (dos::Error e =
+           m_.dos.findFirst(directory + "*.*", options.mask | dos::attr::kDirectory, data);
        dos::Ok(e); e = m_.dos.findNext(data)) {
     if ((data.attributes & dos::attr::kDirectory) == 0 || data.name == "." || data.name == "..")
       continue;

@@ -71,20 +71,20 @@ bool ValidTime(std::string_view text) {
 
 const std::map<std::string, Interpreter::Command>& Interpreter::Commands() {
   static const std::map<std::string, Command> commands = {
-      {"ECHO", &Interpreter::echoCommand},     {"SET", &Interpreter::setCommand},
-      {"SHIFT", &Interpreter::shiftCommand},   {"GOTO", &Interpreter::gotoCommand},
-      {"PAUSE", &Interpreter::pauseCommand},   {"EXIT", &Interpreter::exitCommand},
-      {"CD", &Interpreter::cdCommand},         {"CHDIR", &Interpreter::cdCommand},
-      {"MD", &Interpreter::mdCommand},         {"MKDIR", &Interpreter::mdCommand},
-      {"RD", &Interpreter::rdCommand},         {"RMDIR", &Interpreter::rdCommand},
-      {"DEL", &Interpreter::delCommand},       {"ERASE", &Interpreter::delCommand},
-      {"REN", &Interpreter::renCommand},       {"RENAME", &Interpreter::renCommand},
-      {"COPY", &Interpreter::copyCommand},     {"TYPE", &Interpreter::typeCommand},
-      {"DIR", &Interpreter::dirCommand},       {"CLS", &Interpreter::clsCommand},
-      {"VER", &Interpreter::verCommand},       {"VOL", &Interpreter::volCommand},
-      {"PATH", &Interpreter::pathCommand},     {"PROMPT", &Interpreter::promptCommand},
-      {"DATE", &Interpreter::dateCommand},     {"TIME", &Interpreter::timeCommand},
-      {"BREAK", &Interpreter::breakCommand},   {"VERIFY", &Interpreter::verifyCommand},
+      {"ECHO", &Interpreter::echoCommand},   {"SET", &Interpreter::setCommand},
+      {"SHIFT", &Interpreter::shiftCommand}, {"GOTO", &Interpreter::gotoCommand},
+      {"PAUSE", &Interpreter::pauseCommand}, {"EXIT", &Interpreter::exitCommand},
+      {"CD", &Interpreter::cdCommand},       {"CHDIR", &Interpreter::cdCommand},
+      {"MD", &Interpreter::mdCommand},       {"MKDIR", &Interpreter::mdCommand},
+      {"RD", &Interpreter::rdCommand},       {"RMDIR", &Interpreter::rdCommand},
+      {"DEL", &Interpreter::delCommand},     {"ERASE", &Interpreter::delCommand},
+      {"REN", &Interpreter::renCommand},     {"RENAME", &Interpreter::renCommand},
+      {"COPY", &Interpreter::copyCommand},   {"TYPE", &Interpreter::typeCommand},
+      {"DIR", &Interpreter::dirCommand},     {"CLS", &Interpreter::clsCommand},
+      {"VER", &Interpreter::verCommand},     {"VOL", &Interpreter::volCommand},
+      {"PATH", &Interpreter::pathCommand},   {"PROMPT", &Interpreter::promptCommand},
+      {"DATE", &Interpreter::dateCommand},   {"TIME", &Interpreter::timeCommand},
+      {"BREAK", &Interpreter::breakCommand}, {"VERIFY", &Interpreter::verifyCommand},
       {"REM", &Interpreter::remCommand},
   };
   return commands;
@@ -413,9 +413,8 @@ void Interpreter::timeCommand(std::string_view rest) {
     LocalTime now = m_.dos.now();
     int hour = now.hour % 12 == 0 ? 12 : now.hour % 12;
     char text[40];
-    std::snprintf(text, sizeof text, "Current time is %2d:%02d:%02d.%02d%c", hour,
-                  now.minute % 60, now.second % 60, now.hundredths % 100,
-                  now.hour < 12 ? 'a' : 'p');
+    std::snprintf(text, sizeof text, "Current time is %2d:%02d:%02d.%02d%c", hour, now.minute % 60,
+                  now.second % 60, now.hundredths % 100, now.hour < 12 ? 'a' : 'p');
     say(text);
   }
   for (int tries = 0; tries < 16; ++tries) {

@@ -49,15 +49,16 @@ std::string ExecErrorText(std::uint16_t code) {
 
 Interpreter::Interpreter(const Machine& machine, std::uint16_t psp, std::string line)
     : m_(machine), memory_(machine.pc.memory()), psp_(psp) {
-  environment_ = EnvironmentVariables(
-      memory_, memory_.read16(Memory::linear(psp, psp::kEnvironment)));
+  environment_ =
+      EnvironmentVariables(memory_, memory_.read16(Memory::linear(psp, psp::kEnvironment)));
   if (line.empty()) {
     // The tail: "/C line" runs the line; the rest of a tail is switches
     // this command processor takes as given.
     std::uint32_t tail = Memory::linear(psp, psp::kTail);
     std::string text;
     std::uint8_t length = std::min<std::uint8_t>(memory_.read8(tail), psp::kLongestTail);
-    for (std::uint32_t i = 0; i < length; ++i) text += static_cast<char>(memory_.read8(tail + 1 + i));
+    for (std::uint32_t i = 0; i < length; ++i)
+      text += static_cast<char>(memory_.read8(tail + 1 + i));
     std::string upper = Upper(text);
     std::size_t c = upper.find("/C");
     if (c != std::string::npos) line = text.substr(c + 2);
@@ -423,7 +424,7 @@ bool Interpreter::redirectStage(const Stage& stage, bool last, std::string& writ
       code = createHandle(stage.redirect.output, handle);
     }
     if (code != 0) {
-      complain(code == doserr::kPathNotFound ? "Path not found"
+      complain(code == doserr::kPathNotFound   ? "Path not found"
                : code == doserr::kAccessDenied ? "Access denied"
                                                : "File creation error");
       return false;
@@ -561,8 +562,7 @@ void Interpreter::setUpExec(const std::string& program, std::string_view tail, R
   std::vector<std::uint8_t> block = EnvironmentBlock(environment_, "");
   std::uint16_t segment = 0, largest = 0;
   auto paragraphs = static_cast<std::uint16_t>((block.size() + 15) / 16);
-  if (!block.empty() &&
-      m_.processes.blocks().allocate(paragraphs, psp_, segment, largest) == 0) {
+  if (!block.empty() && m_.processes.blocks().allocate(paragraphs, psp_, segment, largest) == 0) {
     memory_.writeBlock(Memory::linear(segment, 0), block.data(),
                        static_cast<std::uint32_t>(block.size()));
     envSegment_ = segment;
@@ -659,7 +659,8 @@ Registers Interpreter::kernelCall(Registers r) {
 
 void Interpreter::putName(std::string_view name) {
   std::string text(name.substr(0, 127));
-  memory_.writeBlock(at(layout::kBuffer), text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+  memory_.writeBlock(at(layout::kBuffer), text.c_str(),
+                     static_cast<std::uint32_t>(text.size() + 1));
 }
 
 int Interpreter::duplicate(int handle) {
@@ -751,7 +752,8 @@ void Interpreter::removeTemp(const std::string& name) {
 
 void Interpreter::write(int handle, std::string_view text) {
   while (!text.empty() && !broken_) {
-    auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), layout::kBufferSize));
+    auto count =
+        static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), layout::kBufferSize));
     memory_.writeBlock(at(layout::kBuffer), text.data(), count);
     Registers r;
     r.ax = 0x4000;
@@ -783,7 +785,8 @@ bool Interpreter::readInputLine(std::string& line) {
   if (broken_) return false;
   line.clear();
   std::uint8_t count = memory_.read8(buffer + 1);
-  for (std::uint32_t i = 0; i < count; ++i) line += static_cast<char>(memory_.read8(buffer + 2 + i));
+  for (std::uint32_t i = 0; i < count; ++i)
+    line += static_cast<char>(memory_.read8(buffer + 2 + i));
   put("\n");
   return true;
 }

@@ -186,7 +186,7 @@ class Interpreter {
   std::vector<TempFile> temps_;
   Await await_ = Await::kStart;
   std::uint16_t envSegment_ = 0;  // the environment block given to the running child
-  Registers turnRegisters_;  // the stub's, for DOS calls that note the caller's stack
+  Registers turnRegisters_;       // the stub's, for DOS calls that note the caller's stack
   bool echo_ = true;
   bool verify_ = false;
   bool finished_ = false;

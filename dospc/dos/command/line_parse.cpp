@@ -87,7 +87,8 @@ CommandWord SplitCommand(std::string_view text) {
   while (i < text.size() && (IsSeparator(text[i]))) ++i;
   std::size_t begin = i;
   constexpr std::string_view kEnds = "/+\"<>|";
-  while (i < text.size() && !IsSeparator(text[i]) && kEnds.find(text[i]) == std::string_view::npos) {
+  while (i < text.size() && !IsSeparator(text[i]) &&
+         kEnds.find(text[i]) == std::string_view::npos) {
     ++i;
   }
   std::string_view typed = text.substr(begin, i - begin);
