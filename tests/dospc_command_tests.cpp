@@ -347,8 +347,18 @@ const Case kCases[] = {
      "",
      "CHILD\r\n",
      {{"2E.TXT", "via 2E\r\n"}}},
+    {"no line: a prompt until exit",
+     {},
+     "",
+     "echo hi\rexit\r",
+     "\r\nD:\\>echo hi\r\nhi\r\n\r\nD:\\>exit\r\n"},
     {"the command processor by its name", {}, "C:\\COMMAND /C ECHO nested", "", "nested\r\n"},
 };
+
+// Failures name the case by its line.
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.line;
+}
 
 class CommandCases : public Command, public ::testing::WithParamInterface<Case> {};
 

@@ -61,7 +61,12 @@ Interpreter::Interpreter(const Machine& machine, std::uint16_t psp, std::string 
       text += static_cast<char>(memory_.read8(tail + 1 + i));
     std::string upper = Upper(text);
     std::size_t c = upper.find("/C");
-    if (c != std::string::npos) line = text.substr(c + 2);
+    if (c != std::string::npos) {
+      line = text.substr(c + 2);
+    } else {
+      // No line to run: a prompt, as an editor's "DOS shell" gets, until EXIT.
+      interactive_ = true;
+    }
   }
   if (!SkipBlanks(line).empty()) pending_.push_back(Line{std::string(SkipBlanks(line))});
 }
@@ -286,7 +291,35 @@ bool Interpreter::nextLine(Line& line) {
     line.forLine = false;
     return true;
   }
-  return false;
+  return interactive_ && promptedLine(line);
+}
+
+bool Interpreter::promptedLine(Line& line) {
+  line = Line{};
+  put("\r\n" + prompt());
+  Registers info;
+  info.ax = 0x4400;
+  info.bx = 0;
+  info = kernelCall(info);
+  if (!info.carry() && (info.dx & 0x81) == 0x81) {
+    // Typed at the console; Ctrl+C gives up the line and prompts again.
+    if (!readInputLine(line.text)) line.text.clear();
+    broken_ = false;
+    return true;
+  }
+  // Lines from a file or pipe, to its end.
+  for (;;) {
+    Registers r;
+    r.ax = 0x3F00;
+    r.bx = 0;
+    r.cx = 1;
+    r.dx = layout::kBuffer;
+    r = kernelCall(r);
+    if (r.carry() || r.ax == 0) return !line.text.empty();
+    char c = static_cast<char>(memory_.read8(at(layout::kBuffer)));
+    if (c == '\n' || static_cast<std::uint8_t>(c) == kCtrlZ) return true;
+    if (c != '\r' && line.text.size() < kLongestLine) line.text += c;
+  }
 }
 
 bool Interpreter::readBatchLine(Batch& batch, std::string& line) {

@@ -83,6 +83,9 @@ class Interpreter {
   // --- Lines --------------------------------------------------------------
   bool nextLine(Line& line);
   bool readBatchLine(Batch& batch, std::string& line);
+  // The prompt, and a line typed at it (or read from standard input); false
+  // at the end of the input.
+  bool promptedLine(Line& line);
   // Runs a line; `shown`: it was shown with the prompt (the commands a FOR
   // makes of it are shown too).
   void runLine(std::string_view text, bool shown);
@@ -190,6 +193,7 @@ class Interpreter {
   bool echo_ = true;
   bool verify_ = false;
   bool finished_ = false;
+  bool interactive_ = false;  // no /C: lines come from the prompt
   bool exitRequested_ = false;
   bool broken_ = false;       // Ctrl+C met while the command processor wrote
   bool childBroken_ = false;  // the last program ended by Ctrl+C
