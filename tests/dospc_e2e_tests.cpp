@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "support/records.hpp"
@@ -213,3 +214,35 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
 }
 
 }  // namespace
+
+// A batch file in an endless loop with a pipe: Ctrl+C asks to end it, and
+// Ctrl+\ ends zelmdos at once; neither leaves the pipe's files behind.
+TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  std::ofstream(dir / "A.TXT") << "abc\r\n";
+  std::ofstream(dir / "LOOP.BAT") << "@echo off\r\necho looping %1\r\n:a\r\ntype a.txt | upcase "
+                                     ">nul\r\ngoto a\r\n";
+  auto names = [&] {
+    std::set<std::string> out;  // the session's own status file aside
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().front() != '.') out.insert(entry.path().filename());
+    }
+    return out;
+  };
+  std::set<std::string> before = names();
+  TmuxSession t(Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("looping now")) << t.screen();
+  t.sendKeys("C-c");
+  ASSERT_TRUE(t.waitFor("Terminate batch job (Y/N)?")) << t.screen();
+  t.sendKeys("y");
+  ASSERT_TRUE(t.waitFor("ended=0")) << t.screen();
+  EXPECT_EQ(names(), before);
+
+  TmuxSession quit(Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(quit.started());
+  ASSERT_TRUE(quit.waitFor("looping again")) << quit.screen();
+  quit.sendKeys("C-\\\\");
+  ASSERT_TRUE(quit.waitFor("ended=131", 10000)) << quit.screen();
+  EXPECT_EQ(names(), before);
+}
