@@ -134,6 +134,8 @@ const Case kCases[] = {
      "three\r\n",
      {},
      3},
+    {"if exist a directory's nul", {{"S/F", "f"}}, "IF EXIST S\\NUL ECHO dir", "", "dir\r\n"},
+    {"if exist no directory's nul", {}, "IF EXIST S\\NUL ECHO dir", "", ""},
     {"strings compared", {}, "IF a==a ECHO same", "", "same\r\n"},
     {"strings that differ", {}, "IF NOT a==b ECHO differ", "", "differ\r\n"},
     {"if with nothing to do", {}, "IF a==a", "", "Syntax error\r\n"},

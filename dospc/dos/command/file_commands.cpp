@@ -326,75 +326,81 @@ void Interpreter::copyCommand(std::string_view rest) {
 bool Interpreter::copyJoined(const std::vector<std::string>& sources,
                              const std::vector<bool>& ascii, const std::string& target,
                              bool targetAscii, bool append) {
-  // The whole result is read first, so a source that is also the target is
-  // read before it is written.
-  std::string bytes;
-  std::uint16_t date = 0, time = 0;
-  bool keepTime = sources.size() == 1 && !append;
+  std::string targetFull = m_.dos.fullPath(target);
+  dos::Handle out = -1;
+  dos::Error e = dos::Error::kOk;
   if (append) {
-    if (!readWhole(target, true, bytes)) return false;
-  }
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    std::string part;
-    if (Upper(sources[i]) == "CON") {
-      part = readStandardInput();
-    } else if (Upper(sources[i]) != "NUL" && !readWhole(sources[i], ascii[i], part)) {
-      say("File not found - " + Upper(sources[i]));
-      return false;
+    // After the target's own bytes, up to its Ctrl+Z when it is text.
+    e = m_.dos.open(target, dos::OpenMode::kReadWrite, out);
+    std::uint32_t end = 0, position = 0;
+    std::string chunk(kChunk, '\0');
+    bool found = false;
+    while (dos::Ok(e) && !found) {
+      std::uint32_t done = 0;
+      e = m_.dos.read(out, chunk.data(), kChunk, done);
+      if (!dos::Ok(e) || done == 0) break;
+      std::size_t z = std::string_view(chunk.data(), done).find(static_cast<char>(kCtrlZ));
+      found = z != std::string_view::npos;
+      end += found ? static_cast<std::uint32_t>(z) : done;
     }
-    bytes += part;
-    if (keepTime && Upper(sources[i]) != "CON") {
-      dos::Handle h = -1;
-      if (dos::Ok(m_.dos.open(sources[i], dos::OpenMode::kRead, h))) {
-        if (!dos::Ok(m_.dos.fileTime(h, date, time))) keepTime = false;
-        dos::BestEffort(m_.dos.close(h));  // only read
-      }
-    } else {
-      keepTime = false;
-    }
+    if (dos::Ok(e))
+      e = m_.dos.seek(out, static_cast<std::int32_t>(end), dos::SeekFrom::kStart, position);
+    if (dos::Ok(e)) e = m_.dos.truncateHere(out);
+  } else {
+    e = m_.dos.create(target, 0, out);
   }
-  if (targetAscii) bytes += static_cast<char>(kCtrlZ);
-  dos::Handle handle = -1;
-  dos::Error e = m_.dos.create(target, 0, handle);
   if (!dos::Ok(e)) {
+    if (out >= 0) dos::BestEffort(m_.dos.close(out));  // nothing was written
     say(e == dos::Error::kAccessDenied ? "Access denied" : "File creation error");
     return false;
   }
-  std::uint32_t done = 0;
-  e = m_.dos.write(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
-  if (dos::Ok(e) && done != bytes.size()) e = dos::Error::kDiskFull;
-  if (dos::Ok(e) && keepTime) e = m_.dos.setFileTime(handle, date, time);
-  dos::Error closed = m_.dos.close(handle);
+  std::uint16_t date = 0, time = 0;
+  bool keepTime = sources.size() == 1 && !append;
+  auto send = [&](std::string_view bytes) {
+    std::uint32_t done = 0;
+    if (dos::Ok(e))
+      e = m_.dos.write(out, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done);
+    if (dos::Ok(e) && done != bytes.size()) e = dos::Error::kDiskFull;
+  };
+  for (std::size_t i = 0; i < sources.size() && dos::Ok(e); ++i) {
+    std::string upper = Upper(sources[i]);
+    if (upper == "CON") {
+      send(readStandardInput());
+      keepTime = false;
+      continue;
+    }
+    if (upper == "NUL") continue;
+    if (m_.dos.fullPath(sources[i]) == targetFull) {
+      say("Content of destination lost before copy");
+      continue;
+    }
+    dos::Handle in = -1;
+    if (!dos::Ok(m_.dos.open(sources[i], dos::OpenMode::kRead, in))) {
+      say("File not found - " + upper);
+      continue;
+    }
+    if (keepTime && !dos::Ok(m_.dos.fileTime(in, date, time))) keepTime = false;
+    std::string chunk(kChunk, '\0');
+    for (;;) {
+      std::uint32_t done = 0;
+      if (!dos::Ok(m_.dos.read(in, chunk.data(), kChunk, done)) || done == 0) break;
+      std::string_view bytes(chunk.data(), done);
+      std::size_t z = ascii[i] ? bytes.find(static_cast<char>(kCtrlZ)) : std::string_view::npos;
+      send(bytes.substr(0, z));
+      if (z != std::string_view::npos || !dos::Ok(e)) break;
+    }
+    dos::BestEffort(m_.dos.close(in));  // only read
+  }
+  if (targetAscii) send(std::string(1, static_cast<char>(kCtrlZ)));
+  if (dos::Ok(e) && keepTime) e = m_.dos.setFileTime(out, date, time);
+  dos::Error closed = m_.dos.close(out);
   if (!dos::Ok(e) || !dos::Ok(closed)) {
     say(e == dos::Error::kDiskFull ? "Insufficient disk space" : "File creation error");
-    // A target the write could not finish is no copy.
-    dos::BestEffort(m_.dos.erase(target));
+    // A new target the write could not finish is no copy.
+    if (!append) dos::BestEffort(m_.dos.erase(target));
     return false;
   }
   return true;
-}
-
-bool Interpreter::readWhole(const std::string& name, bool ascii, std::string& bytes) {
-  dos::Handle handle = -1;
-  if (!dos::Ok(m_.dos.open(name, dos::OpenMode::kRead, handle))) return false;
-  std::string chunk(kChunk, '\0');
-  bool ok = true;
-  for (;;) {
-    std::uint32_t done = 0;
-    if (!dos::Ok(m_.dos.read(handle, chunk.data(), kChunk, done))) {
-      ok = false;
-      break;
-    }
-    if (done == 0) break;
-    bytes.append(chunk.data(), done);
-  }
-  // Only read: nothing is lost when the close fails.
-  dos::BestEffort(m_.dos.close(handle));
-  if (ascii) {
-    std::size_t end = bytes.find(static_cast<char>(kCtrlZ));
-    if (end != std::string::npos) bytes.resize(end);
-  }
-  return ok;
 }
 
 std::string Interpreter::readStandardInput() {
@@ -601,7 +607,8 @@ void Interpreter::listDirectory(const std::string& pattern, const DirOptions& op
     if (FitsDos(data.name)) subdirectories.push_back(data.name);
   }
   for (const std::string& sub : subdirectories) {
-    if (broken_) return;
+    // A directory deeper than a DOS path reaches (a host link back up) ends there.
+    if (broken_ || directory.size() + sub.size() + 1 > kLongestLine) return;
     listDirectory(directory + sub + "\\" + base, options, totals);
   }
 }

@@ -195,6 +195,18 @@ void Interpreter::ifCommand(std::string_view rest, bool shown) {
     }
     dos::FindData data;
     result = dos::Ok(m_.dos.findFirst(name.typed, 0, data));
+    std::string upper = Upper(name.typed);
+    if (!result && upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "NUL") == 0) {
+      // "IF EXIST DIR\NUL": the device is in every directory there is.
+      std::string directory = upper.substr(0, upper.size() - 3);
+      std::uint8_t attributes = 0;
+      result =
+          directory.empty() || directory.back() == ':' ||
+          (directory.back() == '\\' &&
+           (directory.size() == 1 || directory[directory.size() - 2] == ':' ||
+            (dos::Ok(m_.dos.getAttributes(directory.substr(0, directory.size() - 1), attributes)) &&
+             (attributes & dos::attr::kDirectory) != 0)));
+    }
     commandText = name.rest;
   } else {
     std::size_t equals = text.find("==");

@@ -152,7 +152,6 @@ class Interpreter {
   // after target's own bytes when append.
   bool copyJoined(const std::vector<std::string>& sources, const std::vector<bool>& ascii,
                   const std::string& target, bool targetAscii, bool append);
-  bool readWhole(const std::string& name, bool ascii, std::string& bytes);
   std::string readStandardInput();
 
   // --- Variables ----------------------------------------------------------
