@@ -94,16 +94,18 @@ bool EditForm(Shell& shell) {
 // Writes the record to a file beside the configuration and puts that file in
 // its place only once it is wholly on the disk: a full disk or a failing write
 // leaves the configuration that was there.
-bool SaveRecord(Shell& shell, const std::string& path) {
+dos::Error SaveRecord(Shell& shell, const std::string& path) {
   dos::Dos& d = shell.dos;
   dos::Handle file = -1;
-  if (!dos::Ok(d.beginReplace(path, kPendingConfigFile, file))) return false;
+  if (dos::Error began = d.beginReplace(path, kPendingConfigFile, file); !dos::Ok(began)) {
+    return began;
+  }
   std::uint32_t done = 0;
   if (!dos::Ok(d.write(file, &shell.configRecord, kRecordSize, done)) || done != kRecordSize) {
     d.abandonReplace(file);
-    return false;
+    return dos::Error::kWriteFault;
   }
-  return dos::Ok(d.commitReplace(file));
+  return d.commitReplace(file);
 }
 
 }  // namespace
@@ -120,7 +122,7 @@ void LoadConfiguration(Shell& shell) {
   dos::KeptAttributes attributes(shell.dos, path);
 
   dos::TypedRecordFile<ConfigRecord> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return;
+  if (!dos::Ok(file.openForReading(path))) return;
   std::uint32_t count = 0;
   ConfigRecord record{};
   if (!dos::Ok(file.records(count)) || count == 0 || !dos::Ok(file.read(0, &record))) return;
@@ -139,7 +141,8 @@ void ConfigurationEditor(Shell& shell) {
   std::uint32_t count = 0;
   {
     dos::TypedRecordFile<ConfigRecord> file(d);
-    dos::Error opened = file.openExisting(path);
+    // Only read here: the save puts a new file in its place.
+    dos::Error opened = file.openForReading(path);
     if (opened == dos::Error::kFileNotFound) {
       if (!dos::Ok(file.createNew(path))) {
         MessageBox(shell, " ERROR ", " Error Encountered Writing to Disk ");
@@ -180,7 +183,12 @@ void ConfigurationEditor(Shell& shell) {
     crt.clearWindow();
     return;
   }
-  if (!SaveRecord(shell, path)) {
+  dos::Error saved = SaveRecord(shell, path);
+  if (saved == dos::Error::kSharingViolation) {
+    MessageBox(shell, " Error ", PendingNameTakenMessage(kPendingConfigFile));
+    return;
+  }
+  if (!dos::Ok(saved)) {
     MessageBox(shell, " Error ", " Error Encountered Writing to Disk! ");
     return;
   }

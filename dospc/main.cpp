@@ -52,6 +52,17 @@ bool IsBatchFile(const std::string& dosName) {
   return dosName.size() > 4 && dosName.compare(dosName.size() - 4, 4, ".BAT") == 0;
 }
 
+// The line for standard error: what the report says, about the program as
+// it was given; a graphics program is sent where it can run.
+std::string ErrorLine(const std::string& program, const std::string& report) {
+  if (report == "graphics" || report == "error: " + std::string(dospc::kNeedsGraphicsForShell)) {
+    return program + ": " + dospc::kNeedsGraphics + "; DOSBox draws one (dosbox " + program + ")";
+  }
+  std::string why = report.rfind("error: ", 0) == 0 ? report.substr(7) : report;
+  if (why.rfind(program, 0) == 0) return why;  // it names the program already
+  return program + ": " + why;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +81,7 @@ int main(int argc, char** argv) {
     std::printf("zelmdos %s\n", ZELM_VERSION);
     return 0;
   }
+  bool reporting = !options.reportFile.empty();
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
@@ -78,7 +90,10 @@ int main(int argc, char** argv) {
       return kCannotRun;
     }
     std::string message;
-    TerminalConsole* console = host.openConsole(message);
+    std::string warning;
+    TerminalConsole* console = host.openConsole(message, warning);
+    // Whoever asked for a report (the shell) has warned of the terminal.
+    if (!warning.empty() && !reporting) std::fprintf(stderr, "zelmdos: %s\n", warning.c_str());
     if (console == nullptr) {
       outcome.report = "error: " + message;
       return kCannotRun;
@@ -95,18 +110,15 @@ int main(int argc, char** argv) {
     console->keepTextAtEnd();
     return outcome.status;
   });
-  if (!outcome.report.empty()) {
-    if (!options.reportFile.empty()) {
-      std::ofstream report(options.reportFile, std::ios::trunc);
-      report << outcome.report << '\n';
-      if (!report)
-        std::fprintf(stderr, "zelmdos: %s: cannot write the report\n", options.reportFile.c_str());
-    } else {
-      std::string line = outcome.report.rfind("error: ", 0) == 0 ? outcome.report.substr(7)
-                         : outcome.report == "graphics" ? std::string(dospc::kNeedsGraphics)
-                                                        : outcome.report;
-      std::fprintf(stderr, "zelmdos: %s\n", line.c_str());
-    }
+  if (reporting) {
+    // Emptied after a normal run too: what an earlier run said is gone.
+    std::ofstream report(options.reportFile, std::ios::trunc);
+    if (!outcome.report.empty()) report << outcome.report << '\n';
+    report.close();
+    if (!report)
+      std::fprintf(stderr, "zelmdos: %s: cannot write the report\n", options.reportFile.c_str());
+  } else if (!outcome.report.empty()) {
+    std::fprintf(stderr, "zelmdos: %s\n", ErrorLine(options.program, outcome.report).c_str());
   }
   return status;
 }

@@ -3,88 +3,69 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/host/long_options.hpp"
 
 namespace dospc {
 
 namespace {
 
-int SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead >> 5) == 0x06) return 2;
-  if ((lead >> 4) == 0x0E) return 3;
-  if ((lead >> 3) == 0x1E) return 4;
-  return 0;
-}
-
-// UTF-8 as code page 437; a character the code page lacks, and a byte that
-// is no UTF-8, become '?'.
-std::string Cp437FromUtf8(std::string_view text) {
+// UTF-8 as code page 437, a character the code page lacks as '?'; nothing
+// for text that is no UTF-8 (an overlong form would smuggle a "/" or a
+// blank past whatever looked at the bytes).
+std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    int length = SequenceLength(lead);
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; valid && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      cp = cp << 6 | (next & 0x3F);
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    std::optional<std::uint8_t> mapped = cp437::FromCodePoint(cp);
+    std::optional<char32_t> cp = cp437::NextUtf8(text, i);
+    if (!cp) return std::nullopt;
+    std::optional<std::uint8_t> mapped = cp437::FromCodePoint(*cp);
     out.push_back(mapped ? static_cast<char>(*mapped) : '?');
-    i += static_cast<std::size_t>(length);
   }
   return out;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
+enum Spec : std::size_t { kTail, kReport, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {
+    {"tail", 0, true}, {"report", 0, true}, {"help", 'h', false}, {"version", 0, false}};
 
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
                   std::string& error) {
   options = Options{};
+  host_options::ParsedOptions parsed;
+  if (!host_options::ParseOptions(parameters, kSpecs, parsed, error)) {
+    error += " (see zelmdos --help)";
+    return false;
+  }
   bool tailGiven = false;
-  std::size_t i = 0;
-  for (; i < parameters.size(); ++i) {
-    const std::string& p = parameters[i];
-    if (p == "--") {
-      ++i;
-      break;
-    }
-    if (p == "--help" || p == "-h") {
-      options.help = true;
-      return true;
-    }
-    if (p == "--version") {
-      options.version = true;
-      return true;
-    }
-    if (StartsWith(p, "--tail=")) {
-      options.tail = Cp437FromUtf8(std::string_view(p).substr(7));
-      tailGiven = true;
-    } else if (StartsWith(p, "--report=")) {
-      options.reportFile = p.substr(9);
-      if (options.reportFile.empty()) {
-        error = "--report needs a file name";
-        return false;
-      }
-    } else if (StartsWith(p, "-") && p.size() > 1) {
-      error = "unknown option " + p + " (see zelmdos --help)";
-      return false;
-    } else {
-      break;
+  std::string_view tailText;
+  for (const host_options::FoundOption& found : parsed.found) {
+    switch (found.spec) {
+      case kHelp:
+        options.help = true;
+        return true;
+      case kVersion:
+        options.version = true;
+        return true;
+      case kTail:
+        tailText = found.value;
+        tailGiven = true;
+        break;
+      case kReport:
+        options.reportFile = found.value;
+        if (options.reportFile.empty()) {
+          error = "--report needs a file name";
+          return false;
+        }
+        break;
+      default:
+        break;
     }
   }
+  std::size_t i = parsed.rest;
   if (i >= parameters.size()) {
     error = "no program given (see zelmdos --help)";
     return false;
@@ -95,7 +76,12 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
     options.program.clear();
     std::string words;
     for (; i < parameters.size(); ++i) words += (words.empty() ? "" : " ") + parameters[i];
-    options.line = Cp437FromUtf8(words);
+    std::optional<std::string> line = Cp437FromUtf8(words);
+    if (!line) {
+      error = "the command line is not UTF-8";
+      return false;
+    }
+    options.line = std::move(*line);
     if (tailGiven) {
       error = "--tail and /C cannot go together";
       return false;
@@ -106,15 +92,20 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
     }
     return true;
   }
+  std::string words(tailText);
   if (i < parameters.size()) {
     if (tailGiven) {
       error = "--tail and words after the program cannot go together";
       return false;
     }
-    std::string words;
     for (; i < parameters.size(); ++i) words += " " + parameters[i];
-    options.tail = Cp437FromUtf8(words);
   }
+  std::optional<std::string> tail = Cp437FromUtf8(words);
+  if (!tail) {
+    error = "the command tail is not UTF-8";
+    return false;
+  }
+  options.tail = std::move(*tail);
   if (options.tail.size() > kMaxTail) {
     error = "the command tail is longer than 126 bytes";
     return false;
@@ -132,9 +123,9 @@ std::string UsageText() {
          "COMMAND /C does, and exits with the last program's return code.\n"
          "\n"
          "  --tail=TEXT    the command tail exactly as TEXT (no WORDs then)\n"
-         "  --report=FILE  when the program cannot run or ends abnormally, one line\n"
-         "                 there (\"graphics\", or \"error: \" and why) instead of a\n"
-         "                 message on standard error\n"
+         "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
+         "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
+         "                 and why) instead of a message on standard error\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"

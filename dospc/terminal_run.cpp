@@ -112,7 +112,7 @@ TerminalOutcome RunLoaded(Console& console, dos::Dos& dos, const LoadRequest& re
       return TerminalOutcome{kQuitStatus, ""};
     case BiosEnding::kGraphics:
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
-                                                  ? "error: " + std::string(kNeedsGraphics)
+                                                  ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
     case BiosEnding::kNone:
       break;

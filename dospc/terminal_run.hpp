@@ -10,9 +10,10 @@
 
 namespace dospc {
 
-// What a program that asked for a graphics screen ends with, and the setting
-// that gives it one (DOSBox, with a display).
-inline constexpr const char* kNeedsGraphics =
+// What a program that asked for a graphics screen ends with; for the shell's
+// box, with the shell's setting that gives it one (DOSBox, with a display).
+inline constexpr const char* kNeedsGraphics = "the program needs a graphics screen";
+inline constexpr const char* kNeedsGraphicsForShell =
     "the program needs a graphics screen: ZELM_DOS_EMULATOR=dosbox";
 
 struct TerminalOutcome {

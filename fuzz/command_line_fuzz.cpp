@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos/command_line.hpp"
+#include "platform/exec/command_line.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

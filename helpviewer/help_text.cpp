@@ -121,8 +121,9 @@ THE DOS WINDOW
  A word that is a DOS path (C:\TMP\A.TXT, D:REPORT) is first turned
  into its host path; everything else reaches the host shell as typed.
  So DOS's own commands (DIR, TYPE, COPY, DEL, CLS, VER) are not there:
- use ls, cat, cp, rm and clear; NUL is a file of that name. An empty
- line or Esc closes the window.
+ use ls, cat, cp, rm and clear. As a redirection's target NUL is the
+ null device and CON the terminal (echo hi >NUL). An empty line or Esc
+ closes the window.
 
 ENDING A PROGRAM
 

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zavivoz: the terminal cannot address the cursor\n");
     return 2;
   }
+  std::string unknown = UnknownTerminalWarning(std::getenv("TERM"), caps);
+  if (!unknown.empty()) std::fprintf(stderr, "zavivoz: %s\n", unknown.c_str());
   const char* noColor = std::getenv("NO_COLOR");
   int driver =
       AdapterDriverNumber(settings, noColor != nullptr && noColor[0] != '\0', caps.colours);

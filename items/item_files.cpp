@@ -34,7 +34,7 @@ bool TitleNamesAFile(std::string_view title) {
 ItemReadResult ReadItemRecord(Shell& shell, std::string_view path, MenuItem& item) {
   if (!FileExists(shell.dos, path)) return ItemReadResult::kNotFound;
   dos::TypedRecordFile<MenuItem> file(shell.dos);
-  dos::Error opened = file.openExisting(path);
+  dos::Error opened = file.openForReading(path);
   if (opened == dos::Error::kFileNotFound || opened == dos::Error::kPathNotFound) {
     return ItemReadResult::kNotFound;
   }
@@ -80,9 +80,9 @@ ItemWriteResult WriteItemFile(Shell& shell) {
   // The record goes to the pending name first and takes the item file's place
   // only when it is wholly on the disk, so a full disk never destroys the
   // earlier item.
-  if (!dos::Ok(shell.dos.beginReplace(name, kPendingItemFile, file))) {
-    return ItemWriteResult::kCannotCreate;
-  }
+  dos::Error began = shell.dos.beginReplace(name, kPendingItemFile, file);
+  if (began == dos::Error::kSharingViolation) return ItemWriteResult::kNameTaken;
+  if (!dos::Ok(began)) return ItemWriteResult::kCannotCreate;
   std::uint32_t done = 0;
   if (!dos::Ok(shell.dos.write(file, &item, sizeof item, done)) || done != sizeof item) {
     shell.dos.abandonReplace(file);

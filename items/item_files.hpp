@@ -12,7 +12,8 @@ class KeptAttributes;
 }
 
 enum class ItemReadResult { kRead, kNotFound, kCannotOpen, kCannotRead };
-enum class ItemWriteResult { kWritten, kCannotCreate };
+// kNameTaken: the pending file's name is taken (no disk error).
+enum class ItemWriteResult { kWritten, kCannotCreate, kNameTaken };
 
 // `kept` notes the file's attributes as they were, for the caller to put back
 // (they go back at the end of its life at the latest).

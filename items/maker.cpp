@@ -4,6 +4,7 @@
 #include "mainmenu/framed_window.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
+#include "startup/menu_layout.hpp"
 #include "startup/shell.hpp"
 
 namespace {
@@ -53,9 +54,15 @@ ItemSave SaveItemForm(Shell& shell) {
     MessageBox(shell, " Error ", kFieldsMissing);
     return ItemSave::kNotFilled;
   }
-  if (WriteItemFile(shell) != ItemWriteResult::kWritten) {
-    MessageBox(shell, " Error ", kWriteFailed);
-    return ItemSave::kNotWritten;
+  switch (WriteItemFile(shell)) {
+    case ItemWriteResult::kWritten:
+      break;
+    case ItemWriteResult::kNameTaken:
+      MessageBox(shell, " Error ", PendingNameTakenMessage(kPendingItemFile));
+      return ItemSave::kNotWritten;
+    case ItemWriteResult::kCannotCreate:
+      MessageBox(shell, " Error ", kWriteFailed);
+      return ItemSave::kNotWritten;
   }
   return ItemSave::kSaved;
 }

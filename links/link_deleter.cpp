@@ -98,9 +98,9 @@ std::string StartRewrite(Shell& shell, const std::string& path, int& recordNumbe
   if (recordNumber == 0) {
     return LinkFileUnopenable(shell, path) ? " Error Reading from Disk! " : kLinkChangedMessage;
   }
-  if (!dos::Ok(shell.dos.beginReplace(path, kLinkTempFileName, temp))) {
-    return " Error Encountered Writing to Disk!";
-  }
+  dos::Error began = shell.dos.beginReplace(path, kLinkTempFileName, temp);
+  if (began == dos::Error::kSharingViolation) return PendingNameTakenMessage(kLinkTempFileName);
+  if (!dos::Ok(began)) return " Error Encountered Writing to Disk!";
   return {};
 }
 

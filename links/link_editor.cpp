@@ -60,7 +60,7 @@ EntryExit EditUntilLeft(EntryScreen& screen) {
 // Saves the finished work record; false when a message was shown.
 bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recordNumber,
                   const LinkItem& read, const LinkItem& work) {
-  LinkWrite result = LinkWrite::kReadFailed;
+  LinkWrite result = LinkWrite::kChanged;
   if (editing) {
     // The record goes where it is now: another shell may have moved it.
     dos::KeptAttributes attributes(shell.dos, path);
@@ -68,8 +68,8 @@ bool SaveLinkItem(Shell& shell, const std::string& path, bool editing, int recor
     recordNumber = FindLinkRecordAgain(shell, path, recordNumber, read);
     if (recordNumber > 0) {
       result = ReplaceLinkRecord(shell, path, recordNumber, work);
-    } else if (!LinkFileUnopenable(shell, path)) {
-      result = LinkWrite::kChanged;
+    } else {
+      result = LinkFileUnopenable(shell, path) ? LinkWrite::kOpenFailed : LinkWrite::kChanged;
     }
   } else {
     result = AddLinkRecord(shell, path, work);

@@ -27,7 +27,7 @@ bool LinkFileUnopenable(Shell& shell, std::string_view path) {
   if (!FileExists(shell.dos, path)) return false;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  return !dos::Ok(file.openExisting(path));
+  return !dos::Ok(file.openForReading(path));
 }
 
 void ShowUnopenableLinkFile(Shell& shell, std::string_view path) {
@@ -38,7 +38,7 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
   LinkNameList list;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return list;
+  if (!dos::Ok(file.openForReading(path))) return list;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records)) || records == 0) return list;
 
@@ -55,19 +55,21 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
     if (!dos::Ok(file.read(n, &item))) break;
     PString<25>& entry = list.entries[n];
     entry = PString<25>{};
-    std::string text(1, ' ');
-    text += Cut(TrimBlanks(item.DocumentName.str()), 24);
-    entry.assign(text);
+    entry.assign(" " + ListedLinkName(item));
     list.count = static_cast<int>(n) + 1;
   }
   return list;
+}
+
+std::string ListedLinkName(const LinkItem& item) {
+  return Cut(TrimBlanks(item.DocumentName.str()), 24);
 }
 
 bool ReadLinkRecord(Shell& shell, std::string_view path, int recordNumber, LinkItem& item) {
   if (recordNumber < 1) return false;
   dos::KeptAttributes attributes(shell.dos, path);
   dos::TypedRecordFile<LinkItem> file(shell.dos);
-  if (!dos::Ok(file.openExisting(path))) return false;
+  if (!dos::Ok(file.openForReading(path))) return false;
   std::uint32_t records = 0;
   if (!dos::Ok(file.records(records))) return false;
   // A record past the last whole one does not exist, even if bytes are there.
@@ -147,10 +149,33 @@ int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
   }
   dos::TypedRecordFile<LinkItem> file(shell.dos);
   std::uint32_t records = 0;
-  if (!dos::Ok(file.openExisting(path)) || !dos::Ok(file.records(records))) return 0;
+  if (!dos::Ok(file.openForReading(path)) || !dos::Ok(file.records(records))) return 0;
   for (std::uint32_t n = 0; n < records; ++n) {
     if (!dos::Ok(file.read(n, &found))) return 0;
     if (SameRecord(found, confirmed)) return static_cast<int>(n) + 1;
   }
   return 0;
+}
+
+int FindListedLink(Shell& shell, std::string_view path, int recordNumber,
+                   std::string_view listedName, LinkItem& item) {
+  LinkItem found{};
+  if (ReadLinkRecord(shell, path, recordNumber, found) && ListedLinkName(found) == listedName) {
+    item = found;
+    return recordNumber;
+  }
+  dos::KeptAttributes attributes(shell.dos, path);
+  dos::TypedRecordFile<LinkItem> file(shell.dos);
+  std::uint32_t records = 0;
+  if (!dos::Ok(file.openForReading(path)) || !dos::Ok(file.records(records))) return -1;
+  int match = 0;
+  for (std::uint32_t n = 0; n < records; ++n) {
+    if (!dos::Ok(file.read(n, &found))) return -1;
+    if (ListedLinkName(found) != listedName) continue;
+    // Two of that name: which one was meant is no longer known.
+    if (match != 0) return 0;
+    match = static_cast<int>(n) + 1;
+    item = found;
+  }
+  return match;
 }

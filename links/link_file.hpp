@@ -58,6 +58,14 @@ LinkWrite AddLinkRecord(Shell& shell, std::string_view path, const LinkItem& ite
 // caller holds the file's lock, so that the number stays right.
 int FindLinkRecordAgain(Shell& shell, std::string_view path, int recordNumber,
                         const LinkItem& record);
+// The name a list shows for the record (without the entry's leading blank).
+std::string ListedLinkName(const LinkItem& item);
+// The record that a list showed as `listedName` at `recordNumber`, read into
+// `item`: still there, or moved by another shell's deletion (then the one
+// record of that name). 0 when it is gone or the name is no longer one
+// record's; -1 when the file cannot be read.
+int FindListedLink(Shell& shell, std::string_view path, int recordNumber,
+                   std::string_view listedName, LinkItem& item);
 // Creates the file empty, replacing any file of that name.
 bool CreateLinkFile(Shell& shell, std::string_view path);
 

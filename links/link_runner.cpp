@@ -40,10 +40,10 @@ std::string PrepareRunnerWindow(Shell& shell) {
   return path;
 }
 
-// The record picked from the link file; 0 when it has none or none is
-// picked, and the run loop stops. The names stay in the heap above the
-// runner's mark.
-int PickLinkRecord(Shell& shell, const std::string& path) {
+// The record picked from the link file, and the name the list showed for it;
+// 0 when it has none or none is picked, and the run loop stops. The names
+// stay in the heap above the runner's mark.
+int PickLinkRecord(Shell& shell, const std::string& path, std::string& listedName) {
   LinkNameList names = LoadLinkNames(shell, path);
   if (names.empty()) {
     if (LinkFileUnopenable(shell, path)) {
@@ -56,6 +56,7 @@ int PickLinkRecord(Shell& shell, const std::string& path) {
   }
   int record = LinkChooser(shell, " Run LINKED File ", names);
   if (record == 0) shell.RunLoopStop = true;
+  if (record > 0) listedName = names.entries[record - 1].str().substr(1);
   return record;
 }
 
@@ -157,14 +158,22 @@ std::string LinkRunner(Shell& shell) {
   // Every way out closes the window; the run loop acts on the result.
   FramedWindowScope window(shell, 1, 1, 80, 24, kBanner, shell.colours.HighlightAttr, 15, 1);
   std::string path = PrepareRunnerWindow(shell);
-  int record = PickLinkRecord(shell, path);
+  std::string listedName;
+  int record = PickLinkRecord(shell, path, listedName);
   if (record == 0) return "";
   if (RunLinkExitCommand(shell, record)) return "EXTRA";
 
+  // Another shell sharing the link file may have deleted or moved the chosen
+  // link since the list was read: what runs is the link chosen, or nothing.
   LinkItem item{};
-  if (!ReadLinkRecord(shell, path, record, item)) {
+  int found = FindListedLink(shell, path, record, listedName, item);
+  if (found < 0) {
     MessageBox(shell, " ERROR ", " Error Encountered Reading from Disk! ");
     return "";
+  }
+  if (found == 0) {
+    MessageBox(shell, " ERROR ", kLinkChangedMessage);
+    return "EXTRA";
   }
   crt.clearWindow();
   if (!PasswordAccepted(shell, item)) return "EXTRA";

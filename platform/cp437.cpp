@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -162,6 +163,47 @@ char LineDrawingCode(std::uint8_t byte) {
 
 char AsciiLookAlike(std::uint8_t byte) {
   return kLookAlikes[byte];
+}
+
+std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
+  auto lead = static_cast<unsigned char>(text[at]);
+  int length = lead < 0x80             ? 1
+               : (lead & 0xE0) == 0xC0 ? 2
+               : (lead & 0xF0) == 0xE0 ? 3
+               : (lead & 0xF8) == 0xF0 ? 4
+                                       : 0;
+  if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
+  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  at += static_cast<std::size_t>(length);
+  return cp;
+}
+
+std::string FromUtf8Text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::optional<char32_t> cp = NextUtf8(text, at);
+    if (!cp) {
+      ++at;
+      out += '?';
+      continue;
+    }
+    if (*cp < 0x80) {
+      out += static_cast<char>(*cp);
+      continue;
+    }
+    std::optional<std::uint8_t> byte = FromCodePoint(*cp);
+    out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+  }
+  return out;
 }
 
 }  // namespace cp437

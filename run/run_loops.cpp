@@ -6,7 +6,7 @@
 
 #include "items/choosers.hpp"
 #include "links/links.hpp"
-#include "platform/dos/run_command.hpp"
+#include "platform/exec/run_command.hpp"
 #include "platform/memory/heap.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
@@ -52,7 +52,7 @@ void ClearScreen(Shell& shell) {
 void RunUnswapped(Shell& shell, std::string_view command, std::string_view returnDirectory,
                   char pause) {
   bool pauseAfter = pause == 'Y';
-  if (RunCommand(shell.dos, Cut(command, 255), true) != 0 && !ShowRunProblem(shell)) {
+  if (RunCommand(shell.machine.runner, Cut(command, 255), true) != 0 && !ShowRunProblem(shell)) {
     MessageBox(shell, " ERROR ", " I am unable to execute the program ");
   }
   shell.crt.setVideoMode(shell.StartupVideoMode);

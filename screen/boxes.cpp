@@ -121,8 +121,12 @@ void EraseFileReporting(Shell& shell, std::string_view fileName) {
 }
 
 bool ShowRunProblem(Shell& shell) {
-  std::string problem = shell.dos.takeRunProblem();
+  std::string problem = shell.machine.runner.takeRunProblem();
   if (problem.empty()) return false;
   MessageBox(shell, " ERROR ", " " + problem);  // a blank first, as in every box
   return true;
+}
+
+std::string PendingNameTakenMessage(std::string_view pendingName) {
+  return " " + std::string(pendingName) + " is taken by another shell or user: Not Saved! ";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/toolkit/widgets.hpp"
@@ -17,6 +18,10 @@ bool ShowRunProblem(Shell& shell);
 std::uint8_t ConfirmBox(Shell& shell, std::string_view header, std::string_view message,
                         std::string_view prompt, const KeySet& accepted);
 void EraseFileReporting(Shell& shell, std::string_view fileName);
+// The message for a save refused because the pending file's name beside the
+// file is taken (by another user's file or link, or a directory): the disk
+// is fine and nothing was saved.
+std::string PendingNameTakenMessage(std::string_view pendingName);
 
 // The box's columns for a message (and prompt) length, moving the kept left column.
 struct BoxColumns {

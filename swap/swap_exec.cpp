@@ -204,10 +204,10 @@ std::int16_t SwapAndExec(Machine& machine, SwapExecutor& swap, const ChildComman
   // when they are written again; a grow-back refusal has no counterpart.
   machine.heap.discardUsedPages();
 
-  // Ctrl+Break and Ctrl+C: Dos::execute has the shell ignore SIGINT and
+  // Ctrl+Break and Ctrl+C: the program runner has the shell ignore SIGINT and
   // SIGQUIT until the child ends, while the child gets them as usual. An
   // empty path (COMSPEC not set) fails to load like any missing program.
-  dos::ExecResult ran = machine.dos.execute(child.programPath, child.commandTail);
+  dos::ExecResult ran = machine.runner.execute(child.programPath, child.commandTail);
   std::int16_t result = static_cast<std::int16_t>(ran.error);
 
   SwapImageIn(machine, swap);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/command_line.hpp"
+#include "platform/exec/command_line.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {

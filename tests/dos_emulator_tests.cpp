@@ -20,7 +20,7 @@
 #include "items_support.hpp"
 #include "links/link_item.hpp"
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_emulator.hpp"
+#include "platform/exec/dos_emulator.hpp"
 #include "platform/host/cleanup.hpp"
 #include "run/run_loops.hpp"
 #include "support/temp_dir.hpp"
@@ -138,16 +138,19 @@ class DosEmulatorTest : public ::testing::Test {
     makeDos(HeadlessEnvironment(root));
   }
   void TearDown() override {
+    runner.reset();
     dos.reset();
     std::error_code ec;
     if (!root.empty()) fs::remove_all(root, ec);
   }
   void makeDos(std::vector<std::string> environment, const std::string& emulator = "dosbox") {
+    runner.reset();
     dos = std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', root}},
                                      root + "/zelm", root, std::move(environment));
-    dos->emulator.program = emulator;
-    dos->emulator.configSet = true;  // no configuration of the user's
-    dos->beforeChild = [this] { ++children; };
+    runner = std::make_unique<dos::ProgramRunner>(*dos);
+    runner->emulator.program = emulator;
+    runner->emulator.configSet = true;  // no configuration of the user's
+    runner->beforeChild = [this] { ++children; };
   }
   // The DOS name of the root on C: (D: maps it too), as the program reports it.
   std::string rootOnC() const {
@@ -161,20 +164,21 @@ class DosEmulatorTest : public ::testing::Test {
 
   std::string root;
   std::unique_ptr<dos::Dos> dos;
+  std::unique_ptr<dos::ProgramRunner> runner;
   int children = 0;
 };
 
 TEST_F(DosEmulatorTest, AComProgramGetsItsTailAsHeldAndTheShellsDirectoryOnC) {
   ASSERT_EQ(dos->changeDirectory(rootOnC() + "\\WORK"), dos::Error::kOk);
   dos::ExecResult r =
-      dos->execute(rootOnC() + "\\PROG\\TAILDIR.COM", " hello C:\\X\\Y \"a  b\" 50% /S");
+      runner->execute(rootOnC() + "\\PROG\\TAILDIR.COM", " hello C:\\X\\Y \"a  b\" 50% /S");
   EXPECT_EQ(r.error, dos::Error::kOk);
-  EXPECT_EQ(dos->takeRunProblem(), "");
+  EXPECT_EQ(runner->takeRunProblem(), "");
   EXPECT_EQ(children, 1);
   // DOS paths stay DOS paths, quotes and blanks as typed, "%" not a parameter.
   EXPECT_EQ(result("WORK"), " hello C:\\X\\Y \"a  b\" 50% /S\r\n" + rootOnC() + "\\WORK\r\n");
   // Nothing in a tail is a redirection or a pipe: the program gets it whole.
-  r = dos->execute(rootOnC() + "\\PROG\\TAILDIR.COM", "a>D:\\WORK\\X.TXT|sort <D:\\IN");
+  r = runner->execute(rootOnC() + "\\PROG\\TAILDIR.COM", "a>D:\\WORK\\X.TXT|sort <D:\\IN");
   EXPECT_EQ(r.error, dos::Error::kOk);
   EXPECT_EQ(result("WORK"), " a>D:\\WORK\\X.TXT|sort <D:\\IN\r\n" + rootOnC() + "\\WORK\r\n");
   EXPECT_FALSE(fs::exists(root + "/WORK/X.TXT"));
@@ -184,11 +188,11 @@ TEST_F(DosEmulatorTest, AComProgramGetsItsTailAsHeldAndTheShellsDirectoryOnC) {
 
 TEST_F(DosEmulatorTest, AnExeRunsOnDriveDWithTheCurrentDirectoryOfD) {
   ASSERT_EQ(dos->changeDirectory("D:\\WORK"), dos::Error::kOk);
-  dos::ExecResult r = dos->execute("D:\\PROG\\TAILDIR.EXE", "");
+  dos::ExecResult r = runner->execute("D:\\PROG\\TAILDIR.EXE", "");
   EXPECT_EQ(r.error, dos::Error::kOk);
   EXPECT_EQ(result("WORK"), "\r\nD:\\WORK\r\n");
   // A tail cut at its carriage return, as DOS ends a tail there.
-  r = dos->execute("D:\\PROG\\TAILDIR.EXE", " one\r\nexit");
+  r = runner->execute("D:\\PROG\\TAILDIR.EXE", " one\r\nexit");
   EXPECT_EQ(result("WORK"), " one\r\nD:\\WORK\r\n");
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
 }
@@ -203,7 +207,7 @@ TEST_F(DosEmulatorTest, DirectoriesWithLongHostNamesAreEnteredThroughTheirAliase
   std::string dosWork = dos->dosPath(work);
   ASSERT_FALSE(dosWork.empty());
   ASSERT_EQ(dos->changeDirectory(dosWork), dos::Error::kOk);
-  dos::ExecResult r = dos->execute(dosWork + "\\PROGRAMS DIR\\TAIL DIR.COM", " in");
+  dos::ExecResult r = runner->execute(dosWork + "\\PROGRAMS DIR\\TAIL DIR.COM", " in");
   EXPECT_EQ(r.error, dos::Error::kOk);
   std::string expected = dos::emulator::DosboxDirectory(root, "Work Files/.local");
   EXPECT_EQ(expected.substr(expected.size() - 8), "\\LOCAL~1");
@@ -216,15 +220,15 @@ TEST_F(DosEmulatorTest, BatchFilesAndCommandProcessorLinesRunInTheEmulator) {
   ASSERT_FALSE(comspec.empty());
   ASSERT_EQ(dos->changeDirectory("D:\\WORK"), dos::Error::kOk);
   // An item's batch file, through the command processor.
-  EXPECT_EQ(dos->execute(comspec, "/C D:\\PROG\\GO.BAT one").error, dos::Error::kOk);
+  EXPECT_EQ(runner->execute(comspec, "/C D:\\PROG\\GO.BAT one").error, dos::Error::kOk);
   EXPECT_EQ(result("WORK"), " batch one\r\nD:\\WORK\r\n");
   // A linked item's line: the program, then the document in DOS form.
-  EXPECT_EQ(dos->execute(comspec, "/C D:\\PROG\\TAILDIR.COM /RD:\\WORK\\LETTER.TXT").error,
+  EXPECT_EQ(runner->execute(comspec, "/C D:\\PROG\\TAILDIR.COM /RD:\\WORK\\LETTER.TXT").error,
             dos::Error::kOk);
   EXPECT_EQ(result("WORK"), " /RD:\\WORK\\LETTER.TXT\r\nD:\\WORK\r\n");
   // A typed command with a bare name, found in the current directory.
   ASSERT_EQ(dos->changeDirectory("D:\\PROG"), dos::Error::kOk);
-  EXPECT_EQ(dos->execute(comspec, "/C taildir.exe typed").error, dos::Error::kOk);
+  EXPECT_EQ(runner->execute(comspec, "/C taildir.exe typed").error, dos::Error::kOk);
   EXPECT_EQ(result("PROG"), " typed\r\nD:\\PROG\r\n");
   EXPECT_EQ(children, 3);
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
@@ -236,16 +240,16 @@ TEST_F(DosEmulatorTest, TheUsersOwnConfigurationIsReadFirst) {
   fs::create_directories(root + "/USER");
   WriteFile(root + "/user.conf", "[autoexec]\nmount e \"" + root + "/USER\"\nmount c \"" + root +
                                      "/USER\"\necho user>E:\\USERRAN.TXT\n");
-  dos->emulator.config = root + "/user.conf";
+  runner->emulator.config = root + "/user.conf";
   ASSERT_EQ(dos->changeDirectory("D:\\WORK"), dos::Error::kOk);
-  EXPECT_EQ(dos->execute(rootOnC() + "\\PROG\\TAILDIR.COM", " x").error, dos::Error::kOk);
+  EXPECT_EQ(runner->execute(rootOnC() + "\\PROG\\TAILDIR.COM", " x").error, dos::Error::kOk);
   EXPECT_EQ(ReadFile(root + "/USER/USERRAN.TXT"), "user\r\n");
   EXPECT_EQ(result("WORK"), " x\r\nD:\\WORK\r\n");
   // Without a setting, DOSBox's usual one in the home directory.
   WriteFile(root + "/.dosbox/dosbox-0.74-3.conf",
             "[autoexec]\nmount e \"" + root + "/USER\"\necho usual>E:\\USERRAN.TXT\n");
-  dos->emulator.configSet = false;
-  EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", " y").error, dos::Error::kOk);
+  runner->emulator.configSet = false;
+  EXPECT_EQ(runner->execute("D:\\PROG\\TAILDIR.COM", " y").error, dos::Error::kOk);
   EXPECT_EQ(ReadFile(root + "/USER/USERRAN.TXT"), "usual\r\n");
   EXPECT_EQ(result("WORK"), " y\r\nD:\\WORK\r\n");
 }
@@ -260,8 +264,8 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   fs::permissions(fake, fs::perms::owner_all);
   WriteFile(root + "/user.conf", "[cpu]\ncycles=max\n");
   makeDos(HeadlessEnvironment(root), fake);
-  dos->emulator.config = root + "/user.conf";
-  EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
+  runner->emulator.config = root + "/user.conf";
+  EXPECT_EQ(runner->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
   EXPECT_EQ(ReadFile(root + "/args"), "-conf|" + root + "/user.conf|-conf|600\n1\n");
   EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp"));
 }
@@ -273,7 +277,7 @@ TEST_F(DosEmulatorTest, TheEmulatorsMessagesGoToItsLog) {
   WriteFile(fake, "#!/bin/sh\necho 'CONFIG:Loading'\necho 'MIXER:no sound' >&2\n");
   fs::permissions(fake, fs::perms::owner_all);
   makeDos(HeadlessEnvironment(root), fake);
-  EXPECT_EQ(dos->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
+  EXPECT_EQ(runner->execute("D:\\PROG\\TAILDIR.COM", "").error, dos::Error::kOk);
   std::string log = root + "/.local/state/zelmmenu/dosbox.log";
   EXPECT_EQ(ReadFile(log), "CONFIG:Loading\nMIXER:no sound\n");
   EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -296,7 +300,7 @@ TEST_F(DosEmulatorTest, ASignalThatEndsTheShellReachesTheEmulatorAndRemovesItsCo
   EXPECT_EXIT(
       {
         cleanup::InstallSignalHandlers();
-        dos->execute("D:\\PROG\\TAILDIR.COM", "");
+        runner->execute("D:\\PROG\\TAILDIR.COM", "");
         std::_Exit(0);
       },
       ::testing::KilledBySignal(SIGTERM), "");
@@ -329,17 +333,17 @@ TEST_F(DosEmulatorTest, WhenItCannotRunTheProblemIsSaidAndNothingIsLeft) {
     children = 0;
     makeDos(c.environment, c.emulator);
     ASSERT_EQ(dos->changeDirectory("D:\\WORK"), dos::Error::kOk);
-    dos::ExecResult r = dos->execute("D:\\PROG\\TAILDIR.COM", " x");
+    dos::ExecResult r = runner->execute("D:\\PROG\\TAILDIR.COM", " x");
     EXPECT_NE(r.error, dos::Error::kOk) << c.problem;
-    EXPECT_EQ(dos->takeRunProblem(), c.problem);
-    EXPECT_EQ(dos->takeRunProblem(), "") << "taken once";
+    EXPECT_EQ(runner->takeRunProblem(), c.problem);
+    EXPECT_EQ(runner->takeRunProblem(), "") << "taken once";
     EXPECT_EQ(children, c.children) << c.problem;
     EXPECT_FALSE(fs::exists(root + "/WORK/RESULT.TXT")) << c.problem;
     EXPECT_TRUE(NoTemporaryFilesIn(root + "/tmp")) << c.problem;
   }
   // A host program afterwards runs as before, with no problem left over.
-  EXPECT_EQ(dos->execute("C:\\BIN\\TRUE.EXE", "").error, dos::Error::kOk);
-  EXPECT_EQ(dos->takeRunProblem(), "");
+  EXPECT_EQ(runner->execute("C:\\BIN\\TRUE.EXE", "").error, dos::Error::kOk);
+  EXPECT_EQ(runner->takeRunProblem(), "");
 }
 
 // The run loop around a DOS program: swapped to a disk file, the list back,
@@ -357,8 +361,8 @@ class DosItemRunTest : public ItemsFixture {
     MachineOptions options;
     options.environment = HeadlessEnvironment(root);
     startMachine(options);
-    machine->dos.emulator.program = emulator;
-    machine->dos.emulator.configSet = true;
+    machine->runner.emulator.program = emulator;
+    machine->runner.emulator.configSet = true;
     XmsDetect(shell->machine, shell->swap);
     InitSwapExecutor(shell->machine, shell->swap);
     shell->heap.allocate(4096);

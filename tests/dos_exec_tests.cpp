@@ -26,8 +26,8 @@ class DosExec : public TempDrive {
           "printf '%s\\n' \"$PATH\" >>\"$OUT\"\nexit 7\n",
           0755);
     makeDos("", {testsupport::OwnSearchPath(), "OUT=" + host("out.txt")});
-    dos->beforeChild = [this] { events.push_back("before"); };
-    dos->afterChild = [this] { events.push_back("after"); };
+    runner->beforeChild = [this] { events.push_back("before"); };
+    runner->afterChild = [this] { events.push_back("after"); };
   }
   std::string real(const std::string& name) const {
     char buffer[PATH_MAX];
@@ -38,7 +38,7 @@ class DosExec : public TempDrive {
 
 TEST_F(DosExec, RunsAProgramWithItsArgumentsInHostForm) {
   ASSERT_EQ(dos->changeDirectory("D:\\DATA"), Error::kOk);
-  dos::ExecResult r = dos->execute("D:\\SHOW.EXE", " d:\\data\\file.txt \"two  words\" /X C:\\");
+  dos::ExecResult r = runner->execute("D:\\SHOW.EXE", " d:\\data\\file.txt \"two  words\" /X C:\\");
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 7);
   // A drive word is translated with the host's case; the child starts in the
@@ -55,7 +55,7 @@ TEST_F(DosExec, TheChildsPwdIsItsWorkingDirectory) {
   write("environ", "#!/bin/sh\n/bin/cat /proc/$$/environ >\"$OUT\"\n", 0755);
   makeDos("", {"PWD=/stale/start", "OUT=" + host("out.txt"), "PWD=/stale/again"});
   ASSERT_EQ(dos->changeDirectory("D:\\SUB DIR"), Error::kOk);
-  ASSERT_EQ(dos->execute("D:\\ENVIRON.EXE", "").exitStatus, 0);
+  ASSERT_EQ(runner->execute("D:\\ENVIRON.EXE", "").exitStatus, 0);
   std::vector<std::string> pwd;
   std::string environ = read("out.txt");
   for (std::size_t at = 0; at < environ.size();) {
@@ -71,33 +71,33 @@ TEST_F(DosExec, TheChildsPwdIsItsWorkingDirectory) {
 TEST_F(DosExec, MissingOrUnrunnableProgramsGiveDosCodes) {
   write("plain.exe", "data", 0644);
   mkdir("Dir.exe");
-  EXPECT_EQ(dos->execute("D:\\NONE.EXE", "").error, Error::kFileNotFound);
-  EXPECT_EQ(dos->execute("D:\\NODIR\\NONE.EXE", "").error, Error::kFileNotFound);
-  EXPECT_EQ(dos->execute("", "").error, Error::kFileNotFound);
-  EXPECT_EQ(dos->execute("D:\\PLAIN.EXE", "").error, Error::kAccessDenied);
-  EXPECT_EQ(dos->execute("D:\\DIR.EXE", "").error, Error::kAccessDenied);
+  EXPECT_EQ(runner->execute("D:\\NONE.EXE", "").error, Error::kFileNotFound);
+  EXPECT_EQ(runner->execute("D:\\NODIR\\NONE.EXE", "").error, Error::kFileNotFound);
+  EXPECT_EQ(runner->execute("", "").error, Error::kFileNotFound);
+  EXPECT_EQ(runner->execute("D:\\PLAIN.EXE", "").error, Error::kAccessDenied);
+  EXPECT_EQ(runner->execute("D:\\DIR.EXE", "").error, Error::kAccessDenied);
   EXPECT_TRUE(events.empty());
 }
 
 TEST_F(DosExec, AnExecutableWithoutAFormatRunsAsAShellScript) {
   write("noshebang", "exit 5\n", 0755);
-  EXPECT_EQ(dos->execute("D:\\NOSHEBANG.EXE", "").exitStatus, 5);
+  EXPECT_EQ(runner->execute("D:\\NOSHEBANG.EXE", "").exitStatus, 5);
 }
 
 TEST_F(DosExec, CommandProcessorLineKeepsTheDirectoryItEndsIn) {
   std::string comspec = dos->getEnv("COMSPEC");
   ASSERT_EQ(comspec, dos->dosPath("/bin/sh"));
-  dos::ExecResult r = dos->execute(comspec, "/C cd D:\\DATA && exit 3", kHost);
+  dos::ExecResult r = runner->execute(comspec, "/C cd D:\\DATA && exit 3", kHost);
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 3);
   EXPECT_EQ(dos->currentDirectory(), "D:\\DATA");
   // Relative moves from there, a name with a blank, and redirection to a DOS name.
-  r = dos->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT", kHost);
+  r = runner->execute(comspec, "/c cd .. ; cd \"Sub Dir\" ; echo hi >D:\\DATA\\NOTE.TXT", kHost);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\SUB DIR");
   EXPECT_EQ(read("Data/NOTE.TXT"), "hi\n");
   // A line may end on another drive.
-  r = dos->execute(comspec, "/C cd /usr", kHost);
+  r = runner->execute(comspec, "/C cd /usr", kHost);
   EXPECT_EQ(dos->currentDirectory(), "C:\\USR");
   EXPECT_EQ(*dos->currentDirectory(3), "D:\\SUB DIR");
   EXPECT_EQ(events.size(), 6u);
@@ -107,32 +107,33 @@ TEST_F(DosExec, DosWildcardsInALineMatchHostNamesOfEitherCase) {
   write("Data/Other.TXT", "");
   write("Data/noext", "");
   std::string comspec = dos->getEnv("COMSPEC");
-  ASSERT_EQ(dos->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST", kHost).exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C ls -d D:\\DATA\\*.txt >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n");
-  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST", kHost).exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C cd D:\\DATA && ls *.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), "File.txt\nOther.TXT\n");  // a bare word is the shell's own
-  ASSERT_EQ(dos->execute(comspec, "/C ls D:*.* >D:\\LIST", kHost).exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C ls D:*.* >D:\\LIST", kHost).exitStatus, 0);
   EXPECT_EQ(read("LIST"), host("Data/File.txt") + "\n" + host("Data/Other.TXT") + "\n" +
                               host("Data/noext") + "\n");
 }
 
 TEST_F(DosExec, ADirectoryThatNoDriveMapsIsNotTaken) {
   dos::Dos onlyD({{'C', host("Data")}, {'D', root}}, "/zelm", root, {});
+  dos::ProgramRunner onlyDRunner(onlyD);
   std::string comspec = onlyD.getEnv("COMSPEC");
   EXPECT_EQ(comspec, "");  // /bin/sh has no DOS name here
   ASSERT_EQ(onlyD.changeDirectory("D:\\SUB DIR"), Error::kOk);
   write("sh", "#!/bin/sh\nexec /bin/sh \"$@\"\n", 0755);
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd /", kHost).exitStatus, 0);
+  EXPECT_EQ(onlyDRunner.execute("D:\\SH", "/C cd /", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\SUB DIR");
-  EXPECT_EQ(onlyD.execute("D:\\SH", "/C cd ..", kHost).exitStatus, 0);
+  EXPECT_EQ(onlyDRunner.execute("D:\\SH", "/C cd ..", kHost).exitStatus, 0);
   EXPECT_EQ(onlyD.currentDirectory(), "D:\\");
 }
 
 TEST_F(DosExec, ALineThatExecsOrFailsStillReportsItsStatus) {
   std::string comspec = dos->getEnv("COMSPEC");
-  EXPECT_EQ(dos->execute(comspec, "/C exit 9", kHost).exitStatus, 9);
-  EXPECT_EQ(dos->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null", kHost).exitStatus, 127);
-  EXPECT_EQ(dos->execute(comspec, "/C cd D:\\DATA; exec true", kHost).exitStatus, 0);
+  EXPECT_EQ(runner->execute(comspec, "/C exit 9", kHost).exitStatus, 9);
+  EXPECT_EQ(runner->execute(comspec, "/C nosuchcommand-zelm 2>/dev/null", kHost).exitStatus, 127);
+  EXPECT_EQ(runner->execute(comspec, "/C cd D:\\DATA; exec true", kHost).exitStatus, 0);
   EXPECT_EQ(dos->currentDirectory(), "D:\\");  // exec left no note
 }
 
@@ -144,8 +145,8 @@ TEST_F(DosExec, ABatchFileWithAnInterpreterLineRunsThroughThatInterpreter) {
   for (bool throughShell : {false, true}) {
     SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
     std::filesystem::remove(host("out.txt"));
-    dos::ExecResult r = throughShell ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\PY.BAT arg")
-                                     : dos->execute("D:\\PY.BAT", " arg");
+    dos::ExecResult r = throughShell ? runner->execute(dos->getEnv("COMSPEC"), "/C D:\\PY.BAT arg")
+                                     : runner->execute("D:\\PY.BAT", " arg");
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(read("out.txt"), "-x|" + host("Py.bat") + "|arg|");
   }
@@ -156,17 +157,20 @@ TEST_F(DosExec, ABatchFileWithAnInterpreterLineRunsThroughThatInterpreter) {
 TEST_F(DosExec, ATypedLineReachesTheHostInItsEncodingWithEveryDosName) {
   write("Data/caf\xC3\xA9.txt", "from the accented file\n");
   std::string comspec = dos->getEnv("COMSPEC");
-  ASSERT_EQ(dos->execute(comspec, "/C cd D:\\DATA && cat caf\x82.txt >D:\\O.TXT", kHost).exitStatus,
-            0);
+  ASSERT_EQ(
+      runner->execute(comspec, "/C cd D:\\DATA && cat caf\x82.txt >D:\\O.TXT", kHost).exitStatus,
+      0);
   EXPECT_EQ(read("O.TXT"), "from the accented file\n");
-  ASSERT_EQ(dos->execute(comspec, "/C mkdir -p D:\\NEW\\SUB && echo x >D:\\NEW\\SUB\\F.TXT", kHost)
-                .exitStatus,
-            0);
+  ASSERT_EQ(
+      runner->execute(comspec, "/C mkdir -p D:\\NEW\\SUB && echo x >D:\\NEW\\SUB\\F.TXT", kHost)
+          .exitStatus,
+      0);
   EXPECT_EQ(read("NEW/SUB/F.TXT"), "x\n");
-  ASSERT_EQ(dos->execute(comspec,
-                         "/C echo Donn\x82"
-                         "es >NUL; echo \x90t\x82 >D:\\O.TXT",
-                         kHost)
+  ASSERT_EQ(runner
+                ->execute(comspec,
+                          "/C echo Donn\x82"
+                          "es >NUL; echo \x90t\x82 >D:\\O.TXT",
+                          kHost)
                 .exitStatus,
             0);
   EXPECT_EQ(read("O.TXT"), "\xC3\x89t\xC3\xA9\n");
@@ -182,10 +186,10 @@ TEST_F(DosExec, ATailWithANulByteIsNotRunAndSaysWhy) {
   for (bool throughShell : {false, true}) {
     SCOPED_TRACE(throughShell ? "through the command processor" : "directly");
     dos::ExecResult r = throughShell
-                            ? dos->execute(dos->getEnv("COMSPEC"), "/C D:\\SHOW.EXE" + tail)
-                            : dos->execute("D:\\SHOW.EXE", tail);
+                            ? runner->execute(dos->getEnv("COMSPEC"), "/C D:\\SHOW.EXE" + tail)
+                            : runner->execute("D:\\SHOW.EXE", tail);
     EXPECT_EQ(r.error, Error::kBadFormat);
-    EXPECT_NE(dos->takeRunProblem().find("NUL byte"), std::string::npos);
+    EXPECT_NE(runner->takeRunProblem().find("NUL byte"), std::string::npos);
     EXPECT_FALSE(exists("out.txt"));
     EXPECT_FALSE(exists("PWN"));
   }
@@ -196,12 +200,12 @@ TEST_F(DosExec, BatchFilesRunAsScriptsOfTheShell) {
   // A host script (its "#!" line), not executable: a batch file of DOS's
   // own would go to the DOS emulator.
   write("Go.bat", "#!/bin/sh\necho \"$1\" >\"$OUT\"\nexit 4\n", 0644);
-  dos::ExecResult r = dos->execute("D:\\GO.BAT", "D:\\DATA");
+  dos::ExecResult r = runner->execute("D:\\GO.BAT", "D:\\DATA");
   EXPECT_EQ(r.error, Error::kOk);
   EXPECT_EQ(r.exitStatus, 4);
   EXPECT_EQ(read("out.txt"), host("Data") + "\n");
   // Through the command processor, as the shell starts a batch file.
-  r = dos->execute(dos->getEnv("COMSPEC"), "/C D:\\GO.BAT word");
+  r = runner->execute(dos->getEnv("COMSPEC"), "/C D:\\GO.BAT word");
   EXPECT_EQ(r.exitStatus, 4);
   EXPECT_EQ(read("out.txt"), "word\n");
 }
@@ -213,14 +217,14 @@ TEST_F(DosExec, TheCommandWordIsFoundAsDosFindsIt) {
   makeDos("", {"PATH=" + host("Bin"), "OUT=" + host("out.txt")});
   std::string comspec = dos->getEnv("COMSPEC");
   // Along the DOS PATH, and a switch right after the name is an argument.
-  ASSERT_EQ(dos->execute(comspec, "/C TOOL.EXE/X D:\\DATA").exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C TOOL.EXE/X D:\\DATA").exitStatus, 0);
   EXPECT_EQ(read("out.txt"), host("Bin/tool") + "|/X|" + host("Data") + "|");
   // In the current directory, as DOS looks there first.
   ASSERT_EQ(dos->changeDirectory("D:\\BIN"), Error::kOk);
-  ASSERT_EQ(dos->execute(comspec, "/C here.bat one").exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C here.bat one").exitStatus, 0);
   EXPECT_EQ(read("out.txt"), "bat one\n");
   // Host commands and built-ins are the host shell's.
-  ASSERT_EQ(dos->execute(comspec, "/C echo TOOL.EXE >D:\\OUT.TXT").exitStatus, 0);
+  ASSERT_EQ(runner->execute(comspec, "/C echo TOOL.EXE >D:\\OUT.TXT").exitStatus, 0);
   EXPECT_EQ(read("out.txt"), "TOOL.EXE\n");
 }
 
@@ -228,7 +232,7 @@ TEST_F(DosExec, AnotherCommandProcessorGetsSlashCAndTheLine) {
   write("other", "#!/bin/sh\nprintf '%s|' \"$@\" >\"$OUT\"\n", 0755);
   makeDos("", {"OUT=" + host("out.txt"), "COMSPEC=" + host("other")});
   ASSERT_EQ(dos->getEnv("COMSPEC"), "D:\\OTHER");
-  EXPECT_EQ(dos->execute("D:\\OTHER", "/C dir D:\\DATA").exitStatus, 0);
+  EXPECT_EQ(runner->execute("D:\\OTHER", "/C dir D:\\DATA").exitStatus, 0);
   EXPECT_EQ(read("out.txt"), "/C|dir D:\\DATA|");
 }
 
@@ -237,9 +241,9 @@ TEST_F(DosExec, InterruptsReachTheChildButNotTheShell) {
   ::sigaction(SIGINT, nullptr, &before);
   std::string comspec = dos->getEnv("COMSPEC");
   // The child's interrupt to its parent is ignored while the shell waits.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $PPID; exit 2", kHost).exitStatus, 2);
+  EXPECT_EQ(runner->execute(comspec, "/C kill -INT $PPID; exit 2", kHost).exitStatus, 2);
   // The child itself has the default handling and dies of it.
-  EXPECT_EQ(dos->execute(comspec, "/C kill -INT $$; sleep 1", kHost).exitStatus, 128 + SIGINT);
+  EXPECT_EQ(runner->execute(comspec, "/C kill -INT $$; sleep 1", kHost).exitStatus, 128 + SIGINT);
   struct sigaction after {};
   ::sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
@@ -334,8 +338,8 @@ TEST_F(DosExec, ATailReachesTheProgramAlikeDirectlyAndThroughTheCommandProcessor
       write("Sub Dir/App.txt", "old\n");
       std::set<std::string> before = NamesUnder(root);
       dos::ExecResult run = throughShell
-                                ? dos->execute(comspec, std::string("/C D:\\ARGS.EXE") + c.tail)
-                                : dos->execute("D:\\ARGS.EXE", c.tail);
+                                ? runner->execute(comspec, std::string("/C D:\\ARGS.EXE") + c.tail)
+                                : runner->execute("D:\\ARGS.EXE", c.tail);
       EXPECT_EQ(run.error, Error::kOk);
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(read("out.txt"), throughShell ? c.throughShell : c.direct);
@@ -377,7 +381,7 @@ TEST_F(DosExec, AHostLineTranslatesDosNamesInsideQuotesAndKeepsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::filesystem::remove(host("O.TXT"));
-    dos::ExecResult run = dos->execute(comspec, std::string("/C ") + c.line, kHost);
+    dos::ExecResult run = runner->execute(comspec, std::string("/C ") + c.line, kHost);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(read("O.TXT"), c.output);
   }

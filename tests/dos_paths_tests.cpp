@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "platform/cp437.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -71,6 +72,36 @@ TEST_F(DosPaths, DosPathsAreUpperCaseOnTheLongestMappedRoot) {
   dos::Dos remapped({{'C', root}}, "/zelm", root, {});
   EXPECT_EQ(remapped.dosPath("/etc/passwd"), "");
   EXPECT_EQ(remapped.dosPath(host("lower.txt")), "C:\\LOWER.TXT");
+}
+
+// A program's arguments come as host text: UTF-8 read into code page 437 as
+// names are, and what the code page cannot hold is "?", never a stray byte.
+TEST_F(DosPaths, ArgumentsFromTheHostAreCodePage437Text) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  };
+  const Case cases[] = {
+      {"/P=/tmp/Men\xC3\xBCs", "/P=/tmp/Men\x81s"},    // ü
+      {"/L=liens_\xC3\xA9.dbf", "/L=liens_\x82.dbf"},  // é
+      {"/D=\xC3\x89"
+       "change",
+       "/D=\x90"
+       "change"},  // É
+      {"plain /X", "plain /X"},
+      {"\xE2\x82\xAC", "?"},  // € has no place in the code page
+      {"\xE2\x98\xBA", "?"},  // ☺ is the glyph of a control byte
+      {"a\xFF"
+       "b",
+       "a?b"},                  // no UTF-8
+      {"\xC1\x81", "??"},       // an overlong A
+      {"\xE0\x80\xAF", "???"},  // an overlong /
+      {"\xED\xA0\x80", "???"},  // a surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437::FromUtf8Text(c.host), c.dos) << c.host;
+    EXPECT_EQ(dos->dosArgument(c.host), c.dos) << c.host;
+  }
 }
 
 TEST_F(DosPaths, DosPathFollowsLinksToAMappedRoot) {

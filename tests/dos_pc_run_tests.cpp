@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos.hpp"
-#include "platform/dos/dos_emulator.hpp"
+#include "platform/exec/dos_emulator.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -58,7 +58,7 @@ class PcRunTest : public TempDrive {
 };
 
 TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailAndItsStatusComesBack) {
-  dos::ExecResult run = dos->execute("D:\\GAME.COM", "A>B \x82t\x82");
+  dos::ExecResult run = runner->execute("D:\\GAME.COM", "A>B \x82t\x82");
   EXPECT_TRUE(dos::Ok(run.error));
   EXPECT_EQ(run.exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
@@ -70,31 +70,31 @@ TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailAndItsStatusComesBack) {
   EXPECT_EQ(args[2], "--");
   EXPECT_EQ(args[3], host("GAME.COM"));
   EXPECT_TRUE(fs::is_empty(host("tmp")));  // the report is gone
-  EXPECT_EQ(dos->takeRunProblem(), "");
+  EXPECT_EQ(runner->takeRunProblem(), "");
 }
 
 TEST_F(PcRunTest, ThePcAlongPathServesWhenNoneIsBesideTheShell) {
   fs::remove(host("zelmdos"));
   makeStandIn(host("bin/zelmdos"), host("path-args"));
-  EXPECT_EQ(dos->execute("D:\\GAME.COM", "").exitStatus, 7);
+  EXPECT_EQ(runner->execute("D:\\GAME.COM", "").exitStatus, 7);
   EXPECT_EQ(recorded("path-args").back(), host("GAME.COM"));
 }
 
 TEST_F(PcRunTest, WhatThePcReportsBecomesTheBox) {
   std::ofstream(host("say")) << "error: GAME.COM: invalid opcode at 1000:0104\n";
-  dos::ExecResult run = dos->execute("D:\\GAME.COM", "");
+  dos::ExecResult run = runner->execute("D:\\GAME.COM", "");
   EXPECT_EQ(run.error, dos::Error::kBadFormat);
-  EXPECT_EQ(dos->takeRunProblem(), "GAME.COM: invalid opcode at 1000:0104");
+  EXPECT_EQ(runner->takeRunProblem(), "GAME.COM: invalid opcode at 1000:0104");
 }
 
 TEST_F(PcRunTest, AGraphicsProgramGoesToTheEmulatorOrSaysWhatItNeeds) {
   std::ofstream(host("say")) << "graphics\n";
-  dos::ExecResult run = dos->execute("D:\\GAME.COM", "");
+  dos::ExecResult run = runner->execute("D:\\GAME.COM", "");
   EXPECT_FALSE(dos::Ok(run.error));  // no emulator on this PATH
-  EXPECT_EQ(dos->takeRunProblem(), "DOS program needs a graphics screen: DOSBox with a display");
+  EXPECT_EQ(runner->takeRunProblem(), "DOS program needs a graphics screen: DOSBox with a display");
 
   useEnvironment(true);
-  run = dos->execute("D:\\GAME.COM", "");
+  run = runner->execute("D:\\GAME.COM", "");
   EXPECT_EQ(run.exitStatus, 7);
   ASSERT_FALSE(recorded("dosbox-args").empty());
   EXPECT_EQ(recorded("dosbox-args")[0], "-conf");
@@ -102,25 +102,25 @@ TEST_F(PcRunTest, AGraphicsProgramGoesToTheEmulatorOrSaysWhatItNeeds) {
 
 TEST_F(PcRunTest, BatchFilesAndTheDosboxSettingKeepTheEmulator) {
   useEnvironment(true);
-  EXPECT_EQ(dos->execute("D:\\GO.BAT", "").exitStatus, 7);
+  EXPECT_EQ(runner->execute("D:\\GO.BAT", "").exitStatus, 7);
   EXPECT_FALSE(recorded("dosbox-args").empty());
   EXPECT_FALSE(fs::exists(host("pc-args")));
 
   fs::remove(host("dosbox-args"));
-  dos->emulator.program = "dosbox";
-  EXPECT_EQ(dos->execute("D:\\GAME.COM", "").exitStatus, 7);
+  runner->emulator.program = "dosbox";
+  EXPECT_EQ(runner->execute("D:\\GAME.COM", "").exitStatus, 7);
   EXPECT_FALSE(recorded("dosbox-args").empty());
   EXPECT_FALSE(fs::exists(host("pc-args")));
 }
 
 TEST_F(PcRunTest, WithNoMachineTheBoxSaysWhatIsMissing) {
   fs::remove(host("zelmdos"));
-  dos::ExecResult run = dos->execute("D:\\GAME.COM", "");
+  dos::ExecResult run = runner->execute("D:\\GAME.COM", "");
   EXPECT_FALSE(dos::Ok(run.error));
-  EXPECT_EQ(dos->takeRunProblem(), "DOS program needs zelmdos, the PC that runs it: not found");
-  dos->emulator.program = "";
-  EXPECT_FALSE(dos::Ok(dos->execute("D:\\GAME.COM", "").error));
-  EXPECT_EQ(dos->takeRunProblem(), "DOS programs are off: ZELM_DOS_EMULATOR is empty");
+  EXPECT_EQ(runner->takeRunProblem(), "DOS program needs zelmdos, the PC that runs it: not found");
+  runner->emulator.program = "";
+  EXPECT_FALSE(dos::Ok(runner->execute("D:\\GAME.COM", "").error));
+  EXPECT_EQ(runner->takeRunProblem(), "DOS programs are off: ZELM_DOS_EMULATOR is empty");
 }
 
 }  // namespace

@@ -76,6 +76,20 @@ TEST_F(ShortNames, NamesWithoutACodePage437FormGetStableAliases) {
   EXPECT_EQ(dos->dosPath(menus), dosMenus);
 }
 
+// An option that names such a directory reaches the DOS side as its DOS
+// path, aliases and all, so it can be the home; a name that is not there
+// keeps "?" for what the code page lacks and names nothing.
+TEST_F(ShortNames, AnArgumentNamingAnAliasedDirectoryIsItsDosPath) {
+  mkdir(std::string(kIvan) + "/menus");
+  std::string dosMenus = dos->dosPath(host(std::string(kIvan) + "/menus"));
+  ASSERT_TRUE(std::regex_match(dosMenus, std::regex(R"(D:\\[0-9A-F]{4}~1\\MENUS)"))) << dosMenus;
+  EXPECT_EQ(dos->dosArgument("/P=" + host(std::string(kIvan) + "/menus")), "/P=" + dosMenus);
+  EXPECT_EQ(dos->dosArgument(std::string("/p=") + kIvan + "/menus"), "/p=" + dosMenus);  // relative
+  EXPECT_EQ(dos->dosArgument(host(kIvan)), dosMenus.substr(0, dosMenus.rfind('\\')));
+  EXPECT_EQ(dos->dosArgument(std::string("/L=") + kEuro + ".dbf"), "/L=?.dbf");
+  EXPECT_EQ(dos->changeDirectory(dos->dosArgument(host(kIvan) + "/none")), Error::kPathNotFound);
+}
+
 TEST_F(ShortNames, TheShortViewShowsEveryNameAs83) {
   struct Case {
     const char* host;

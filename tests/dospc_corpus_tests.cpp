@@ -89,6 +89,32 @@ std::string WithDeviations(const std::string& name, const std::string& bytes,
   return out;
 }
 
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 2;
+  }
+}
+
+// The expected bytes with each line that has a "*" (a deviation of ours that
+// changes from run to run) taken from what the program wrote where it
+// matches, so that only real differences show.
+std::string AcceptingRunToRunLines(const std::string& want, const std::string& got) {
+  std::vector<std::string> wanted = Lines(want);
+  std::vector<std::string> written = Lines(got);
+  if (wanted.size() != written.size()) return want;
+  std::string out;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    bool runToRun = wanted[i].find('*') != std::string::npos && Matches(wanted[i], written[i]);
+    out += (i ? "\r\n" : "") + (runToRun ? written[i] : wanted[i]);
+  }
+  return out;
+}
+
 class Corpus : public TempDrive {
  protected:
   dospc::RunResult run(const std::string& program, const std::string& keys = "") {
@@ -137,7 +163,7 @@ TEST_F(Corpus, EveryProgramLeavesWhatDosBoxLeftSaveTheKnownDeviations) {
         ADD_FAILURE() << name << " was not written";
         continue;
       }
-      EXPECT_EQ(found->second, bytes) << name;
+      EXPECT_EQ(found->second, AcceptingRunToRunLines(bytes, found->second)) << name;
     }
     for (const auto& [name, bytes] : got) EXPECT_EQ(want.count(name), 1u) << name << " is extra";
   }

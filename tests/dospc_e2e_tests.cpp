@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -25,6 +26,11 @@ std::string Zelmdos() {
 
 std::string Program(const std::string& name) {
   return std::string(ZELM_DOS_CORPUS) + "/" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The pane's line that holds `text`, as tmux gives it with colours.
@@ -89,23 +95,45 @@ TEST_F(ZelmdosEndToEnd, ARunawayEndsWithCtrlBackslashAndTheTerminalIsRestored) {
 
 // A graphics mode ends the program: "graphics" in the report when nothing
 // was written yet (the shell may hand it to another machine), a message
-// when it was.
+// naming the program and DOSBox when it was. A later run that ends as
+// programs do (HELLO.COM ends with 7) leaves the report empty.
 TEST_F(ZelmdosEndToEnd, AGraphicsModeEndsTheProgramWithAReport) {
   std::string report = (dir / "report").string();
-  TmuxSession t(Zelmdos() + " --report=" + report + " " + Program("GRAPHICS.COM") +
-                    "; printf 'first=%s\\n' $?; " + Zelmdos() + " " + Program("GRAPHICS.COM") +
-                    " said-something; printf 'second=%s\\n' $?",
+  std::string err = (dir / "err").string();
+  std::string graphics = Program("GRAPHICS.COM");
+  TmuxSession t(Zelmdos() + " --report=" + report + " " + graphics +
+                    "; printf 'first=%s\\n' $?; cp " + report + " " + report + ".1; " + Zelmdos() +
+                    " " + graphics + " said-something 2>" + err + "; printf 'second=%s\\n' $?; " +
+                    Zelmdos() + " --rep " + report + " " + Program("HELLO.COM") +
+                    "; printf 'third=%s\\n' $?",
                 dir.string());
   ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("second=2")) << t.screen();
+  ASSERT_TRUE(t.waitFor("third=7")) << t.screen();
   EXPECT_NE(t.screen().find("first=2"), std::string::npos) << t.screen();
-  std::ifstream in(report);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "graphics");
+  EXPECT_NE(t.screen().find("second=2"), std::string::npos) << t.screen();
+  EXPECT_EQ(ReadFile(report + ".1"), "graphics\n");
+  EXPECT_EQ(ReadFile(report), "");
   EXPECT_NE(t.screen().find(" said-something"), std::string::npos);
-  EXPECT_NE(t.screen().find("zelmdos: the program needs a graphics screen"), std::string::npos)
-      << t.screen();
+  EXPECT_EQ(ReadFile(err), "zelmdos: " + graphics +
+                               ": the program needs a graphics screen; DOSBox draws one (dosbox " +
+                               graphics + ")\n");
+}
+
+// An unknown TERM is warned of once, as the shell does; a caller that asks
+// for a report (the shell, which has warned already) hears nothing of it.
+TEST_F(ZelmdosEndToEnd, AnUnknownTerminalIsWarnedOfOnceUnlessAReportIsAsked) {
+  std::string err = (dir / "err").string();
+  std::string quiet = (dir / "quiet").string();
+  TmuxSession t("TERM=nosuchterm " + Zelmdos() + " " + Program("HELLO.COM") + " 2>" + err +
+                    "; TERM=nosuchterm " + Zelmdos() + " --report=" + (dir / "r").string() + " " +
+                    Program("HELLO.COM") + " 2>" + quiet + "; printf 'done=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("done=7")) << t.screen();
+  EXPECT_EQ(ReadFile(err),
+            "zelmdos: warning: terminal type nosuchterm is unknown; drawing with xterm's "
+            "sequences\n");
+  EXPECT_EQ(ReadFile(quiet), "");
 }
 
 // Under a job-control shell: Ctrl+Z stops zelmdos with the terminal given
@@ -170,6 +198,24 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
+}
+
+// A host program's line names the file; a batch file runs on the PC's
+// command processor, with nothing on standard error. (The
+// test's directory is a drive of its own: its name in the crowded temporary
+// directory would be a short alias, which other tests' directories move.)
+TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
+  std::ofstream(dir / "TEST.BAT") << "@echo off\r\necho hi\r\n";
+  fs::copy_file("/bin/true", dir / "ELF.COM");
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " 'D:\\ELF.COM' 2>elf; " + drive + Zelmdos() +
+                    " 'D:\\TEST.BAT' 2>bat; echo done",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("done")) << t.screen();
+  EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: D:\\ELF.COM: it is no DOS program\n");
+  EXPECT_EQ(ReadFile((dir / "bat").string()), "");
+  EXPECT_NE(t.screen().find("hi\ndone"), std::string::npos) << t.screen();
 }
 
 // In the shell: a menu item's DOS program runs on the PC beside the shell,

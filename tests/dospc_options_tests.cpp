@@ -24,6 +24,10 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
        ""},
       {{"--report=/tmp/r", "--", "-odd.com"}, "-odd.com", "", "/tmp/r"},
       {{"p.com", std::string(125, 'w')}, "p.com", " " + std::string(125, 'w'), ""},
+      // As GNU programs read options: a value in the next word, abbreviations.
+      {{"--tail", "x", "p.com"}, "p.com", "x", ""},
+      {{"--report", "r", "--ta=y", "p.com"}, "p.com", "y", "r"},
+      {{"--tail=", "p.com"}, "p.com", "", ""},
   };
   for (const Case& c : cases) {
     Options o;
@@ -33,10 +37,17 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
     EXPECT_EQ(o.tail, c.tail) << c.args[0];
     EXPECT_EQ(o.reportFile, c.report);
   }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version", "x"}, {"--ver"}, {"--v"}}) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(args, o, error)) << args[0] << ": " << error;
+    EXPECT_TRUE(o.version) << args[0];
+  }
   Options o;
   std::string error;
-  ASSERT_TRUE(ParseOptions({"--version", "x"}, o, error));
-  EXPECT_TRUE(o.version);
+  ASSERT_TRUE(ParseOptions({"--he"}, o, error));
+  EXPECT_TRUE(o.help);
 }
 
 // "/C" in the program's place: the rest is one line for the command
@@ -67,6 +78,15 @@ TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
       {{"--report=", "x.com"}, "--report needs a file name"},
       {{"--tail=a", "x.com", "b"}, "--tail and words after the program cannot go together"},
       {{"p.com", std::string(126, 'w')}, "the command tail is longer than 126 bytes"},
+      {{"-V", "x.com"}, "unknown option -V (see zelmdos --help)"},
+      {{"--tail"}, "option --tail needs a value (see zelmdos --help)"},
+      {{"--help=x"}, "option --help takes no value (see zelmdos --help)"},
+      // Overlong forms of "A" and "/", a surrogate, a byte that is no UTF-8:
+      // refused, never read as the character they would smuggle in.
+      {{"p.com", "\xC1\x81"}, "the command tail is not UTF-8"},
+      {{"--tail=\xE0\x80\xAF", "p.com"}, "the command tail is not UTF-8"},
+      {{"p.com", "\xED\xA0\x80"}, "the command tail is not UTF-8"},
+      {{"p.com", "caf\xE9"}, "the command tail is not UTF-8"},
   };
   for (const Case& c : cases) {
     Options o;

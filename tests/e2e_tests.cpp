@@ -113,6 +113,33 @@ TEST_F(EndToEnd, CtrlCWhileOnlyTheSizeNoticeShowsEndsTheShell) {
                      " was not used: that directory cannot be made current\n");
 }
 
+// Options are host text: an accented directory is the home, an accented link
+// file name is that name on the host, and the note of an unused /P= shows the
+// accent as typed.
+TEST_F(EndToEnd, OptionValuesWithAccentsAreHostNames) {
+  fs::create_directory(home / "Men\u00fcs");
+  TmuxSession t(start("'/P=" + (home / "Men\u00fcs").string() +
+                      "' '/L=liens_\u00e9.dbf' '/P=" + (home / "N\u00f6ne").string() + "' 2>err"),
+                home.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("No Menu Item!")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("Right");
+  t.sendKeys("s");  // the link maker makes the link file
+  ASSERT_TRUE(t.waitFor("LINK UTILITY")) << t.screen();
+  // The name arrives in upper case; é has no upper case there.
+  EXPECT_TRUE(fs::exists(home / "Men\u00fcs" / "LIENS_\u00e9.DBF"));
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+  std::ifstream in(home / "err");
+  std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "zelm: /P=" + (home / "N\u00f6ne").string() +
+                     " was not used: that directory cannot be made current\n");
+}
+
 TEST_F(EndToEnd, AnUnusableMachineSettingStopsTheStartWithItsName) {
   TmuxSession t("ZELM_HEAP_KB=lots " + start() + " 2>&1", home.string());
   ASSERT_TRUE(t.started());
@@ -167,6 +194,9 @@ TEST_F(EndToEnd, PausedRunThenQuitLeavesPlainColours) {
   EXPECT_EQ(t.waitExit(), 1);
   std::string after = LineWith(t.screenWithColours(), "AFTER-QUIT");
   EXPECT_EQ(after, "AFTER-QUIT") << t.screenWithColours();
+  // Nor do the rows the run left: the screen cleared for it is in the
+  // terminal's own colours, with no grey-on-black bands on a light terminal.
+  EXPECT_EQ(t.screenWithColours().find("\x1B[37m"), std::string::npos) << t.screenWithColours();
   EXPECT_EQ(t.screen().find("Zelmmenu Main Menu"), std::string::npos) << t.screen();
   EXPECT_TRUE(fs::exists(home / "ECHO.ZLM"));
   EXPECT_EQ(fs::status(home / "ECHO.ZLM").permissions() & fs::perms::all,
@@ -384,4 +414,15 @@ TEST_F(EndToEnd, AnUnknownTerminalTypeIsWarnedOfAndStillDrawn) {
     EXPECT_NE(at, std::string::npos) << term;
     EXPECT_EQ(run.output.find(warning, at + 1), std::string::npos) << "said once: " << term;
   }
+  // The help viewer beside the shell says it too.
+  std::ofstream(home / "text") << "some text\n";
+  std::string viewer = (fs::path(binary).parent_path() / "zavivoz").string();
+  PtyRun view = RunInPty({viewer, (home / "text").string()}, {{"TERM", "nosuchterm"}},
+                         {{"some text", "\x1B"}});
+  EXPECT_TRUE(view.allStepsSeen) << view.output;
+  EXPECT_EQ(view.status, 0);
+  const std::string warning = "zavivoz: warning: terminal type nosuchterm is unknown";
+  std::size_t at = view.output.find(warning);
+  EXPECT_NE(at, std::string::npos) << view.output;
+  EXPECT_EQ(view.output.find(warning, at + 1), std::string::npos) << view.output;
 }

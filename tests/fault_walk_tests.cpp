@@ -21,6 +21,7 @@
 #include "items_support.hpp"
 #include "links/link_file.hpp"
 #include "links/links.hpp"
+#include "platform/host/cleanup.hpp"
 #include "run/run_loops.hpp"
 #include "support/link_records.hpp"
 #include "swap/swap_executor.hpp"
@@ -473,6 +474,57 @@ TEST_F(KillWalkTest, AddingAndDeletingALink) {
 // An item run swapped to the disk. The reads that bring the image back are
 // not failed here: that failure ends the process by design and has its own
 // tests with the executor.
+// A signal that ends the shell while a form is open on a file (a closed
+// terminal window, a kill): the file gets back the attributes noted before
+// the form, as on every other way out.
+TEST_F(KillWalkTest, AnEndingSignalWithAFormOpenPutsTheAttributesBack) {
+  if (!attributesKept()) GTEST_SKIP() << "the test drive keeps no DOS attributes";
+  const std::uint8_t noted = dos::attr::kReadOnly | dos::attr::kHidden | dos::attr::kSystem;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const ConfigRecord config = DefaultConfiguration();
+  const std::string configBytes(reinterpret_cast<const char*>(&config), sizeof config);
+  struct Case {
+    const char* form;
+    const char* file;
+    const std::string& bytes;
+    std::function<void()> open;
+  } cases[] = {
+      {"item editor", "GAMES.ZLM", item, [&] { EditItem(*shell, "D:\\GAMES.ZLM"); }},
+      {"configuration editor", "ZELMMENU.CFG", configBytes, [&] { ConfigurationEditor(*shell); }},
+  };
+  for (const Case& c : cases) {
+    for (int sig : {SIGHUP, SIGTERM}) {
+      SCOPED_TRACE(std::string(c.form) + " " + strsignal(sig));
+      putItemFile(c.file, c.bytes, noted);
+      ::chmod(hostFile(c.file).c_str(), 0440);
+      bool armed = false;
+      pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::signal(sig, SIG_DFL);
+        cleanup::InstallSignalHandlers();
+        // The form's first key: the file is archive only now.
+        console.pushAction([&armed, this, &c, sig] {
+          armed = attributesOf(c.file) == dos::attr::kArchive;
+          if (armed) ::kill(::getpid(), sig);
+        });
+        console.pushKey(keys::kEsc);
+        c.open();
+        ::_exit(armed ? 1 : 2);
+      }
+      int status = -1;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(readHostFile(c.file), c.bytes);
+      EXPECT_EQ(attributesOf(c.file), noted);
+      struct stat st {};
+      ASSERT_EQ(::stat(hostFile(c.file).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0440u);
+    }
+  }
+}
+
 class SwapFaultWalkTest : public FaultWalkTest {
  protected:
   void SetUp() override {

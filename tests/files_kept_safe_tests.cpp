@@ -14,38 +14,15 @@
 #include <string>
 #include <thread>
 
+#include "support/lock_waiters.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
 
 using dos::Error;
 
-// Whether a process waits for a lock on the file `path` names: its line in
-// /proc/locks is marked "->".
-bool LockWaiterOn(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  // Built by appending: GCC 12 misreads ":" + std::string&& in optimised builds.
-  std::string inode(1, ':');
-  inode += std::to_string(st.st_ino);
-  inode += ' ';
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool WaitForLockWaiter(const std::string& path) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!LockWaiterOn(path)) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testsupport::LockWaiterOn;
+using testsupport::WaitForLockWaiter;
 
 class KeptFilesTest : public TempDrive {
  protected:

@@ -213,19 +213,30 @@ TEST_F(ItemMakerTest, RenamingKeepsTheOldItemAndItsAttributes) {
   EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden | dos::attr::kReadOnly);
   MenuItem renamed = itemOnDisk("PLAY.ZLM");
   EXPECT_EQ(renamed.Title.str(), "PLAY");
+  // The new file is one the shell wrote, and it was not noted: it is left hidden.
+  if (attributesKept()) {
+    EXPECT_EQ(attributesOf("PLAY.ZLM"), dos::attr::kHidden);
+  }
   EXPECT_EQ(renamed.ProgramPath.str(), "C:\\WP");
   EXPECT_EQ(shell->windows.count(), 0);
 }
 
+// Every item saved in place gets the attributes it had before the edit,
+// an archive-only one too: the save's hidden does not outlast the put-back.
 TEST_F(ItemMakerTest, EditorSavesInPlaceAndPutsTheAttributesBack) {
-  putItem({"GAMES", "WP", "EXE", "", "", "", ""});
-  console.pushKey(keys::kEnter);
-  console.pushText("vi");
-  console.pushKey(keys::kF2);
-  EditItem(*shell, "D:\\GAMES.ZLM");
-  EXPECT_EQ(itemOnDisk("GAMES.ZLM").ProgramFile.str(), "VI.EXE");
-  if (attributesKept()) {
-    EXPECT_EQ(attributesOf("GAMES.ZLM"), dos::attr::kHidden);
+  using namespace dos::attr;
+  for (std::uint8_t before : {kHidden, kArchive, static_cast<std::uint8_t>(kReadOnly | kSystem),
+                              static_cast<std::uint8_t>(kReadOnly | kHidden | kArchive)}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    putItemFile("GAMES.ZLM", RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""})), before);
+    console.pushKey(keys::kEnter);
+    console.pushText("vi");
+    console.pushKey(keys::kF2);
+    EditItem(*shell, "D:\\GAMES.ZLM");
+    EXPECT_EQ(itemOnDisk("GAMES.ZLM").ProgramFile.str(), "VI.EXE");
+    if (attributesKept() || (before & (kHidden | kSystem)) == 0) {
+      EXPECT_EQ(attributesOf("GAMES.ZLM"), before);
+    }
   }
 }
 

@@ -292,6 +292,38 @@ TEST_F(LinkEditorTest, AFullDiskDuringTheAdditionIsReportedAndChangesNothing) {
   EXPECT_TRUE(console.exhausted());
 }
 
+// The link file cannot be opened when an edit is saved: the editor's own box
+// names the file as the option gave it (never the maker's box of a failed
+// free-slot scan, with no header and the full path), and the list that comes
+// back says the file cannot be opened.
+TEST_F(LinkEditorTest, AnEditSavedWhenTheFileCannotBeOpenedGetsTheEditorsBox) {
+  std::vector<LinkItem> items{NamedLink("A.TXT"), NamedLink("B.TXT")};
+  writeLinks(items);
+  console.pushKey(keys::kRight);
+  console.pushKey(keys::kEnter);
+  console.pushText("c.doc");
+  console.pushAction([this] {
+    shell->dos.fault = [](dos::FaultOp op) {
+      return op == dos::FaultOp::kOpen ? dos::Error::kAccessDenied : dos::Error::kOk;
+    };
+  });
+  console.pushKey(keys::kCtrlEnter);
+  std::string header, message, listBox;
+  captureRow(10, header);
+  captureRow(12, message);
+  console.pushKey(keys::kEnter);
+  captureRow(12, listBox);
+  console.pushKey(keys::kEnter);
+  EditLinks(*shell);
+  EXPECT_TRUE(Contains(header, " ERROR ")) << header;
+  EXPECT_TRUE(Contains(message, " Error Encountered reading ZELMLINK.DBF ")) << message;
+  EXPECT_TRUE(Contains(listBox, " Error Encountered Opening ZELMLINK.DBF ")) << listBox;
+  EXPECT_TRUE(shell->RunLoopStop);
+  EXPECT_TRUE(console.exhausted());
+  shell->dos.fault = nullptr;
+  EXPECT_EQ(linkBytes(), Bytes(items));
+}
+
 TEST_F(LinkEditorTest, ProgramFullNameIsTheFoundNameOrBuiltFromTheDirectory) {
   fs::create_directory(hostFile("sub"));
   writeHostFile("own.exe", "");       // the shell's own directory, D:\ .

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "links/link_file.hpp"
 #include "platform/memory/heap.hpp"
 #include "support/link_records.hpp"
+#include "support/lock_waiters.hpp"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +169,54 @@ TEST_F(LinkFileTest, ReadOnlyAndHiddenLinkFilesAreUsedAndKeepTheirAttributes) {
   ASSERT_EQ(AddLinkRecord(*shell, kLinkDos, added), LinkWrite::kDone);
   EXPECT_EQ(linkBytes(), Bytes({items[0], added}));
   EXPECT_EQ(attributes(kLinkDos), 0x01 | 0x02 | 0x20);
+}
+
+// Another shell holds the link file while it fills its one free slot: an
+// addition waits for it (its wait shows in /proc/locks) and then takes the
+// next place, so neither link is lost.
+TEST_F(LinkFileTest, AnAdditionWaitsForAnotherShellsLockAndKeepsItsLink) {
+  writeLinks({NamedLink("A.TXT"), NamedLink("")});
+  int locked[2];
+  int go[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dos::Dos other({{'C', "/"}, {'D', root}}, root + "/ZELM", root, {});
+    int token = -1;
+    if (!dos::Ok(other.lockFile(kLinkDos, token))) ::_exit(1);
+    char byte = 'L';
+    if (::write(locked[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+    dos::RecordFile file(other, kLinkLayoutSize);
+    std::string theirs = Bytes(NamedLink("OTHER.TXT"));
+    if (!dos::Ok(file.openExisting(kLinkDos)) || !dos::Ok(file.write(1, theirs.data())) ||
+        !dos::Ok(file.close())) {
+      ::_exit(3);
+    }
+    other.unlockFile(token);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  std::atomic<bool> done{false};
+  LinkWrite added = LinkWrite::kOpenFailed;
+  std::thread adder([&] {
+    added = AddLinkRecord(*shell, kLinkDos, NamedLink("NEW.TXT"));
+    done = true;
+  });
+  bool waited = testsupport::WaitForLockWaiter(hostFile(kLinkHost), [&] { return done.load(); });
+  EXPECT_FALSE(done) << "the addition did not wait while the other shell held the file";
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  adder.join();
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  for (int fd : {locked[0], locked[1], go[0], go[1]}) ::close(fd);
+  EXPECT_TRUE(waited);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(added, LinkWrite::kDone);
+  EXPECT_EQ(names(), (std::vector<std::string>{" A.TXT", " OTHER.TXT", " NEW.TXT"}));
 }
 
 TEST_F(LinkFileTest, ADirectoryUnderTheNameIsNoLinkFileAndCannotBeCreated) {

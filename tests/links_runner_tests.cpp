@@ -203,6 +203,53 @@ TEST_F(LinkRunnerTest, MissingProgramOrDirectoryShowsTheListAgain) {
   EXPECT_EQ(shell->windows.count(), 0);
 }
 
+// Another shell deletes a link while this list is shown: Enter runs the link
+// that was chosen, where the deletion moved it, or says that it is gone; it
+// never runs whatever record now sits in the chosen place.
+TEST_F(LinkRunnerTest, EnterAfterAnotherShellsDeletionRunsTheChosenLinkOrSaysItIsGone) {
+  auto named = [](const char* name) {
+    LinkItem item = Letter("", "", "D:\\DOCS");
+    item.DocumentName.assign(name);
+    return item;
+  };
+  const LinkItem x = named("RANX.TXT"), y = named("RANY.TXT"), z = named("RANZ.TXT");
+  struct Case {
+    const char* what;
+    std::vector<LinkItem> after;  // the file once the other shell is done
+    bool second;                  // RANY chosen, else RANX
+    const char* command;          // empty: the box, and the list again
+  } cases[] = {
+      {"RANX deleted, the file compacted", {y, z}, false, ""},
+      {"RANX deleted, its record blanked", {Blanked(x), y, z}, false, ""},
+      {"RANY moved up by the deletion of RANX", {y, z}, true, "D:\\WP.EXE D:\\DOCS\\RANY.TXT"},
+      {"RANY blanked, another RANY made twice", {x, Blanked(y), z, y, y}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeLinks({x, y, z});
+    std::vector<LinkItem> after = c.after;
+    console.pushAction([this, after] { writeLinks(after); });
+    if (c.second) console.pushKey(keys::kRight);
+    console.pushKey(keys::kEnter);
+    std::string message;
+    if (*c.command == '\0') {
+      captureRow(12, message);
+      console.pushKey(keys::kEnter);
+    }
+    shell->RunLoopStop = false;
+    std::string result = LinkRunner(*shell);
+    if (*c.command != '\0') {
+      EXPECT_EQ(result, c.command);
+    } else {
+      EXPECT_EQ(result, "EXTRA");
+      EXPECT_TRUE(Contains(message, kLinkChangedMessage));
+      EXPECT_EQ(shell->dos.currentDirectory(), "D:\\");
+    }
+    EXPECT_TRUE(console.exhausted());
+    EXPECT_EQ(shell->dos.changeDirectory("D:\\"), dos::Error::kOk);
+  }
+}
+
 TEST_F(LinkRunnerTest, AltKeysLeadToTheEditorAndTheDeletionAndNeverCarryOver) {
   writeLinks({Letter("", "", "D:\\DOCS"), Letter("", "", "D:\\DOCS")});
   console.pushKey(keys::kAltE);

@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_record.hpp"
@@ -103,12 +108,12 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     std::string file;  // the file the save was for
     std::string before;
   } cases[] = {
-      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " Error Encountered Writing to Disk! ",
-       "GAMES.ZLM", item},
-      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " Error Encountered Writing to Disk! ",
-       "ZELMMENU.CFG", ConfigBytes(15)},
-      {"MENUFILE.$$$", [&] { deleteLink(1); }, " Error Encountered Writing to Disk!",
-       "ZELMLINK.DBF", Bytes(links)},
+      {"ZLMITEM.$$$", [&] { editItem("D:\\GAMES.ZLM"); }, " ZLMITEM.$$$ is taken", "GAMES.ZLM",
+       item},
+      {"ZELMMENU.$$$", [&] { saveConfiguration(); }, " ZELMMENU.$$$ is taken", "ZELMMENU.CFG",
+       ConfigBytes(15)},
+      {"MENUFILE.$$$", [&] { deleteLink(1); }, " MENUFILE.$$$ is taken", "ZELMLINK.DBF",
+       Bytes(links)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixedName);
@@ -119,7 +124,9 @@ TEST_F(SharedHomeTest, ALinkPlantedUnderAPendingNameFailsTheSaveAndTouchesNothin
     plantLink(c.fixedName, "outside/victim");
     screens.clear();
     c.save();
-    EXPECT_TRUE(shown(c.box));
+    // The disk is fine: the box says what is in the way.
+    EXPECT_TRUE(shown(c.box + std::string(" by another shell or user: Not Saved! ")));
+    EXPECT_FALSE(shown("Disk"));
     EXPECT_EQ(readHostFile(c.file), c.before);
     EXPECT_EQ(readHostFile("outside/victim"), "precious victim data");
     EXPECT_EQ(modeOf("outside/victim"), 0444u);
@@ -208,6 +215,64 @@ TEST_F(SharedHomeTest, AnotherUsersLinkIsNeverWrittenThrough) {
     EXPECT_EQ(shown(" Error"), c.box);
     EXPECT_EQ(readHostFile("outside/target"), c.before);
     EXPECT_EQ(modeOf("outside/target"), 0644u);
+    EXPECT_TRUE(isLink(c.name));
+    fs::remove(hostFile(c.name));
+  }
+}
+
+// Reading through another user's link goes through: the item runs, opens in
+// the editor and in the deletion's question, the configuration applies and
+// the links are listed; the target is left exactly as it was.
+TEST_F(SharedHomeTest, AnotherUsersLinkIsReadThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's link";
+  constexpr uid_t kUser = 65534;
+  const std::string item = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::function<bool()> read;
+  } cases[] = {
+      {"GAMES.ZLM", item,
+       [&] {
+         dos::KeptAttributes kept;
+         return ReadItemFile(*shell, "D:\\GAMES.ZLM", kept) == ItemReadResult::kRead &&
+                shell->CurrentItem.Title.str() == "GAMES";
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatched(keys::kEsc);
+         EditItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" ZELMMENU MENU EDITOR ");
+       }},
+      {"GAMES.ZLM", item,
+       [&] {
+         pushWatchedText("N");
+         DeleteItem(*shell, "D:\\GAMES.ZLM");
+         return shown(" Menu Item \"GAMES\" is to be DELETED ");
+       }},
+      {"ZELMMENU.CFG", ConfigBytes(9),
+       [&] {
+         LoadConfiguration(*shell);
+         return shell->configRecord.FrameColour == 9;
+       }},
+      {"ZELMLINK.DBF", Bytes({NamedLink("A.TXT"), NamedLink("B.TXT")}),
+       [&] { return LoadLinkNames(*shell, "D:\\ZELMLINK.DBF").count == 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(hostFile("outside/target"));
+    writeHostFile("outside/target", c.bytes);
+    ASSERT_EQ(
+        shell->dos.setAttributes("D:\\outside\\target", dos::attr::kReadOnly | dos::attr::kSystem),
+        dos::Error::kOk);
+    plantLink(c.name, "outside/target");
+    ASSERT_EQ(::lchown(hostFile(c.name).c_str(), kUser, kUser), 0);
+    screens.clear();
+    EXPECT_TRUE(c.read());
+    drainKeys();
+    EXPECT_FALSE(shown(" ERROR"));
+    EXPECT_EQ(readHostFile("outside/target"), c.bytes);
+    EXPECT_EQ(attributesOf("outside/target"), dos::attr::kReadOnly | dos::attr::kSystem);
     EXPECT_TRUE(isLink(c.name));
     fs::remove(hostFile(c.name));
   }
@@ -489,6 +554,114 @@ TEST_F(SharedHomeTest, BoxesNameAChangedRecordAndALinkFileThatCannotBeOpened) {
   EXPECT_FALSE(shown("No LINKED File"));
 }
 
+// Two shells save two files of one directory at the same moment, and both
+// saves go through the one pending name there. The other shell (a thread with
+// a Dos of its own) starts its save just as this one is about to rename its
+// pending file, and renames its own only after this shell's save has
+// returned: the moment where a pending file let go before its rename was
+// taken for a leftover, and each shell's rename moved the other's record.
+TEST_F(SharedHomeTest, TwoShellsSavingTwoFilesOfOneDirectoryKeepTheirOwnRecords) {
+  const std::string game = RecordBytes(MakeItem({"GAMES", "WP", "EXE", "", "", "", ""}));
+  const std::string theirItem = RecordBytes(MakeItem({"OTHER", "ED", "COM", "", "", "", ""}));
+  const std::vector<LinkItem> links = {NamedLink("A.TXT"), NamedLink("B.TXT"), NamedLink("C.TXT")};
+  struct Case {
+    const char* what;
+    const char* pending;
+    const char* theirFile;
+    std::string theirBytes;
+    bool theirsExists;
+    std::function<void()> save;
+    const char* myFile;
+    std::string myBytes;  // empty: only the title is looked at
+    const char* myTitle;
+  } cases[] = {
+      {"item edits", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, true,
+       [&] { editItem("D:\\GAMES.ZLM"); }, "GAMES.ZLM",
+       RecordBytes(MakeItem({"GAMES", "VI", "EXE", "", "", "", ""})), ""},
+      {"new items", "ZLMITEM.$$$", "OTHER.ZLM", theirItem, false, [&] { makeItem("FRESH"); },
+       "FRESH.ZLM", "", "FRESH"},
+      {"link files", "MENUFILE.$$$", "OTHER.DBF", Bytes({NamedLink("X.TXT")}), true,
+       [&] { deleteLink(2); }, "ZELMLINK.DBF", Bytes({links[0], links[2]}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putItemFile("GAMES.ZLM", game);
+    writeHostFile("ZELMLINK.DBF", Bytes(links));
+    fs::remove(hostFile("FRESH.ZLM"));
+    fs::remove(hostFile(c.theirFile));
+    if (c.theirsExists) writeHostFile(c.theirFile, "their old bytes");
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool theyBegan = false;
+    bool myRenameDone = false;
+    dos::Error theirResult = dos::Error::kInvalidFunction;
+    std::thread other;
+    dos::Dos theirs({{'C', "/"}, {'D', root}}, root + "/ZELM", root,
+                    {testsupport::OwnSearchPath()});
+    theirs.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename) {
+        // Their rename waits until this shell's save is over.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::seconds(2), [&] { return myRenameDone; });
+      }
+      return dos::Error::kOk;
+    };
+    auto theirSave = [&] {
+      dos::Handle handle = -1;
+      dos::Error began = theirs.beginReplace(std::string("D:\\") + c.theirFile, c.pending, handle);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        theyBegan = true;
+      }
+      changed.notify_all();
+      if (!dos::Ok(began)) {
+        theirResult = began;
+        return;
+      }
+      std::uint32_t done = 0;
+      if (!dos::Ok(theirs.write(handle, c.theirBytes.data(),
+                                static_cast<std::uint32_t>(c.theirBytes.size()), done))) {
+        theirs.abandonReplace(handle);
+        return;
+      }
+      theirResult = theirs.commitReplace(handle);
+    };
+    shell->dos.fault = [&](dos::FaultOp op) {
+      if (op == dos::FaultOp::kRename && !other.joinable()) {
+        other = std::thread(theirSave);
+        // Their save gets a moment to begin while this one's rename is due.
+        std::unique_lock<std::mutex> lock(m);
+        changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return theyBegan; });
+      }
+      return dos::Error::kOk;
+    };
+    screens.clear();
+    c.save();
+    shell->dos.fault = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      myRenameDone = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(other.joinable());
+    other.join();
+
+    EXPECT_FALSE(shown(" Error"));
+    EXPECT_FALSE(shown(" Cannot put"));
+    EXPECT_EQ(theirResult, dos::Error::kOk);
+    EXPECT_EQ(readHostFile(c.theirFile), c.theirBytes);
+    std::string mine = readHostFile(c.myFile);
+    if (!c.myBytes.empty()) {
+      EXPECT_EQ(mine, c.myBytes);
+    } else {
+      ASSERT_EQ(mine.size(), sizeof(MenuItem));
+      EXPECT_EQ(mine.substr(1, std::string(c.myTitle).size()), c.myTitle);
+    }
+    EXPECT_FALSE(hostExists(c.pending));
+  }
+}
+
 class TwoShellsTest : public SharedHomeTest {
  protected:
   void SetUp() override {
@@ -541,23 +714,31 @@ TEST_F(TwoShellsTest, ASwapFileHeldByAnotherShellOrPlantedAsALinkGivesTheUnswapp
 }
 
 // Two shells sharing one link file each make 200 links and delete every other
-// one of their own as they go, interleaved by the scheduler.
+// one of their own as they go, interleaved by the scheduler. A shell that
+// finds something wrong writes which record to its why-<shell> file.
 TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
   constexpr int kLinks = 200;
   writeHostFile("ZELMLINK.DBF", "");
   auto name = [](char shellName, int n) {
     return std::string(1, shellName) + std::to_string(1000 + n).substr(1) + ".TXT";
   };
+  auto why = [](char shellName) { return std::string("why-") + shellName; };
   auto work = [&](char shellName) {
+    auto fail = [&](int code, const std::string& text) {
+      writeHostFile(why(shellName), text);
+      return code;
+    };
     const std::string path = "D:\\ZELMLINK.DBF";
     for (int n = 0; n < kLinks; ++n) {
-      if (AddLinkRecord(*shell, path, NamedLink(name(shellName, n))) != LinkWrite::kDone) return 1;
+      if (AddLinkRecord(*shell, path, NamedLink(name(shellName, n))) != LinkWrite::kDone) {
+        return fail(1, "adding " + name(shellName, n) + " failed");
+      }
       if (n % 2 == 0) continue;
       // Deletes its link n - 1: finds its number, then confirms only its own
       // (another shell may move it between the look and the question).
       std::string wanted = name(shellName, n - 1);
       for (int attempt = 0;; ++attempt) {
-        if (attempt == 50) return 2;
+        if (attempt == 50) return fail(2, wanted + " was never offered for deletion");
         std::string bytes = readHostFile("ZELMLINK.DBF");
         int number = 0;
         for (std::size_t at = 0; at + 233 <= bytes.size(); at += 233) {
@@ -565,7 +746,7 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
           std::memcpy(&record, bytes.data() + at, 233);
           if (record.DocumentName.str() == wanted) number = static_cast<int>(at / 233) + 1;
         }
-        if (number == 0) return 3;
+        if (number == 0) return fail(3, wanted + " was lost: it is not in the link file");
         bool mine = false;
         console.pushAction([&] {
           mine = Has(screenText(), "\"" + wanted + "\" is to be DELETED");
@@ -573,7 +754,12 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
         });
         shell->LinkExitCommand = "DEL";
         shell->RunLoopStop = false;
-        LinkDeleter(*shell, number);
+        try {
+          LinkDeleter(*shell, number);
+        } catch (const ScriptExhausted&) {
+          return fail(4, "deleting " + wanted + " (record " + std::to_string(number) +
+                             ") asked for a key the script did not have");
+        }
         drainKeys();
         if (mine) break;
       }
@@ -587,29 +773,47 @@ TEST_F(TwoShellsTest, MakingAndDeletingLinksTogetherLosesAndTearsNothing) {
     if (pid == 0) ::_exit(work(shellName));
     children.push_back(pid);
   }
-  for (pid_t pid : children) {
+  // The file is checked for the links of each shell that did all its work;
+  // one that stopped has named what it found wrong.
+  std::set<char> finished;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char shellName = static_cast<char>('A' + i);
     int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "shell " << shellName << ": "
+        << (hostExists(why(shellName)) ? readHostFile(why(shellName)) : "no note");
+    if (WEXITSTATUS(status) == 0) finished.insert(shellName);
   }
   std::string bytes = readHostFile("ZELMLINK.DBF");
   ASSERT_EQ(bytes.size() % 233, 0u);
-  std::vector<std::string> found;
-  std::vector<std::string> expected;
+  std::multiset<std::string> found;
   for (std::size_t at = 0; at < bytes.size(); at += 233) {
     LinkItem record{};
     std::memcpy(&record, bytes.data() + at, 233);
-    found.push_back(record.DocumentName.str());
+    found.insert(record.DocumentName.str());
     // Every record is whole: exactly as one shell made it.
-    EXPECT_EQ(bytes.substr(at, 233), Bytes(NamedLink(record.DocumentName.str())));
+    EXPECT_EQ(bytes.substr(at, 233), Bytes(NamedLink(record.DocumentName.str())))
+        << "record " << at / 233 + 1 << " (" << record.DocumentName.str() << ") is torn";
   }
   for (char shellName : {'A', 'B'}) {
-    for (int n = 1; n < kLinks; n += 2) expected.push_back(name(shellName, n));
+    for (int n = 0; n < kLinks; ++n) {
+      std::string link = name(shellName, n);
+      if (finished.count(shellName) == 0) {
+        found.erase(link);
+        continue;
+      }
+      std::size_t times = found.count(link);
+      found.erase(link);
+      if (n % 2 == 1) {
+        EXPECT_EQ(times, 1u) << link << (times == 0 ? " was lost" : " is there more than once");
+      } else {
+        EXPECT_EQ(times, 0u) << link << " was deleted but is still there";
+      }
+    }
   }
-  std::sort(found.begin(), found.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(found, expected);
+  for (const std::string& other : found) ADD_FAILURE() << "record " << other << " is no link made";
   EXPECT_FALSE(hostExists("MENUFILE.$$$"));
 }
 

@@ -428,15 +428,19 @@ TEST_F(TerminalConsoleTest, TextKeptAtEndFollowsTheLeavingModes) {
 TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   start();
   console->video().at(4, 4) = Cell{'W', 0x1E};
+  console->video().at(5, 1) = Cell{'g', 0x07};
   console->flush();
   drain();
   console->suspend();
   std::string left = drain();
   TerminalOptions xterm;
   xterm.xterm = true;
-  // The modes are undone, then the child gets the shell's screen as it stood.
+  // The modes are undone, then the child gets the shell's screen as it stood,
+  // the PC's normal light grey on black in the terminal's own colours.
   EXPECT_EQ(left.rfind(ModesFor(xterm).leave, 0), 0u);
-  EXPECT_NE(left.find("\x1B[93;44mW"), std::string::npos);
+  EXPECT_NE(left.find("93;44mW\x1B[0m"), std::string::npos) << left;
+  EXPECT_NE(left.find("\x1B[5Hg"), std::string::npos) << left;
+  EXPECT_EQ(left.find("40m"), std::string::npos) << left;
   EXPECT_EQ(left.substr(left.size() - 6), "\x1B[?25h");
   EXPECT_NE(current().c_lflag & ICANON, 0u);
   // The child leaves the terminal raw; the console takes it back all the same.
@@ -473,6 +477,41 @@ TEST_F(TerminalConsoleTest, SuspendHandsOverCookedAndResumeRedrawsEverything) {
   console->stop();
   drain();
   EXPECT_EQ(current().c_lflag, original.c_lflag);  // the saved settings, not the child's
+}
+
+// A resize at a prompt over a child's output leaves the output where the
+// terminal keeps it and draws the prompt there again; the size notice of a
+// terminal made too small goes on the alternate screen, so that the output
+// is back once the terminal fits again.
+TEST_F(TerminalConsoleTest, AResizeAtAPromptOverAChildsOutputKeepsTheOutput) {
+  start();
+  console->suspend();
+  console->resume();
+  console->video().at(25, 10) = Cell{'P', 0x1B};
+  console->flush();
+  drain();
+  resize(30, 100);
+  console->flush();
+  std::string larger = drain();
+  EXPECT_EQ(larger.find("\x1B[?1049h"), std::string::npos) << larger;
+  EXPECT_EQ(larger.find("\x1B[2J"), std::string::npos) << larger;
+  EXPECT_NE(larger.find("\x1B[25;10H"), std::string::npos) << larger;
+  EXPECT_NE(larger.find('P'), std::string::npos) << larger;
+  resize(22, 70);
+  console->flush();
+  std::string smaller = drain();
+  std::size_t covered = smaller.find("\x1B[?1049h");
+  ASSERT_NE(covered, std::string::npos) << smaller;
+  EXPECT_GT(smaller.find("Need 80 x 25 cells"), covered) << smaller;
+  resize(25, 80);
+  console->flush();
+  std::string back = drain();
+  std::size_t uncovered = back.find("\x1B[?1049l");
+  ASSERT_NE(uncovered, std::string::npos) << back;
+  EXPECT_EQ(back.find("\x1B[2J", uncovered), std::string::npos) << back;
+  EXPECT_GT(back.find("\x1B[25;10H"), uncovered) << back;
+  EXPECT_NE(back.find('P', uncovered), std::string::npos) << back;
+  console->stop();
 }
 
 // While the shell owns the terminal, a process that a child left behind is

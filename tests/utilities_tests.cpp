@@ -158,7 +158,7 @@ TEST_F(UtilitiesTest, DosWindowFieldTakesAtMostFiftyFiveCharacters) {
 // a blank, as every box does.
 TEST_F(UtilitiesTest, DosWindowSaysWhyADosProgramCannotRunInABoxOfTheHouseStyle) {
   writeHostFile("HELLO.COM", std::string("\xB4\x4C\xCD\x21", 4));
-  shell->dos.emulator.program = "";
+  shell->machine.runner.emulator.program = "";
   std::string row;
   console.pushText("D:\\HELLO.COM");
   console.pushKey(keys::kEnter);

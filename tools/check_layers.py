@@ -9,8 +9,8 @@ that a new program is covered the day it lands). tests/, fuzz/, bench/ and
 tools/ are not checked.
 
 1. Host headers (POSIX, the C library's <*.h>, terminfo, any <dir/name>)
-   appear only in platform/host/, platform/terminal/, platform/dos/, the
-   machine and its composition root, and a program folder's main.cpp (that
+   appear only in platform/host/, platform/terminal/, platform/dos/,
+   platform/exec/, the machine and its composition root, and a program folder's main.cpp (that
    program's composition root), and the library headers LIBRARY_HEADER_FILES
    names in the one file each: everything else sees DOS paths, CP437 bytes,
    cells and BIOS keys.
@@ -40,7 +40,8 @@ import sys
 APPLICATION = ["startup", "config", "mainmenu", "items", "run", "swap", "links", "utilities",
                "screen"]
 NOT_CHECKED = ["tests", "fuzz", "bench", "tools", "docs"]
-HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/machine"]
+HOST_HEADER_FOLDERS = ["platform/host", "platform/terminal", "platform/dos", "platform/exec",
+                       "platform/machine"]
 # Library headers that one file of a program may include besides its main.cpp,
 # and why: the file that is that library's only user.
 LIBRARY_HEADER_FILES = {
@@ -54,11 +55,12 @@ PLATFORM_LAYERS = {
     "platform": set(),
     "platform/host": {"platform"},
     "platform/dos": {"platform", "platform/host"},
+    "platform/exec": {"platform", "platform/host", "platform/dos"},
     "platform/memory": {"platform", "platform/host"},
     "platform/terminal": {"platform", "platform/host"},
     "platform/toolkit": {"platform"},
-    "platform/machine": {"platform", "platform/host", "platform/dos", "platform/memory",
-                         "platform/terminal", "platform/toolkit"},
+    "platform/machine": {"platform", "platform/host", "platform/dos", "platform/exec",
+                         "platform/memory", "platform/terminal", "platform/toolkit"},
 }
 
 # The rooms of a program folder and what each may include of the program

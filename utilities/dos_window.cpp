@@ -1,5 +1,5 @@
 #include "mainmenu/framed_window.hpp"
-#include "platform/dos/run_command.hpp"
+#include "platform/exec/run_command.hpp"
 #include "platform/toolkit/widgets.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
@@ -41,7 +41,7 @@ bool DosWindowPass(Shell& shell, const std::string& returnDirectory) {
   if (crt.mousePresent()) crt.mouseHide();
   DiscardFramedWindow(shell);
   crt.delay(200);
-  RunCommand(shell.dos, command, true, dos::LineMeaning::kHost);
+  RunCommand(shell.machine.runner, command, true, dos::LineMeaning::kHost);
   ShowRunProblem(shell);
   ReadKeyPrompt(crt, " Press any Key to Return to the DOS Window ... ", 25, 20,
                 shell.colours.HighlightAttr, AllKeys());

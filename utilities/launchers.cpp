@@ -1,5 +1,5 @@
 #include "mainmenu/framed_window.hpp"
-#include "platform/dos/run_command.hpp"
+#include "platform/exec/run_command.hpp"
 #include "screen/boxes.hpp"
 #include "startup/directory.hpp"
 #include "startup/menu_layout.hpp"
@@ -12,7 +12,7 @@ void HelpViewerLaunch(Shell& shell) {
   crt.clearWindow();
   std::string found;
   if (LocateProgram(shell.dos, kHelpViewerName, found)) {
-    RunCommand(shell.dos, found, false);
+    RunCommand(shell.machine.runner, found, false);
     return;
   }
   PaintDesktop(shell);
@@ -29,6 +29,6 @@ void FilerLaunch(Shell& shell) {
   crt.fullScreen();
   crt.clearWindow();
   crt.fastWrite(" Please Wait ... ", 12, 30, shell.colours.HighlightAttr);
-  RunCommand(shell.dos, found + shell.FilerAccessCode, true);
+  RunCommand(shell.machine.runner, found + shell.FilerAccessCode, true);
   crt.fastWrite(" Please Wait ... ", 12, 30, shell.colours.HighlightAttr);
 }

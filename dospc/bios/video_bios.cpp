@@ -212,85 +212,126 @@ void VideoBios::palette(Registers& r) {
   // The palette registers and colours: the terminal's colours stay as they are.
 }
 
+const VideoBios::Service* VideoBios::findService(std::uint8_t ah) {
+  using V = VideoBios;
+  static constexpr Service kServices[] = {
+      {0x00, "set mode", &V::setMode00},
+      {0x01, "cursor shape", &V::setShape01},
+      {0x02, "set cursor", &V::setCursor02},
+      {0x03, "get cursor", &V::getCursor03},
+      {0x04, "light pen", &V::lightPen04},
+      {0x05, "select page", &V::selectPage05},
+      {0x06, "scroll up", &V::scrollUp06},
+      {0x07, "scroll down", &V::scrollDown07},
+      {0x08, "read cell", &V::readCell08},
+      {0x09, "write cells", &V::writeCells09},
+      {0x0A, "write characters", &V::writeCharacters0A},
+      {0x0E, "teletype", &V::teletype0E},
+      {0x0F, "get mode", &V::getMode0F},
+      {0x10, "palette", &V::palette},
+      {0x11, "font", &V::font11},
+      {0x12, "EGA information", &V::egaInformation12},
+      {0x13, "write string", &V::writeString},
+      {0x1A, "display code", &V::displayCode1A},
+  };
+  for (const Service& s : kServices) {
+    if (s.ah == ah) return &s;
+  }
+  return nullptr;
+}
+
 void VideoBios::int10(Registers& r) {
-  int page = std::min<int>(r.bh(), pageCount() - 1);
-  switch (r.ah()) {
-    case 0x00: {
-      std::uint8_t wanted = r.al() & 0x7F;
-      if (!IsTextMode(wanted)) {
-        graphicsRequested_ = true;
-        return;
-      }
-      setMode(wanted, !(r.al() & 0x80));
-      // The mode byte keeps only the mode; the "do not clear" bit is a request.
-      return;
-    }
-    case 0x01:
-      setShape(r.ch(), r.cl());
-      return;
-    case 0x02:
-      setCursor(page, std::min<int>(r.dh(), kRows - 1), std::min<int>(r.dl(), columns() - 1));
-      return;
-    case 0x03: {
-      int row = 0, col = 0;
-      cursor(page, row, col);
-      r.dx = static_cast<std::uint16_t>(row << 8 | col);
-      r.cx = bda::Get16(memory_, bda::kCursorShape);
-      return;
-    }
-    case 0x04:
-      r.setAh(0);  // no light pen
-      return;
-    case 0x05:
-      selectPage(r.al());
-      return;
-    case 0x06:
-    case 0x07:
-      scroll(activePage(), r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), r.ah() == 0x06);
-      return;
-    case 0x08: {
-      int row = 0, col = 0;
-      cursor(page, row, col);
-      r.ax = memory_.read16(cellAddress(page, row, col));
-      return;
-    }
-    case 0x09:
-    case 0x0A:
-      writeCells(page, r.al(), r.bl(), r.ah() == 0x09, r.cx);
-      return;
-    case 0x0E:
-      teletype(r.al());
-      return;
-    case 0x0F:
-      r.ax = static_cast<std::uint16_t>(columns() << 8 | mode());
-      r.setBh(static_cast<std::uint8_t>(activePage()));
-      return;
-    case 0x10:
-      palette(r);
-      return;
-    case 0x11:
-      if (r.al() == 0x30) {  // font information: 16 lines a character, 25 rows
-        r.cx = 16;
-        r.setDl(kRows - 1);
-      }
-      return;
-    case 0x12:
-      if (r.bl() == 0x10) {  // EGA information: colour, 256 KB
-        r.bx = mode() == 7 ? 0x0103 : 0x0003;
-        r.cx = 0;
-      }
-      return;
-    case 0x13:
-      writeString(r);
-      return;
-    case 0x1A:
-      if (r.al() == 0x00) {
-        r.setAl(0x1A);
-        r.bx = mode() == 7 ? 0x0007 : 0x0008;  // VGA, mono or colour display
-      }
-      return;
-    default:
-      return;  // unknown functions change nothing, as on a BIOS without them
+  // Unknown functions change nothing, as on a BIOS without them.
+  if (const Service* service = findService(r.ah())) (this->*service->serve)(r);
+}
+
+int VideoBios::pageOf(const Registers& r) const {
+  return std::min<int>(r.bh(), pageCount() - 1);
+}
+
+void VideoBios::setMode00(Registers& r) {
+  std::uint8_t wanted = r.al() & 0x7F;
+  if (!IsTextMode(wanted)) {
+    graphicsRequested_ = true;
+    return;
+  }
+  // The mode byte keeps only the mode; the "do not clear" bit is a request.
+  setMode(wanted, !(r.al() & 0x80));
+}
+
+void VideoBios::setShape01(Registers& r) {
+  setShape(r.ch(), r.cl());
+}
+
+void VideoBios::setCursor02(Registers& r) {
+  setCursor(pageOf(r), std::min<int>(r.dh(), kRows - 1), std::min<int>(r.dl(), columns() - 1));
+}
+
+void VideoBios::getCursor03(Registers& r) {
+  int row = 0, col = 0;
+  cursor(pageOf(r), row, col);
+  r.dx = static_cast<std::uint16_t>(row << 8 | col);
+  r.cx = bda::Get16(memory_, bda::kCursorShape);
+}
+
+void VideoBios::lightPen04(Registers& r) {
+  r.setAh(0);  // no light pen
+}
+
+void VideoBios::selectPage05(Registers& r) {
+  selectPage(r.al());
+}
+
+void VideoBios::scrollUp06(Registers& r) {
+  scroll(activePage(), r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), true);
+}
+
+void VideoBios::scrollDown07(Registers& r) {
+  scroll(activePage(), r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), false);
+}
+
+void VideoBios::readCell08(Registers& r) {
+  int page = pageOf(r);
+  int row = 0, col = 0;
+  cursor(page, row, col);
+  r.ax = memory_.read16(cellAddress(page, row, col));
+}
+
+void VideoBios::writeCells09(Registers& r) {
+  writeCells(pageOf(r), r.al(), r.bl(), true, r.cx);
+}
+
+void VideoBios::writeCharacters0A(Registers& r) {
+  writeCells(pageOf(r), r.al(), r.bl(), false, r.cx);
+}
+
+void VideoBios::teletype0E(Registers& r) {
+  teletype(r.al());
+}
+
+void VideoBios::getMode0F(Registers& r) {
+  r.ax = static_cast<std::uint16_t>(columns() << 8 | mode());
+  r.setBh(static_cast<std::uint8_t>(activePage()));
+}
+
+void VideoBios::font11(Registers& r) {
+  if (r.al() == 0x30) {  // font information: 16 lines a character, 25 rows
+    r.cx = 16;
+    r.setDl(kRows - 1);
+  }
+}
+
+void VideoBios::egaInformation12(Registers& r) {
+  if (r.bl() == 0x10) {  // EGA information: colour, 256 KB
+    r.bx = mode() == 7 ? 0x0103 : 0x0003;
+    r.cx = 0;
+  }
+}
+
+void VideoBios::displayCode1A(Registers& r) {
+  if (r.al() == 0x00) {
+    r.setAl(0x1A);
+    r.bx = mode() == 7 ? 0x0007 : 0x0008;  // VGA, mono or colour display
   }
 }
 

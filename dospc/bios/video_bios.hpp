@@ -63,8 +63,35 @@ class VideoBios {
               bool up);
   void writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count);
   void teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr);
-  void writeString(Registers& r);
-  void palette(Registers& r);
+
+  // --- Services, one per INT 10h function (the table in int10 lists them) ---
+  struct Service {
+    std::uint8_t ah;
+    const char* name;
+    void (VideoBios::*serve)(Registers&);
+  };
+  // The service of function AH; null for one this BIOS does not have.
+  static const Service* findService(std::uint8_t ah);
+  // The page BH names, within the mode's pages.
+  int pageOf(const Registers& r) const;
+  void setMode00(Registers& r);
+  void setShape01(Registers& r);
+  void setCursor02(Registers& r);
+  void getCursor03(Registers& r);
+  void lightPen04(Registers& r);
+  void selectPage05(Registers& r);
+  void scrollUp06(Registers& r);
+  void scrollDown07(Registers& r);
+  void readCell08(Registers& r);
+  void writeCells09(Registers& r);
+  void writeCharacters0A(Registers& r);
+  void teletype0E(Registers& r);
+  void getMode0F(Registers& r);
+  void palette(Registers& r);  // 10h
+  void font11(Registers& r);
+  void egaInformation12(Registers& r);
+  void writeString(Registers& r);  // 13h
+  void displayCode1A(Registers& r);
 
   Memory& memory_;
   std::array<std::uint8_t, 0x20> crtc_{};

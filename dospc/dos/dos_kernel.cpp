@@ -1,5 +1,5 @@
-// The kernel's common parts: the dispatch by function group, results and
-// errors, names in the PC's memory, and the handle tables.
+// The kernel's common parts: results and errors, names in the PC's memory,
+// and the handle tables.
 #include "dospc/dos/dos_kernel.hpp"
 
 #include <algorithm>
@@ -29,11 +29,6 @@ DosKernel::~DosKernel() {
     // The PC is gone: nobody is left to hear how a close went.
     if (f.references > 0 && f.host >= 0) dos::BestEffort(dos_.close(f.host));
   }
-}
-
-bool DosKernel::call(Registers& r) {
-  return consoleCall(r) || fileCall(r) || directoryCall(r) || findCall(r) || fcbCall(r) ||
-         infoCall(r);
 }
 
 bool DosKernel::takeBreakRequest() {

@@ -48,6 +48,9 @@ constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
 constexpr std::uint16_t kFileExists = 80;
 }  // namespace doserr
 
+struct Int21Service;
+const Int21Service* FindInt21Service(std::uint8_t ah);
+
 // A name in the 11-byte form of a directory entry and an FCB: "NAME    EXT".
 void FcbForm(std::string_view name, char (&out)[11]);
 
@@ -65,8 +68,9 @@ class DosKernel {
   DosKernel(const DosKernel&) = delete;
   DosKernel& operator=(const DosKernel&) = delete;
 
-  // Runs INT 21h function AH; false when the function is not one of these
-  // services (the registers are then unchanged).
+  // Runs INT 21h function AH through the service table (int21_services.cpp);
+  // false when the function is not one of the kernel's (the registers are
+  // then unchanged).
   bool call(Registers& r);
   // True once after a call that met Ctrl+C: that call did nothing (the
   // registers are as they were, "^C" has been echoed) and the caller raises
@@ -98,27 +102,96 @@ class DosKernel {
     bool fcb = false;  // opened through an FCB, not a handle
   };
 
-  // Group dispatchers; false when AH is not theirs.
-  bool consoleCall(Registers& r);
-  bool fileCall(Registers& r);
-  bool directoryCall(Registers& r);
-  bool findCall(Registers& r);
-  bool fcbCall(Registers& r);
-  bool infoCall(Registers& r);
+  // The service table names the members below.
+  friend const Int21Service* FindInt21Service(std::uint8_t ah);
+
+  // --- Services, one per INT 21h function (the table lists which) ---------
+  // Console (int21_console.cpp).
+  void inputWithEcho01(Registers& r);
+  void output02(Registers& r);
+  void auxInput03(Registers& r);
+  void deviceOutput04(Registers& r);
+  void directConsole06(Registers& r);
+  void directInput07(Registers& r);
+  void inputWithoutEcho08(Registers& r);
+  void printString09(Registers& r);
+  void bufferedInput0A(Registers& r);
+  void inputStatus0B(Registers& r);
+  void flushThenInput0C(Registers& r);
+  // Drives and directories (int21_directories.cpp).
+  void diskReset0D(Registers& r);
+  void selectDrive0E(Registers& r);
+  void currentDrive19(Registers& r);
+  void freeSpace36(Registers& r);
+  void makeDirectory39(Registers& r);
+  void removeDirectory3A(Registers& r);
+  void changeDirectory3B(Registers& r);
+  void attributes43(Registers& r);
+  void currentDirectory47(Registers& r);
+  void rename56(Registers& r);
+  void trueName60(Registers& r);
+  // FCBs (int21_fcb.cpp).
+  void openFcb0F(Registers& r);
+  void closeFcb10(Registers& r);
+  void findFirstFcb11(Registers& r);
+  void findNextFcb12(Registers& r);
+  void eraseFcb13(Registers& r);
+  void readSequential14(Registers& r);
+  void writeSequential15(Registers& r);
+  void createFcb16(Registers& r);
+  void renameFcb17(Registers& r);
+  void readRandom21(Registers& r);
+  void writeRandom22(Registers& r);
+  void fileSizeFcb23(Registers& r);
+  void setRandomRecord24(Registers& r);
+  void readRandomBlock27(Registers& r);
+  void writeRandomBlock28(Registers& r);
+  void parseFileName29(Registers& r);
+  // The DTA and searches (int21_find.cpp).
+  void setDta1A(Registers& r);
+  void getDta2F(Registers& r);
+  void findFirst4E(Registers& r);
+  void findNext4F(Registers& r);
+  // Date, time, country and errors (int21_info.cpp).
+  void getDate2A(Registers& r);
+  void setDate2B(Registers& r);
+  void getTime2C(Registers& r);
+  void setTime2D(Registers& r);
+  void setVerify2E(Registers& r);
+  void country38(Registers& r);
+  void getVerify54(Registers& r);
+  void extendedError59(Registers& r);
+  void codePage66(Registers& r);
+  // Files by handle (int21_files.cpp).
+  void create3C(Registers& r);
+  void open3D(Registers& r);
+  void close3E(Registers& r);
+  void read3F(Registers& r);
+  void write40(Registers& r);
+  void erase41(Registers& r);
+  void seek42(Registers& r);
+  void ioctl44(Registers& r);
+  void duplicate45(Registers& r);
+  void forceDuplicate46(Registers& r);
+  void fileTime57(Registers& r);
+  void createTemporary5A(Registers& r);
+  void createNew5B(Registers& r);
+  void handleCount67(Registers& r);
+  void commit68(Registers& r);
+  void extendedOpen6C(Registers& r);
 
   // --- Results ----------------------------------------------------------
   void fail(Registers& r, std::uint16_t code);
   void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
   void succeed(Registers& r) { r.setCarry(false); }
   // The end of a handle or directory call: carry clear for code 0, else the
-  // error with carry set. Always true: the call was this kernel's.
-  bool conclude(Registers& r, std::uint16_t code) {
+  // error with carry set.
+  void conclude(Registers& r, std::uint16_t code) {
     if (code == 0) {
       succeed(r);
     } else {
       fail(r, code);
     }
-    return true;
   }
   void noteError(std::uint16_t code) { lastError_ = code; }
 
@@ -161,6 +234,9 @@ class DosKernel {
   std::uint16_t writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
                           std::uint16_t& done);
   std::uint16_t ioctl(Registers& r);
+  // 3Ch and 5Bh; 3Fh and 40h.
+  void createService(Registers& r, bool mustBeNew);
+  void transferService(Registers& r, bool write);
 
   // --- Console ------------------------------------------------------------
   // Ctrl+C seen: "^C" echoed and the break noted for the caller.
@@ -172,6 +248,8 @@ class DosKernel {
   void writeText(std::string_view text);
   // The buffered line input of 0Ah and of reading CON: false after Ctrl+C.
   bool readLine(std::string& line, std::size_t maximum);
+  // 01h and 08h: a key, or nothing after Ctrl+C.
+  void consoleInput(Registers& r, bool echoed);
   std::uint16_t readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
                             bool raw);
 
@@ -186,6 +264,9 @@ class DosKernel {
   // The DOS name a found entry is shown under; empty when it has none that
   // fits 8.3 (it is then skipped).
   static std::string shownName(const dos::FindData& data);
+  struct FindRecord;
+  // The end of 4Eh and 4Fh: the entry found into the DTA, or the error.
+  void reportFound(Registers& r, FindRecord& record, dos::FindData* data, dos::Error e);
 
   // --- FCBs -----------------------------------------------------------------
   struct Fcb;
@@ -197,7 +278,15 @@ class DosKernel {
   std::uint8_t fcbFind(const Fcb& fcb, bool first);
   std::uint8_t fcbErase(const Fcb& fcb);
   std::uint8_t fcbRename(const Fcb& fcb);
-  void parseFileName(Registers& r);
+  // The FCB's current record (block and record in it) and its random record.
+  std::uint32_t fcbRecord(const Fcb& fcb) const;
+  void setFcbPosition(const Fcb& fcb, std::uint32_t record);
+  std::uint32_t fcbRandom(const Fcb& fcb) const;
+  void setFcbRandom(const Fcb& fcb, std::uint32_t value);
+  // 14h and 15h; 21h and 22h; 27h and 28h.
+  void sequentialTransfer(Registers& r, bool write);
+  void randomTransfer(Registers& r, bool write);
+  void randomBlockTransfer(Registers& r, bool write);
 
   dos::Dos& dos_;
   Memory& memory_;

@@ -115,98 +115,112 @@ std::uint16_t DosKernel::readConsole(std::uint32_t address, std::uint16_t count,
   return 0;
 }
 
-bool DosKernel::consoleCall(Registers& r) {
-  std::uint8_t function = r.ah();
-  if (function < 0x01 || function > 0x0C) return false;
-  // Direct console I/O and direct input leave Ctrl+C to the program.
-  bool checks = function != 0x06 && function != 0x07;
-  if (checks && breakSeen()) return true;
-  switch (function) {
-    case 0x01:    // input with echo
-    case 0x08: {  // input without echo
-      Registers before = r;
-      std::uint8_t ch = readConsoleByte();
-      if (ch == kCtrlC) {
-        console_.takeBreak();  // the key and its break notice are one Ctrl+C
-        breakTaken();
-        r = before;
-        return true;
-      }
-      if (function == 0x01) echo(ch);
-      r.setAl(ch);
-      return true;
-    }
-    case 0x02:
-      echo(r.dl());
-      r.setAl(r.dl());
-      return true;
-    case 0x03:  // no serial line: no byte arrives
-      r.setAl(0);
-      return true;
-    case 0x04:  // the serial line and the printer swallow what they get
-    case 0x05:
-      return true;
-    case 0x06:
-      if (r.dl() != 0xFF) {
-        echo(r.dl());
-        r.setAl(r.dl());
-        return true;
-      }
-      if (pendingScan_ == 0 && !console_.keyReady()) {
-        r.setAl(0);
-        r.setZero(true);
-        return true;
-      }
-      r.setAl(readConsoleByte());
-      r.setZero(false);
-      return true;
-    case 0x07:
-      r.setAl(readConsoleByte());
-      return true;
-    case 0x09: {
-      std::uint32_t at = Memory::linear(r.ds, r.dx);
-      for (std::uint32_t i = 0; i < kLongestDollarString; ++i) {
-        std::uint8_t ch = memory_.read8(at + i);
-        if (ch == '$') break;
-        echo(ch);
-      }
-      r.setAl('$');
-      return true;
-    }
-    case 0x0A: {  // buffered input into DS:DX: size, count, characters, CR
-      std::uint32_t at = Memory::linear(r.ds, r.dx);
-      std::uint8_t size = memory_.read8(at);
-      if (size == 0) return true;
-      std::string line;
-      if (!readLine(line, size)) return true;
-      memory_.write8(at + 1, static_cast<std::uint8_t>(line.size()));
-      memory_.writeBlock(at + 2, line.data(), static_cast<std::uint32_t>(line.size()));
-      memory_.write8(at + 2 + static_cast<std::uint32_t>(line.size()), kCr);
-      return true;
-    }
-    case 0x0B:
-      r.setAl(pendingScan_ != 0 || console_.keyReady() ? 0xFF : 0x00);
-      return true;
-    case 0x0C: {  // empties the type-ahead, then input function AL
-      pendingScan_ = 0;
-      conInput_.clear();
-      for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
-      std::uint8_t then = r.al();
-      if (then != 0x01 && then != 0x06 && then != 0x07 && then != 0x08 && then != 0x0A) {
-        r.setAl(0);
-        return true;
-      }
-      Registers inner = r;
-      inner.setAh(then);
-      bool done = consoleCall(inner);
-      if (breakRequested_) return true;  // made again after INT 23h, flush and all
-      inner.setAh(r.ah());
-      r = inner;
-      return done;
-    }
-    default:
-      return false;
+// Every function but direct console I/O and direct input answers a Ctrl+C
+// typed before it first: the call then does nothing.
+
+void DosKernel::consoleInput(Registers& r, bool echoed) {
+  if (breakSeen()) return;
+  Registers before = r;
+  std::uint8_t ch = readConsoleByte();
+  if (ch == kCtrlC) {
+    console_.takeBreak();  // the key and its break notice are one Ctrl+C
+    breakTaken();
+    r = before;
+    return;
   }
+  if (echoed) echo(ch);
+  r.setAl(ch);
+}
+
+void DosKernel::inputWithEcho01(Registers& r) {
+  consoleInput(r, true);
+}
+
+void DosKernel::output02(Registers& r) {
+  if (breakSeen()) return;
+  echo(r.dl());
+  r.setAl(r.dl());
+}
+
+void DosKernel::auxInput03(Registers& r) {
+  if (breakSeen()) return;
+  r.setAl(0);  // no serial line: no byte arrives
+}
+
+void DosKernel::deviceOutput04(Registers&) {
+  if (breakSeen()) return;
+  // The serial line (04h) and the printer (05h) swallow what they get.
+}
+
+void DosKernel::directConsole06(Registers& r) {
+  if (r.dl() != 0xFF) {
+    echo(r.dl());
+    r.setAl(r.dl());
+    return;
+  }
+  if (pendingScan_ == 0 && !console_.keyReady()) {
+    r.setAl(0);
+    r.setZero(true);
+    return;
+  }
+  r.setAl(readConsoleByte());
+  r.setZero(false);
+}
+
+void DosKernel::directInput07(Registers& r) {
+  r.setAl(readConsoleByte());
+}
+
+void DosKernel::inputWithoutEcho08(Registers& r) {
+  consoleInput(r, false);
+}
+
+void DosKernel::printString09(Registers& r) {
+  if (breakSeen()) return;
+  std::uint32_t at = Memory::linear(r.ds, r.dx);
+  for (std::uint32_t i = 0; i < kLongestDollarString; ++i) {
+    std::uint8_t ch = memory_.read8(at + i);
+    if (ch == '$') break;
+    echo(ch);
+  }
+  r.setAl('$');
+}
+
+void DosKernel::bufferedInput0A(Registers& r) {
+  // Into DS:DX: size, count, characters, CR.
+  if (breakSeen()) return;
+  std::uint32_t at = Memory::linear(r.ds, r.dx);
+  std::uint8_t size = memory_.read8(at);
+  if (size == 0) return;
+  std::string line;
+  if (!readLine(line, size)) return;
+  memory_.write8(at + 1, static_cast<std::uint8_t>(line.size()));
+  memory_.writeBlock(at + 2, line.data(), static_cast<std::uint32_t>(line.size()));
+  memory_.write8(at + 2 + static_cast<std::uint32_t>(line.size()), kCr);
+}
+
+void DosKernel::inputStatus0B(Registers& r) {
+  if (breakSeen()) return;
+  r.setAl(pendingScan_ != 0 || console_.keyReady() ? 0xFF : 0x00);
+}
+
+void DosKernel::flushThenInput0C(Registers& r) {
+  // Empties the type-ahead, then runs input function AL.
+  if (breakSeen()) return;
+  pendingScan_ = 0;
+  conInput_.clear();
+  for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
+  std::uint8_t then = r.al();
+  if (then != 0x01 && then != 0x06 && then != 0x07 && then != 0x08 && then != 0x0A) {
+    r.setAl(0);
+    return;
+  }
+  Registers inner = r;
+  inner.setAh(then);
+  call(inner);
+  if (breakRequested_) return;  // made again after INT 23h, flush and all
+  inner.setAh(r.ah());
+  r = inner;
 }
 
 }  // namespace dospc

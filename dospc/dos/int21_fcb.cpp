@@ -280,7 +280,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   return kOk;
 }
 
-void DosKernel::parseFileName(Registers& r) {
+void DosKernel::parseFileName29(Registers& r) {
   std::uint8_t flags = r.al();
   std::uint32_t fcb = Memory::linear(r.es, r.di);
   auto peek = [&](std::uint16_t at) {
@@ -338,107 +338,138 @@ void DosKernel::parseFileName(Registers& r) {
   r.setAl(result);
 }
 
-bool DosKernel::fcbCall(Registers& r) {
-  std::uint8_t function = r.ah();
-  bool mine = (function >= 0x0F && function <= 0x17) || (function >= 0x21 && function <= 0x24) ||
-              function == 0x27 || function == 0x28 || function == 0x29;
-  if (!mine) return false;
-  if (function == 0x29) {
-    parseFileName(r);
-    return true;
+std::uint32_t DosKernel::fcbRecord(const Fcb& fcb) const {
+  return static_cast<std::uint32_t>(memory_.read16(fcb.at + kBlock)) * 128 +
+         memory_.read8(fcb.at + kRecord);
+}
+
+void DosKernel::setFcbPosition(const Fcb& fcb, std::uint32_t record) {
+  memory_.write16(fcb.at + kBlock, static_cast<std::uint16_t>(record / 128));
+  memory_.write8(fcb.at + kRecord, static_cast<std::uint8_t>(record % 128));
+}
+
+std::uint32_t DosKernel::fcbRandom(const Fcb& fcb) const {
+  std::uint32_t value = memory_.read16(fcb.at + kRandom) |
+                        (static_cast<std::uint32_t>(memory_.read16(fcb.at + kRandom + 2)) << 16);
+  // With records of 64 bytes and more, the random record has three bytes.
+  return memory_.read16(fcb.at + kRecordSize) >= 64 ? value & 0xFFFFFF : value;
+}
+
+void DosKernel::setFcbRandom(const Fcb& fcb, std::uint32_t value) {
+  memory_.write16(fcb.at + kRandom, static_cast<std::uint16_t>(value));
+  if (memory_.read16(fcb.at + kRecordSize) >= 64) {
+    memory_.write8(fcb.at + kRandom + 2, static_cast<std::uint8_t>(value >> 16));
+  } else {
+    memory_.write16(fcb.at + kRandom + 2, static_cast<std::uint16_t>(value >> 16));
   }
-  if (function == 0x18 || function == 0x19) return false;
+}
+
+// Each FCB function takes the FCB at DS:DX and answers in AL.
+
+void DosKernel::openFcb0F(Registers& r) {
+  r.setAl(fcbOpen(fcbAt(r.ds, r.dx), false));
+}
+
+void DosKernel::closeFcb10(Registers& r) {
+  r.setAl(fcbClose(fcbAt(r.ds, r.dx)));
+}
+
+void DosKernel::findFirstFcb11(Registers& r) {
+  r.setAl(fcbFind(fcbAt(r.ds, r.dx), true));
+}
+
+void DosKernel::findNextFcb12(Registers& r) {
+  r.setAl(fcbFind(fcbAt(r.ds, r.dx), false));
+}
+
+void DosKernel::eraseFcb13(Registers& r) {
+  r.setAl(fcbErase(fcbAt(r.ds, r.dx)));
+}
+
+void DosKernel::sequentialTransfer(Registers& r, bool write) {
   Fcb fcb = fcbAt(r.ds, r.dx);
-  auto recordOf = [&]() {
-    return static_cast<std::uint32_t>(memory_.read16(fcb.at + kBlock)) * 128 +
-           memory_.read8(fcb.at + kRecord);
-  };
-  auto setPosition = [&](std::uint32_t record) {
-    memory_.write16(fcb.at + kBlock, static_cast<std::uint16_t>(record / 128));
-    memory_.write8(fcb.at + kRecord, static_cast<std::uint8_t>(record % 128));
-  };
-  auto random = [&]() {
-    std::uint32_t value = memory_.read16(fcb.at + kRandom) |
-                          (static_cast<std::uint32_t>(memory_.read16(fcb.at + kRandom + 2)) << 16);
-    // With records of 64 bytes and more, the random record has three bytes.
-    return memory_.read16(fcb.at + kRecordSize) >= 64 ? value & 0xFFFFFF : value;
-  };
-  auto setRandom = [&](std::uint32_t value) {
-    memory_.write16(fcb.at + kRandom, static_cast<std::uint16_t>(value));
-    if (memory_.read16(fcb.at + kRecordSize) >= 64) {
-      memory_.write8(fcb.at + kRandom + 2, static_cast<std::uint8_t>(value >> 16));
-    } else {
-      memory_.write16(fcb.at + kRandom + 2, static_cast<std::uint16_t>(value >> 16));
-    }
-  };
   std::uint16_t records = 0;
+  std::uint32_t record = fcbRecord(fcb);
+  std::uint8_t al = fcbTransfer(fcb, write, record, 1, records);
+  if (al == kOk || al == kPartial) setFcbPosition(fcb, record + 1);
+  r.setAl(al);
+}
+
+void DosKernel::readSequential14(Registers& r) {
+  sequentialTransfer(r, false);
+}
+
+void DosKernel::writeSequential15(Registers& r) {
+  sequentialTransfer(r, true);
+}
+
+void DosKernel::createFcb16(Registers& r) {
+  r.setAl(fcbOpen(fcbAt(r.ds, r.dx), true));
+}
+
+void DosKernel::renameFcb17(Registers& r) {
+  r.setAl(fcbRename(fcbAt(r.ds, r.dx)));
+}
+
+void DosKernel::randomTransfer(Registers& r, bool write) {
+  Fcb fcb = fcbAt(r.ds, r.dx);
+  std::uint16_t records = 0;
+  std::uint32_t record = fcbRandom(fcb);
+  setFcbPosition(fcb, record);
+  r.setAl(fcbTransfer(fcb, write, record, 1, records));
+}
+
+void DosKernel::readRandom21(Registers& r) {
+  randomTransfer(r, false);
+}
+
+void DosKernel::writeRandom22(Registers& r) {
+  randomTransfer(r, true);
+}
+
+// The file's size in records, into the random record field.
+void DosKernel::fileSizeFcb23(Registers& r) {
+  Fcb fcb = fcbAt(r.ds, r.dx);
   std::uint8_t al = kFailed;
-  switch (function) {
-    case 0x0F:
-    case 0x16:
-      al = fcbOpen(fcb, function == 0x16);
-      break;
-    case 0x10:
-      al = fcbClose(fcb);
-      break;
-    case 0x11:
-    case 0x12:
-      al = fcbFind(fcb, function == 0x11);
-      break;
-    case 0x13:
-      al = fcbErase(fcb);
-      break;
-    case 0x14:
-    case 0x15: {
-      std::uint32_t record = recordOf();
-      al = fcbTransfer(fcb, function == 0x15, record, 1, records);
-      if (al == kOk || al == kPartial) setPosition(record + 1);
-      break;
-    }
-    case 0x17:
-      al = fcbRename(fcb);
-      break;
-    case 0x21:
-    case 0x22: {
-      std::uint32_t record = random();
-      setPosition(record);
-      al = fcbTransfer(fcb, function == 0x22, record, 1, records);
-      break;
-    }
-    case 0x23: {  // size in records, into the random record field
-      dos::Handle host = -1;
-      std::uint32_t size = 0;
-      if (deviceOf(fcb.path) == Device::kNone &&
-          dos::Ok(dos_.open(fcb.path, dos::OpenMode::kRead, host))) {
-        dos::Error e = dos_.fileSize(host, size);
-        dos::BestEffort(dos_.close(host));  // read-only: nothing to lose
-        if (dos::Ok(e)) {
-          std::uint32_t recordSize = memory_.read16(fcb.at + kRecordSize);
-          if (recordSize == 0) recordSize = 128;
-          setRandom((size + recordSize - 1) / recordSize);
-          al = kOk;
-        }
-      }
-      break;
-    }
-    case 0x24:
-      setRandom(recordOf());
+  dos::Handle host = -1;
+  std::uint32_t size = 0;
+  if (deviceOf(fcb.path) == Device::kNone &&
+      dos::Ok(dos_.open(fcb.path, dos::OpenMode::kRead, host))) {
+    dos::Error e = dos_.fileSize(host, size);
+    dos::BestEffort(dos_.close(host));  // read-only: nothing to lose
+    if (dos::Ok(e)) {
+      std::uint32_t recordSize = memory_.read16(fcb.at + kRecordSize);
+      if (recordSize == 0) recordSize = 128;
+      setFcbRandom(fcb, (size + recordSize - 1) / recordSize);
       al = kOk;
-      break;
-    case 0x27:
-    case 0x28: {
-      std::uint32_t record = random();
-      al = fcbTransfer(fcb, function == 0x28, record, r.cx, records);
-      setRandom(record + records);
-      setPosition(record + records);
-      r.cx = records;
-      break;
     }
-    default:
-      return false;
   }
   r.setAl(al);
-  return true;
+}
+
+void DosKernel::setRandomRecord24(Registers& r) {
+  Fcb fcb = fcbAt(r.ds, r.dx);
+  setFcbRandom(fcb, fcbRecord(fcb));
+  r.setAl(kOk);
+}
+
+void DosKernel::randomBlockTransfer(Registers& r, bool write) {
+  Fcb fcb = fcbAt(r.ds, r.dx);
+  std::uint16_t records = 0;
+  std::uint32_t record = fcbRandom(fcb);
+  std::uint8_t al = fcbTransfer(fcb, write, record, r.cx, records);
+  setFcbRandom(fcb, record + records);
+  setFcbPosition(fcb, record + records);
+  r.cx = records;
+  r.setAl(al);
+}
+
+void DosKernel::readRandomBlock27(Registers& r) {
+  randomBlockTransfer(r, false);
+}
+
+void DosKernel::writeRandomBlock28(Registers& r) {
+  randomBlockTransfer(r, true);
 }
 
 }  // namespace dospc

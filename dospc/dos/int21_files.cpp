@@ -1,5 +1,5 @@
-// Files by handle (3Ch-46h, 57h, 5Ah, 5Bh, 68h, 6Ch) and IOCTL (44h), with
-// CON, NUL, PRN and AUX as devices in every directory.
+// Files by handle (3Ch-42h, 45h, 46h, 57h, 5Ah, 5Bh, 67h, 68h, 6Ah, 6Ch) and
+// IOCTL (44h), with CON, NUL, PRN and AUX as devices in every directory.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -101,227 +101,263 @@ std::uint16_t DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint
   return 0;
 }
 
-bool DosKernel::fileCall(Registers& r) {
-  std::uint16_t code = 0;
-  switch (r.ah()) {
-    case 0x3C:  // create or truncate
-    case 0x5B:  // create new
-    {
-      std::uint16_t handle = 0;
-      std::string name;
-      code = pathAt(r.ds, r.dx, name);
-      if (code == 0) code = createFile(name, r.cl(), r.ah() == 0x5B, handle);
-      if (code == 0) r.ax = handle;
-      break;
-    }
-    case 0x3D: {  // open
-      std::uint16_t handle = 0;
-      std::string name;
-      code = pathAt(r.ds, r.dx, name);
-      if (code == 0) code = openFile(name, r.al(), handle);
-      if (code == 0) r.ax = handle;
-      break;
-    }
-    case 0x3E:  // close
-      if (file(r.bx) == nullptr) {
-        code = doserr::kInvalidHandle;
-      } else {
-        closeHandle(r.bx);
-      }
-      break;
-    case 0x3F:    // read
-    case 0x40: {  // write
-      OpenFile* f = file(r.bx);
-      if (f == nullptr) {
-        code = doserr::kInvalidHandle;
-        break;
-      }
-      // Console input and output answer Ctrl+C before anything moves.
-      if (f->device == Device::kCon && !f->raw && breakSeen()) return true;
-      std::uint16_t done = 0;
-      std::uint32_t address = Memory::linear(r.ds, r.dx);
-      code =
-          r.ah() == 0x3F ? readFile(*f, address, r.cx, done) : writeFile(*f, address, r.cx, done);
-      if (code == 0) r.ax = done;
-      break;
-    }
-    case 0x41: {  // erase
-      std::string name;
-      code = pathAt(r.ds, r.dx, name);
-      if (code != 0) break;
-      // A device or a directory is no file to erase: not found, as DOS
-      // searches only files here.
-      std::uint8_t attributes = 0;
-      bool directory = dos::Ok(dos_.getAttributes(name, attributes)) &&
-                       (attributes & dos::attr::kDirectory) != 0;
-      code = deviceOf(name) != Device::kNone || directory
-                 ? doserr::kFileNotFound
-                 : static_cast<std::uint16_t>(dos_.erase(name));
-      break;
-    }
-    case 0x42: {  // seek
-      OpenFile* f = file(r.bx);
-      if (f == nullptr) {
-        code = doserr::kInvalidHandle;
-      } else if (r.al() > 2) {
-        code = doserr::kInvalidFunction;
-      } else if (f->device != Device::kNone) {
-        r.ax = r.dx = 0;  // a device has no position
-      } else {
-        auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
-        std::uint32_t at = 0;
-        code = static_cast<std::uint16_t>(
-            dos_.seek(f->host, offset, static_cast<dos::SeekFrom>(r.al()), at));
-        if (code == 0) {
-          r.ax = static_cast<std::uint16_t>(at & 0xFFFF);
-          r.dx = static_cast<std::uint16_t>(at >> 16);
-        }
-      }
-      break;
-    }
-    case 0x44:
-      code = ioctl(r);
-      break;
-    case 0x45:    // duplicate
-    case 0x46: {  // force duplicate: CX becomes BX
-      int index = fileIndex(r.bx);
-      if (index < 0) {
-        code = doserr::kInvalidHandle;
-        break;
-      }
-      std::uint32_t jft = jftAddress(process_.psp);
-      std::uint16_t target = 0;
-      if (r.ah() == 0x46) {
-        if (r.cx >= jftSize(process_.psp)) {
-          code = doserr::kInvalidHandle;
-          break;
-        }
-        target = r.cx;
-        if (target == r.bx) break;
-        closeHandle(target);
-      } else {
-        std::uint16_t size = jftSize(process_.psp);
-        while (target < size && memory_.read8(jft + target) != kNoFile) ++target;
-        if (target == size) {
-          code = doserr::kTooManyOpenFiles;
-          break;
-        }
-        r.ax = target;
-      }
-      ++files_[static_cast<std::size_t>(index)].references;
-      memory_.write8(jft + target, static_cast<std::uint8_t>(index));
-      break;
-    }
-    case 0x57: {  // date and time of an open file
-      OpenFile* f = file(r.bx);
-      if (f == nullptr) {
-        code = doserr::kInvalidHandle;
-      } else if (r.al() > 1) {
-        code = doserr::kInvalidFunction;
-      } else if (f->device != Device::kNone) {
-        // A device has no date of its own: it shows today's.
-        LocalTime now = dos_.now();
-        if (r.al() == 0) {
-          r.cx =
-              static_cast<std::uint16_t>((now.hour << 11) | (now.minute << 5) | (now.second / 2));
-          r.dx = static_cast<std::uint16_t>(((now.year - 1980) << 9) | (now.month << 5) | now.day);
-        }
-      } else if (r.al() == 0) {
-        std::uint16_t date = 0, time = 0;
-        code = static_cast<std::uint16_t>(dos_.fileTime(f->host, date, time));
-        if (code == 0) {
-          r.cx = time;
-          r.dx = date;
-        }
-      } else {
-        code = static_cast<std::uint16_t>(dos_.setFileTime(f->host, r.dx, r.cx));
-      }
-      break;
-    }
-    case 0x5A: {  // a new file with a unique name in the directory DS:DX names
-      std::string directory;
-      code = pathAt(r.ds, r.dx, directory);
-      if (code != 0) break;
-      if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
-        directory += '\\';
-      }
-      LocalTime now = dos_.now();
-      unsigned seed = static_cast<unsigned>(now.hour * 360000 + now.minute * 6000 +
-                                            now.second * 100 + now.hundredths);
-      code = doserr::kFileExists;
-      for (int attempt = 0; attempt < 64 && code == doserr::kFileExists; ++attempt) {
-        char name[9];
-        std::snprintf(name, sizeof name, "%08X",
-                      (seed + static_cast<unsigned>(attempt)) * 2654435761u);
-        std::uint16_t handle = 0;
-        code = createFile(directory + name, r.cl(), true, handle);
-        if (code == 0) {
-          writeName(r.ds, r.dx, directory + name, 128);
-          r.ax = handle;
-        }
-      }
-      break;
-    }
-    case 0x67:  // handle count: the table in the PSP holds 20
-      if (r.bx > jftSize(process_.psp))
-        code = static_cast<std::uint16_t>(dos::Error::kNotEnoughMemory);
-      break;
-    case 0x68:    // commit
-    case 0x6A: {  // commit, as DOS 4 named it
-      OpenFile* f = file(r.bx);
-      if (f == nullptr) {
-        code = doserr::kInvalidHandle;
-      } else if (f->device == Device::kNone) {
-        code = static_cast<std::uint16_t>(dos_.flush(f->host));
-      }
-      break;
-    }
-    case 0x6C: {  // extended open or create
-      if (r.al() != 0) {
-        code = doserr::kInvalidFunction;
-        break;
-      }
-      std::string name;
-      code = pathAt(r.ds, r.si, name);
-      if (code != 0) break;
-      std::uint8_t ifExists = r.dl() & 0x0F, ifMissing = r.dl() >> 4;
-      if (ifExists > 2 || ifMissing > 1) {
-        code = doserr::kInvalidFunction;
-        break;
-      }
-      std::uint8_t attributes = 0;
-      bool exists =
-          deviceOf(name) != Device::kNone || dos::Ok(dos_.getAttributes(name, attributes));
-      std::uint16_t handle = 0;
-      std::uint16_t action = 0;
-      if (exists && ifExists == 1) {
-        code = openFile(name, r.bl(), handle);
-        action = 1;
-      } else if (exists && ifExists == 2) {
-        code = createFile(name, r.cl(), false, handle);
-        action = 3;
-      } else if (!exists && ifMissing == 1) {
-        code = createFile(name, r.cl(), true, handle);
-        action = 2;
-      } else {
-        code = exists ? doserr::kFileExists : doserr::kFileNotFound;
-      }
-      if (code == 0 && action != 1 && (r.bl() & kAccessMask) > 2) {
-        closeHandle(handle);
-        code = doserr::kInvalidAccess;
-      }
-      if (code == 0) {
-        // The open mode asked for (no-inherit included) holds for a created file too.
-        files_[static_cast<std::size_t>(fileIndex(handle))].access = r.bl();
-        r.ax = handle;
-        r.cx = action;
-      }
-      break;
-    }
-    default:
-      return false;
+void DosKernel::createService(Registers& r, bool mustBeNew) {
+  std::uint16_t handle = 0;
+  std::string name;
+  std::uint16_t code = pathAt(r.ds, r.dx, name);
+  if (code == 0) code = createFile(name, r.cl(), mustBeNew, handle);
+  if (code == 0) r.ax = handle;
+  conclude(r, code);
+}
+
+// Create or truncate.
+void DosKernel::create3C(Registers& r) {
+  createService(r, false);
+}
+
+void DosKernel::createNew5B(Registers& r) {
+  createService(r, true);
+}
+
+void DosKernel::open3D(Registers& r) {
+  std::uint16_t handle = 0;
+  std::string name;
+  std::uint16_t code = pathAt(r.ds, r.dx, name);
+  if (code == 0) code = openFile(name, r.al(), handle);
+  if (code == 0) r.ax = handle;
+  conclude(r, code);
+}
+
+void DosKernel::close3E(Registers& r) {
+  if (file(r.bx) == nullptr) {
+    fail(r, doserr::kInvalidHandle);
+    return;
   }
-  return conclude(r, code);
+  closeHandle(r.bx);
+  succeed(r);
+}
+
+void DosKernel::transferService(Registers& r, bool write) {
+  OpenFile* f = file(r.bx);
+  if (f == nullptr) {
+    fail(r, doserr::kInvalidHandle);
+    return;
+  }
+  // Console input and output answer Ctrl+C before anything moves.
+  if (f->device == Device::kCon && !f->raw && breakSeen()) return;
+  std::uint16_t done = 0;
+  std::uint32_t address = Memory::linear(r.ds, r.dx);
+  std::uint16_t code =
+      write ? writeFile(*f, address, r.cx, done) : readFile(*f, address, r.cx, done);
+  if (code == 0) r.ax = done;
+  conclude(r, code);
+}
+
+void DosKernel::read3F(Registers& r) {
+  transferService(r, false);
+}
+
+void DosKernel::write40(Registers& r) {
+  transferService(r, true);
+}
+
+void DosKernel::erase41(Registers& r) {
+  std::string name;
+  std::uint16_t code = pathAt(r.ds, r.dx, name);
+  if (code == 0) {
+    // A device or a directory is no file to erase: not found, as DOS
+    // searches only files here.
+    std::uint8_t attributes = 0;
+    bool directory =
+        dos::Ok(dos_.getAttributes(name, attributes)) && (attributes & dos::attr::kDirectory) != 0;
+    code = deviceOf(name) != Device::kNone || directory
+               ? doserr::kFileNotFound
+               : static_cast<std::uint16_t>(dos_.erase(name));
+  }
+  conclude(r, code);
+}
+
+void DosKernel::seek42(Registers& r) {
+  std::uint16_t code = 0;
+  OpenFile* f = file(r.bx);
+  if (f == nullptr) {
+    code = doserr::kInvalidHandle;
+  } else if (r.al() > 2) {
+    code = doserr::kInvalidFunction;
+  } else if (f->device != Device::kNone) {
+    r.ax = r.dx = 0;  // a device has no position
+  } else {
+    auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+    std::uint32_t at = 0;
+    code = static_cast<std::uint16_t>(
+        dos_.seek(f->host, offset, static_cast<dos::SeekFrom>(r.al()), at));
+    if (code == 0) {
+      r.ax = static_cast<std::uint16_t>(at & 0xFFFF);
+      r.dx = static_cast<std::uint16_t>(at >> 16);
+    }
+  }
+  conclude(r, code);
+}
+
+void DosKernel::ioctl44(Registers& r) {
+  conclude(r, ioctl(r));
+}
+
+void DosKernel::duplicate45(Registers& r) {
+  int index = fileIndex(r.bx);
+  if (index < 0) {
+    fail(r, doserr::kInvalidHandle);
+    return;
+  }
+  std::uint32_t jft = jftAddress(process_.psp);
+  std::uint16_t size = jftSize(process_.psp);
+  std::uint16_t target = 0;
+  while (target < size && memory_.read8(jft + target) != kNoFile) ++target;
+  if (target == size) {
+    fail(r, doserr::kTooManyOpenFiles);
+    return;
+  }
+  r.ax = target;
+  ++files_[static_cast<std::size_t>(index)].references;
+  memory_.write8(jft + target, static_cast<std::uint8_t>(index));
+  succeed(r);
+}
+
+// Force duplicate: handle CX becomes BX.
+void DosKernel::forceDuplicate46(Registers& r) {
+  int index = fileIndex(r.bx);
+  if (index < 0 || r.cx >= jftSize(process_.psp)) {
+    fail(r, doserr::kInvalidHandle);
+    return;
+  }
+  std::uint16_t target = r.cx;
+  if (target != r.bx) {
+    closeHandle(target);
+    ++files_[static_cast<std::size_t>(index)].references;
+    memory_.write8(jftAddress(process_.psp) + target, static_cast<std::uint8_t>(index));
+  }
+  succeed(r);
+}
+
+// Date and time of an open file: AL 0 get, 1 set.
+void DosKernel::fileTime57(Registers& r) {
+  std::uint16_t code = 0;
+  OpenFile* f = file(r.bx);
+  if (f == nullptr) {
+    code = doserr::kInvalidHandle;
+  } else if (r.al() > 1) {
+    code = doserr::kInvalidFunction;
+  } else if (f->device != Device::kNone) {
+    // A device has no date of its own: it shows today's.
+    LocalTime now = dos_.now();
+    if (r.al() == 0) {
+      r.cx = static_cast<std::uint16_t>((now.hour << 11) | (now.minute << 5) | (now.second / 2));
+      r.dx = static_cast<std::uint16_t>(((now.year - 1980) << 9) | (now.month << 5) | now.day);
+    }
+  } else if (r.al() == 0) {
+    std::uint16_t date = 0, time = 0;
+    code = static_cast<std::uint16_t>(dos_.fileTime(f->host, date, time));
+    if (code == 0) {
+      r.cx = time;
+      r.dx = date;
+    }
+  } else {
+    code = static_cast<std::uint16_t>(dos_.setFileTime(f->host, r.dx, r.cx));
+  }
+  conclude(r, code);
+}
+
+// A new file with a unique name in the directory DS:DX names.
+void DosKernel::createTemporary5A(Registers& r) {
+  std::string directory;
+  std::uint16_t code = pathAt(r.ds, r.dx, directory);
+  if (code != 0) {
+    fail(r, code);
+    return;
+  }
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != ':') {
+    directory += '\\';
+  }
+  LocalTime now = dos_.now();
+  unsigned seed = static_cast<unsigned>(now.hour * 360000 + now.minute * 6000 + now.second * 100 +
+                                        now.hundredths);
+  code = doserr::kFileExists;
+  for (int attempt = 0; attempt < 64 && code == doserr::kFileExists; ++attempt) {
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", (seed + static_cast<unsigned>(attempt)) * 2654435761u);
+    std::uint16_t handle = 0;
+    code = createFile(directory + name, r.cl(), true, handle);
+    if (code == 0) {
+      writeName(r.ds, r.dx, directory + name, 128);
+      r.ax = handle;
+    }
+  }
+  conclude(r, code);
+}
+
+// Handle count: the table in the PSP holds 20.
+void DosKernel::handleCount67(Registers& r) {
+  conclude(r, r.bx > jftSize(process_.psp)
+                  ? static_cast<std::uint16_t>(dos::Error::kNotEnoughMemory)
+                  : std::uint16_t{0});
+}
+
+// Commit (68h, and 6Ah as DOS 4 named it).
+void DosKernel::commit68(Registers& r) {
+  std::uint16_t code = 0;
+  OpenFile* f = file(r.bx);
+  if (f == nullptr) {
+    code = doserr::kInvalidHandle;
+  } else if (f->device == Device::kNone) {
+    code = static_cast<std::uint16_t>(dos_.flush(f->host));
+  }
+  conclude(r, code);
+}
+
+// Extended open or create.
+void DosKernel::extendedOpen6C(Registers& r) {
+  if (r.al() != 0) {
+    fail(r, doserr::kInvalidFunction);
+    return;
+  }
+  std::string name;
+  std::uint16_t code = pathAt(r.ds, r.si, name);
+  if (code != 0) {
+    fail(r, code);
+    return;
+  }
+  std::uint8_t ifExists = r.dl() & 0x0F, ifMissing = r.dl() >> 4;
+  if (ifExists > 2 || ifMissing > 1) {
+    fail(r, doserr::kInvalidFunction);
+    return;
+  }
+  std::uint8_t attributes = 0;
+  bool exists = deviceOf(name) != Device::kNone || dos::Ok(dos_.getAttributes(name, attributes));
+  std::uint16_t handle = 0;
+  std::uint16_t action = 0;
+  if (exists && ifExists == 1) {
+    code = openFile(name, r.bl(), handle);
+    action = 1;
+  } else if (exists && ifExists == 2) {
+    code = createFile(name, r.cl(), false, handle);
+    action = 3;
+  } else if (!exists && ifMissing == 1) {
+    code = createFile(name, r.cl(), true, handle);
+    action = 2;
+  } else {
+    code = exists ? doserr::kFileExists : doserr::kFileNotFound;
+  }
+  if (code == 0 && action != 1 && (r.bl() & kAccessMask) > 2) {
+    closeHandle(handle);
+    code = doserr::kInvalidAccess;
+  }
+  if (code == 0) {
+    // The open mode asked for (no-inherit included) holds for a created file too.
+    files_[static_cast<std::size_t>(fileIndex(handle))].access = r.bl();
+    r.ax = handle;
+    r.cx = action;
+  }
+  conclude(r, code);
 }
 
 std::uint16_t DosKernel::ioctl(Registers& r) {

@@ -7,23 +7,6 @@ namespace dospc {
 
 namespace {
 
-// The find record in the DTA. The first 21 bytes are DOS's own; here they
-// hold the drive, the pattern as an FCB name, the attributes asked for and
-// the serial number of the search the kernel keeps.
-struct FindRecord {
-  std::uint8_t drive;  // 1 = A
-  char pattern[11];
-  std::uint8_t mask;
-  std::uint8_t serial[4];
-  std::uint8_t reserved[4];
-  std::uint8_t attributes;
-  std::uint8_t time[2];
-  std::uint8_t date[2];
-  std::uint8_t size[4];
-  char name[13];
-};
-static_assert(sizeof(FindRecord) == 43);
-
 void PutLittle(std::uint8_t* to, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -35,6 +18,22 @@ std::uint32_t GetLittle(const std::uint8_t* from, int bytes) {
 }
 
 }  // namespace
+
+// The find record in the DTA. The first 21 bytes are DOS's own; here they
+// hold the drive, the pattern as an FCB name, the attributes asked for and
+// the serial number of the search the kernel keeps.
+struct DosKernel::FindRecord {
+  std::uint8_t drive;  // 1 = A
+  char pattern[11];
+  std::uint8_t mask;
+  std::uint8_t serial[4];
+  std::uint8_t reserved[4];
+  std::uint8_t attributes;
+  std::uint8_t time[2];
+  std::uint8_t date[2];
+  std::uint8_t size[4];
+  char name[13];
+};
 
 void FcbForm(std::string_view name, char (&out)[11]) {
   std::memset(out, ' ', sizeof out);
@@ -89,60 +88,60 @@ dos::Error DosKernel::nextShown(dos::FindData& data, bool first, std::string_vie
   return e;
 }
 
-bool DosKernel::findCall(Registers& r) {
-  std::uint32_t dta = Memory::linear(process_.dtaSegment, process_.dtaOffset);
-  switch (r.ah()) {
-    case 0x1A:
-      process_.dtaSegment = r.ds;
-      process_.dtaOffset = r.dx;
-      return true;
-    case 0x2F:
-      r.es = process_.dtaSegment;
-      r.bx = process_.dtaOffset;
-      return true;
-    case 0x4E:
-    case 0x4F:
-      break;
-    default:
-      return false;
-  }
+void DosKernel::setDta1A(Registers& r) {
+  process_.dtaSegment = r.ds;
+  process_.dtaOffset = r.dx;
+}
+
+void DosKernel::getDta2F(Registers& r) {
+  r.es = process_.dtaSegment;
+  r.bx = process_.dtaOffset;
+}
+
+void DosKernel::findFirst4E(Registers& r) {
   FindRecord record{};
+  std::string pattern;
+  if (std::uint16_t invalid = pathAt(r.ds, r.dx, pattern, true); invalid != 0) {
+    fail(r, invalid);
+    return;
+  }
+  // Volume labels only: the drives have none.
+  std::uint8_t mask = r.cl();
+  if (mask == 0x08) {
+    fail(r, doserr::kNoMoreFiles);
+    return;
+  }
   dos::FindData fresh;
+  dos::Error e = nextShown(fresh, true, pattern, mask);
+  record.drive = static_cast<std::uint8_t>(driveOf(pattern) + 1);
+  std::size_t slash = pattern.find_last_of("\\:");
+  FcbForm(slash == std::string::npos ? pattern : pattern.substr(slash + 1), record.pattern);
+  record.mask = mask;
   dos::FindData* data = nullptr;
-  dos::Error e = dos::Error::kOk;
-  if (r.ah() == 0x4E) {
-    std::string pattern;
-    if (std::uint16_t invalid = pathAt(r.ds, r.dx, pattern, true); invalid != 0) {
-      fail(r, invalid);
-      return true;
-    }
-    // Volume labels only: the drives have none.
-    std::uint8_t mask = r.cl();
-    if (mask == 0x08) {
-      fail(r, doserr::kNoMoreFiles);
-      return true;
-    }
-    e = nextShown(fresh, true, pattern, mask);
-    record.drive = static_cast<std::uint8_t>(driveOf(pattern) + 1);
-    std::size_t slash = pattern.find_last_of("\\:");
-    FcbForm(slash == std::string::npos ? pattern : pattern.substr(slash + 1), record.pattern);
-    record.mask = mask;
-    if (dos::Ok(e)) {
-      PutLittle(record.serial, keepSearch(fresh), 4);
-      data = &fresh;
-    }
-  } else {
-    memory_.readBlock(dta, &record, sizeof record);
+  if (dos::Ok(e)) {
+    PutLittle(record.serial, keepSearch(fresh), 4);
     data = search(GetLittle(record.serial, 4));
-    e = data == nullptr ? dos::Error::kNoMoreFiles : nextShown(*data, false, {}, 0);
   }
+  reportFound(r, record, data, e);
+}
+
+void DosKernel::findNext4F(Registers& r) {
+  FindRecord record{};
+  memory_.readBlock(Memory::linear(process_.dtaSegment, process_.dtaOffset), &record,
+                    sizeof record);
+  dos::FindData* data = search(GetLittle(record.serial, 4));
+  dos::Error e = data == nullptr ? dos::Error::kNoMoreFiles : nextShown(*data, false, {}, 0);
+  // Once the last entry is gone, the search goes too.
+  if (!dos::Ok(e) && data != nullptr) searches_.erase(GetLittle(record.serial, 4));
+  reportFound(r, record, data, e);
+}
+
+void DosKernel::reportFound(Registers& r, FindRecord& record, dos::FindData* data, dos::Error e) {
+  static_assert(sizeof(FindRecord) == 43);
   if (!dos::Ok(e)) {
-    // Once the last entry is gone, the search goes too.
-    if (r.ah() == 0x4F && data != nullptr) searches_.erase(GetLittle(record.serial, 4));
     fail(r, e == dos::Error::kFileNotFound ? doserr::kNoMoreFiles : static_cast<std::uint16_t>(e));
-    return true;
+    return;
   }
-  if (r.ah() == 0x4E) data = search(GetLittle(record.serial, 4));
   record.attributes = data->attributes;
   PutLittle(record.time, data->time, 2);
   PutLittle(record.date, data->date, 2);
@@ -150,9 +149,9 @@ bool DosKernel::findCall(Registers& r) {
   std::memset(record.name, 0, sizeof record.name);
   std::string name = shownName(*data);
   std::memcpy(record.name, name.data(), std::min<std::size_t>(name.size(), 12));
-  memory_.writeBlock(dta, &record, sizeof record);
+  memory_.writeBlock(Memory::linear(process_.dtaSegment, process_.dtaOffset), &record,
+                     sizeof record);
   succeed(r);
-  return true;
 }
 
 }  // namespace dospc

@@ -1,4 +1,5 @@
-// Date and time (2Ah-2Dh), country (38h), extended error (59h), code page (66h).
+// Date and time (2Ah-2Dh), verify (2Eh, 54h), country (38h), extended error
+// (59h), code page (66h).
 #include <cstring>
 
 #include "dospc/dos/dos_kernel.hpp"
@@ -49,90 +50,90 @@ bool ValidDate(int year, int month, int day) {
 
 }  // namespace
 
-bool DosKernel::infoCall(Registers& r) {
-  switch (r.ah()) {
-    case 0x2A: {
-      LocalTime now = dos_.now();
-      r.cx = static_cast<std::uint16_t>(now.year);
-      r.setDh(static_cast<std::uint8_t>(now.month));
-      r.setDl(static_cast<std::uint8_t>(now.day));
-      r.setAl(static_cast<std::uint8_t>(now.weekday));
-      return true;
-    }
-    case 0x2C: {
-      LocalTime now = dos_.now();
-      r.setCh(static_cast<std::uint8_t>(now.hour));
-      r.setCl(static_cast<std::uint8_t>(now.minute));
-      r.setDh(static_cast<std::uint8_t>(now.second));
-      r.setDl(static_cast<std::uint8_t>(now.hundredths));
-      return true;
-    }
-    case 0x2B:  // setting the date or time: checked, and the host's clock kept
-      r.setAl(ValidDate(r.cx, r.dh(), r.dl()) ? 0x00 : 0xFF);
-      return true;
-    case 0x2D:
-      r.setAl(r.ch() < 24 && r.cl() < 60 && r.dh() < 60 && r.dl() < 100 ? 0x00 : 0xFF);
-      return true;
-    case 0x38: {
-      if (r.dx == 0xFFFF) {  // setting a country: only the one there is
-        if (r.al() == 0 || r.al() == kCountryUsa || (r.al() == 0xFF && r.bx == kCountryUsa)) {
-          succeed(r);
-        } else {
-          fail(r, doserr::kFileNotFound);
-        }
-        return true;
-      }
-      if (r.al() != 0 && r.al() != kCountryUsa && !(r.al() == 0xFF && r.bx == kCountryUsa)) {
-        fail(r, doserr::kFileNotFound);
-        return true;
-      }
-      CountryInfo info{};
-      std::memcpy(info.currency, "$", 1);
-      info.thousands[0] = ',';
-      info.decimal[0] = '.';
-      info.dateSeparator[0] = '-';
-      info.timeSeparator[0] = ':';
-      info.decimals = 2;
-      info.caseMap[0] = static_cast<std::uint8_t>(process_.caseMapOffset);
-      info.caseMap[1] = static_cast<std::uint8_t>(process_.caseMapOffset >> 8);
-      info.caseMap[2] = static_cast<std::uint8_t>(process_.caseMapSegment);
-      info.caseMap[3] = static_cast<std::uint8_t>(process_.caseMapSegment >> 8);
-      info.listSeparator[0] = ',';
-      memory_.writeBlock(Memory::linear(r.ds, r.dx), &info, sizeof info);
-      r.ax = kCountryUsa;
-      r.bx = kCountryUsa;
+void DosKernel::getDate2A(Registers& r) {
+  LocalTime now = dos_.now();
+  r.cx = static_cast<std::uint16_t>(now.year);
+  r.setDh(static_cast<std::uint8_t>(now.month));
+  r.setDl(static_cast<std::uint8_t>(now.day));
+  r.setAl(static_cast<std::uint8_t>(now.weekday));
+}
+
+// Setting the date or time: checked, and the host's clock kept.
+void DosKernel::setDate2B(Registers& r) {
+  r.setAl(ValidDate(r.cx, r.dh(), r.dl()) ? 0x00 : 0xFF);
+}
+
+void DosKernel::getTime2C(Registers& r) {
+  LocalTime now = dos_.now();
+  r.setCh(static_cast<std::uint8_t>(now.hour));
+  r.setCl(static_cast<std::uint8_t>(now.minute));
+  r.setDh(static_cast<std::uint8_t>(now.second));
+  r.setDl(static_cast<std::uint8_t>(now.hundredths));
+}
+
+void DosKernel::setTime2D(Registers& r) {
+  r.setAl(r.ch() < 24 && r.cl() < 60 && r.dh() < 60 && r.dl() < 100 ? 0x00 : 0xFF);
+}
+
+// Verify after write: every write is checked by the host already.
+void DosKernel::setVerify2E(Registers&) {}
+
+void DosKernel::getVerify54(Registers& r) {
+  r.setAl(0);
+}
+
+void DosKernel::country38(Registers& r) {
+  if (r.dx == 0xFFFF) {  // setting a country: only the one there is
+    if (r.al() == 0 || r.al() == kCountryUsa || (r.al() == 0xFF && r.bx == kCountryUsa)) {
       succeed(r);
-      return true;
+    } else {
+      fail(r, doserr::kFileNotFound);
     }
-    case 0x2E:  // verify after write: every write is checked by the host already
-      return true;
-    case 0x54:
-      r.setAl(0);
-      return true;
-    case 0x59: {
-      ErrorClass found{lastError_, 13, 4, 1};  // unknown: abort
-      for (const ErrorClass& c : kErrorClasses) {
-        if (c.code == lastError_) found = c;
-      }
-      r.ax = lastError_;
-      r.setBh(found.errorClass);
-      r.setBl(found.action);
-      r.setCh(found.locus);
-      return true;
-    }
-    case 0x66:  // code page: 437 is the only one
-      if (r.al() == 0x01) {
-        r.bx = kCodePage;
-        r.dx = kCodePage;
-        succeed(r);
-      } else if (r.al() == 0x02 && r.bx == kCodePage) {
-        succeed(r);
-      } else {
-        fail(r, r.al() == 0x02 ? doserr::kFileNotFound : doserr::kInvalidFunction);
-      }
-      return true;
-    default:
-      return false;
+    return;
+  }
+  if (r.al() != 0 && r.al() != kCountryUsa && !(r.al() == 0xFF && r.bx == kCountryUsa)) {
+    fail(r, doserr::kFileNotFound);
+    return;
+  }
+  CountryInfo info{};
+  std::memcpy(info.currency, "$", 1);
+  info.thousands[0] = ',';
+  info.decimal[0] = '.';
+  info.dateSeparator[0] = '-';
+  info.timeSeparator[0] = ':';
+  info.decimals = 2;
+  info.caseMap[0] = static_cast<std::uint8_t>(process_.caseMapOffset);
+  info.caseMap[1] = static_cast<std::uint8_t>(process_.caseMapOffset >> 8);
+  info.caseMap[2] = static_cast<std::uint8_t>(process_.caseMapSegment);
+  info.caseMap[3] = static_cast<std::uint8_t>(process_.caseMapSegment >> 8);
+  info.listSeparator[0] = ',';
+  memory_.writeBlock(Memory::linear(r.ds, r.dx), &info, sizeof info);
+  r.ax = kCountryUsa;
+  r.bx = kCountryUsa;
+  succeed(r);
+}
+
+void DosKernel::extendedError59(Registers& r) {
+  ErrorClass found{lastError_, 13, 4, 1};  // unknown: abort
+  for (const ErrorClass& c : kErrorClasses) {
+    if (c.code == lastError_) found = c;
+  }
+  r.ax = lastError_;
+  r.setBh(found.errorClass);
+  r.setBl(found.action);
+  r.setCh(found.locus);
+}
+
+// Code page: 437 is the only one.
+void DosKernel::codePage66(Registers& r) {
+  if (r.al() == 0x01) {
+    r.bx = kCodePage;
+    r.dx = kCodePage;
+    succeed(r);
+  } else if (r.al() == 0x02 && r.bx == kCodePage) {
+    succeed(r);
+  } else {
+    fail(r, r.al() == 0x02 ? doserr::kFileNotFound : doserr::kInvalidFunction);
   }
 }
 

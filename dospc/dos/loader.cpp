@@ -124,7 +124,13 @@ void BuildPsp(Memory& memory, std::uint16_t segment, std::uint16_t topSegment,
 LoadFailure LoadProgram(Memory& memory, MemoryBlocks& blocks, const LoadRequest& request,
                         LoadedProgram& loaded) {
   ImageKind kind = ClassifyImage(request.file, request.dosName);
-  if (kind == ImageKind::kNotDos) return Fail(11, "it is no DOS program");
+  if (kind == ImageKind::kNotDos) {
+    std::string_view name = request.dosName;
+    bool batch = name.size() >= 4 && name.substr(name.size() - 4) == ".BAT";
+    return Fail(11,
+                batch ? "a batch file: the PC runs .COM and .EXE programs, DOSBox runs batch files"
+                      : "it is no DOS program");
+  }
   ExeLayout layout;
   if (kind == ImageKind::kExe) {
     std::string wrong = CheckExe(request.file, layout);

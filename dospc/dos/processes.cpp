@@ -123,25 +123,6 @@ void DosProcesses::setPspWord(std::uint16_t field, std::uint16_t value) {
   memory_.write16(Memory::linear(process_.psp, field), value);
 }
 
-void DosProcesses::int21(Registers& r) {
-  // DOS notes the caller's stack in its PSP: EXEC returns to it.
-  setPspWord(psp::kStack, r.sp);
-  setPspWord(psp::kStack + 2, r.ss);
-  if (processCall(r) || memoryCall(r)) return;
-  const Registers before = r;
-  if (kernel_.call(r)) {
-    noteCodeRead(before, r);
-    if (kernel_.takeBreakRequest()) {
-      r = before;
-      breakToProgram(r);
-    }
-    return;
-  }
-  // A function this DOS does not have: AL = 0, as DOS answers, and carry.
-  r.setAl(0);
-  r.setCarry(true);
-}
-
 void DosProcesses::noteCodeRead(const Registers& before, const Registers& after) {
   if (after.carry()) return;
   switch (before.ah()) {
@@ -165,138 +146,144 @@ void DosProcesses::breakToProgram(Registers& r) {
   pc_.enterInterrupt(r, 0x23);
 }
 
-bool DosProcesses::processCall(Registers& r) {
-  switch (r.ah()) {
+void DosProcesses::terminate00(Registers& r) {
+  terminate(r, 0, Termination::kNormal);
+}
+
+void DosProcesses::exit4C(Registers& r) {
+  terminate(r, r.al(), Termination::kNormal);
+}
+
+void DosProcesses::keepResident31(Registers& r) {
+  resident(r, r.al());
+}
+
+void DosProcesses::returnCode4D(Registers& r) {
+  // Read once: DOS clears it.
+  r.ax = lastReturn_;
+  lastReturn_ = 0;
+  r.setCarry(false);
+}
+
+void DosProcesses::newPsp26(Registers& r) {
+  newPsp(r, false);
+}
+
+void DosProcesses::childPsp55(Registers& r) {
+  newPsp(r, true);
+}
+
+void DosProcesses::setPsp50(Registers& r) {
+  process_.psp = r.bx;
+}
+
+void DosProcesses::getPsp51(Registers& r) {
+  r.bx = process_.psp;
+}
+
+void DosProcesses::listOfLists52(Registers& r) {
+  r.es = dosarea::kListSegment;
+  r.bx = dosarea::kListOffset;
+}
+
+void DosProcesses::setVector25(Registers& r) {
+  memory_.write16(r.al() * 4u, r.dx);
+  memory_.write16(r.al() * 4u + 2, r.ds);
+}
+
+void DosProcesses::getVector35(Registers& r) {
+  r.bx = memory_.read16(r.al() * 4u);
+  r.es = memory_.read16(r.al() * 4u + 2);
+}
+
+void DosProcesses::version30(Registers& r) {
+  // 5.0, no OEM, no serial number; AL = 1 asks whether DOS is in ROM (no).
+  r.ax = 0x0005;
+  r.bx = 0;
+  r.cx = 0;
+}
+
+void DosProcesses::breakFlag33(Registers& r) {
+  switch (r.al()) {
     case 0x00:
-      terminate(r, 0, Termination::kNormal);
-      return true;
-    case 0x4C:
-      terminate(r, r.al(), Termination::kNormal);
-      return true;
-    case 0x31:
-      resident(r, r.al());
-      return true;
-    case 0x4D:
-      // Read once: DOS clears it.
-      r.ax = lastReturn_;
-      lastReturn_ = 0;
-      r.setCarry(false);
-      return true;
-    case 0x4B:
-      exec(r);
-      return true;
-    case 0x26:
-      newPsp(r, false);
-      return true;
-    case 0x55:
-      newPsp(r, true);
-      return true;
-    case 0x50:
-      process_.psp = r.bx;
-      return true;
-    case 0x51:
-    case 0x62:
-      r.bx = process_.psp;
-      return true;
-    case 0x52:
-      r.es = dosarea::kListSegment;
-      r.bx = dosarea::kListOffset;
-      return true;
-    case 0x25:
-      memory_.write16(r.al() * 4u, r.dx);
-      memory_.write16(r.al() * 4u + 2, r.ds);
-      return true;
-    case 0x35:
-      r.bx = memory_.read16(r.al() * 4u);
-      r.es = memory_.read16(r.al() * 4u + 2);
-      return true;
-    case 0x30:
-      // 5.0, no OEM, no serial number; AL = 1 asks whether DOS is in ROM (no).
-      r.ax = 0x0005;
-      r.bx = 0;
-      r.cx = 0;
-      return true;
-    case 0x33:
-      switch (r.al()) {
-        case 0x00:
-          r.setDl(breakChecking_ ? 1 : 0);
-          return true;
-        case 0x01:
-          breakChecking_ = r.dl() != 0;
-          return true;
-        case 0x02: {
-          bool was = breakChecking_;
-          breakChecking_ = r.dl() != 0;
-          r.setDl(was ? 1 : 0);
-          return true;
-        }
-        case 0x05:
-          r.setDl(3);  // started from C:
-          return true;
-        case 0x06:
-          r.bx = 0x0005;  // true version 5.0, revision 0, not in ROM or HMA
-          r.dx = 0;
-          return true;
-        default:
-          r.setAl(0xFF);
-          return true;
-      }
+      r.setDl(breakChecking_ ? 1 : 0);
+      return;
+    case 0x01:
+      breakChecking_ = r.dl() != 0;
+      return;
+    case 0x02: {
+      bool was = breakChecking_;
+      breakChecking_ = r.dl() != 0;
+      r.setDl(was ? 1 : 0);
+      return;
+    }
+    case 0x05:
+      r.setDl(3);  // started from C:
+      return;
+    case 0x06:
+      r.bx = 0x0005;  // true version 5.0, revision 0, not in ROM or HMA
+      r.dx = 0;
+      return;
     default:
-      return false;
+      r.setAl(0xFF);
+      return;
   }
 }
 
-bool DosProcesses::memoryCall(Registers& r) {
-  std::uint16_t largest = 0;
-  std::uint16_t error = 0;
-  switch (r.ah()) {
-    case 0x48: {
-      std::uint16_t segment = 0;
-      error = blocks_.allocate(r.bx, process_.psp, segment, largest);
-      if (error == 0) r.ax = segment;
-      break;
-    }
-    case 0x49:
-      error = blocks_.release(r.es);
-      break;
-    case 0x4A:
-      error = blocks_.resize(r.es, r.bx, largest);
-      if (error == 0) {
-        // The PSP's top-of-memory word follows the program's own block.
-        if (r.es == process_.psp)
-          setPspWord(psp::kTopSegment, static_cast<std::uint16_t>(r.es + r.bx));
-      }
-      break;
-    case 0x58:
-      switch (r.al()) {
-        case 0x00:
-          r.ax = blocks_.strategy();
-          break;
-        case 0x01:
-          if (!blocks_.setStrategy(r.bx)) error = kErrInvalidFunction;
-          break;
-        case 0x02:
-          r.setAl(0);  // no upper memory linked in
-          break;
-        case 0x03:
-          // There is no upper memory to link; unlinking it changes nothing.
-          if (r.bx != 0) error = kErrInvalidFunction;
-          break;
-        default:
-          error = kErrInvalidFunction;
-          break;
-      }
-      break;
-    default:
-      return false;
-  }
+// --- Memory ------------------------------------------------------------------------
+
+void DosProcesses::concludeMemory(Registers& r, std::uint16_t error, std::uint16_t largest) {
   if (error != 0) {
     fail(r, error);
     if (error == memerr::kNotEnoughMemory) r.bx = largest;
   } else {
     r.setCarry(false);
   }
-  return true;
+}
+
+void DosProcesses::allocate48(Registers& r) {
+  std::uint16_t largest = 0;
+  std::uint16_t segment = 0;
+  std::uint16_t error = blocks_.allocate(r.bx, process_.psp, segment, largest);
+  if (error == 0) r.ax = segment;
+  concludeMemory(r, error, largest);
+}
+
+void DosProcesses::release49(Registers& r) {
+  concludeMemory(r, blocks_.release(r.es), 0);
+}
+
+void DosProcesses::resize4A(Registers& r) {
+  std::uint16_t largest = 0;
+  std::uint16_t error = blocks_.resize(r.es, r.bx, largest);
+  // The PSP's top-of-memory word follows the program's own block.
+  if (error == 0 && r.es == process_.psp) {
+    setPspWord(psp::kTopSegment, static_cast<std::uint16_t>(r.es + r.bx));
+  }
+  concludeMemory(r, error, largest);
+}
+
+void DosProcesses::strategy58(Registers& r) {
+  std::uint16_t error = 0;
+  switch (r.al()) {
+    case 0x00:
+      r.ax = blocks_.strategy();
+      break;
+    case 0x01:
+      if (!blocks_.setStrategy(r.bx)) error = kErrInvalidFunction;
+      break;
+    case 0x02:
+      r.setAl(0);  // no upper memory linked in
+      break;
+    case 0x03:
+      // There is no upper memory to link; unlinking it changes nothing.
+      if (r.bx != 0) error = kErrInvalidFunction;
+      break;
+    default:
+      error = kErrInvalidFunction;
+      break;
+  }
+  concludeMemory(r, error, 0);
 }
 
 // --- Ending ----------------------------------------------------------------------
@@ -370,7 +357,7 @@ std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std
   return doserr::Code(e);
 }
 
-void DosProcesses::exec(Registers& r) {
+void DosProcesses::exec4B(Registers& r) {
   std::string name = readName(r.ds, r.dx);
   std::uint16_t error = kErrInvalidFunction;
   if (r.al() == 0x00 || r.al() == 0x01) {

@@ -56,6 +56,7 @@ class DosProcesses {
   // INT 23h, whose default ends the program.
   void breakToProgram(Registers& r);
 
+  // One INT 21h call, through the service table (int21_services.cpp).
   void int21(Registers& r);
   // A program the PC itself provides under a DOS name (the command
   // processor behind COMSPEC): true with its image for EXEC to load.
@@ -69,13 +70,36 @@ class DosProcesses {
     std::uint16_t psp;
     std::uint16_t dtaSegment, dtaOffset;
   };
-  bool processCall(Registers& r);
+  // The service table names the members below.
+  friend const Int21Service* FindInt21Service(std::uint8_t ah);
+
+  // --- Services, one per INT 21h function (the table lists which) ---------
+  void terminate00(Registers& r);
+  void setVector25(Registers& r);
+  void newPsp26(Registers& r);
+  void version30(Registers& r);
+  void keepResident31(Registers& r);
+  void breakFlag33(Registers& r);
+  void getVector35(Registers& r);
+  void allocate48(Registers& r);
+  void release49(Registers& r);
+  void resize4A(Registers& r);
+  void exec4B(Registers& r);
+  void exit4C(Registers& r);
+  void returnCode4D(Registers& r);
+  void setPsp50(Registers& r);
+  void getPsp51(Registers& r);  // and 62h
+  void listOfLists52(Registers& r);
+  void childPsp55(Registers& r);
+  void strategy58(Registers& r);
+
   // A DOS call that read a file into memory: the CPU forgets its old code there.
   void noteCodeRead(const Registers& before, const Registers& after);
-  bool memoryCall(Registers& r);
+  // The end of a memory call: carry clear for 0, else the error, and for
+  // "not enough memory" the largest block there is in BX.
+  void concludeMemory(Registers& r, std::uint16_t error, std::uint16_t largest);
   void terminate(Registers& r, std::uint8_t code, Termination how);
   void resident(Registers& r, std::uint8_t code);
-  void exec(Registers& r);
   std::uint16_t execChild(Registers& r, const std::string& name, bool run);
   std::uint16_t execOverlay(Registers& r, const std::string& name);
   // The whole file, or the DOS error that kept it.

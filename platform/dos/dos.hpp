@@ -32,6 +32,7 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
+    kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
 };
 inline bool Ok(Error e) {
@@ -82,37 +83,17 @@ enum class FaultOp : std::uint8_t {
   kSetAttributes
 };
 
-// What the line in a command processor's "/C line" means. A line that the
-// shell builds from menu fields has DOS meaning: its words reach the program
-// as in a direct run, and only <, >, >> and | are redirections and pipes. A
-// line that the user types for the host shell is a host command line, with
-// its DOS-path words in host form.
-enum class LineMeaning : std::uint8_t { kDos, kHost };
-
-// The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
-// that are no host programs): a machine setting.
-struct DosEmulator {
-  // "builtin": the project's own PC (zelmdos), DOSBox for batch files and
-  // graphics programs; "dosbox", another name on PATH or an absolute path:
-  // that emulator for every DOS program; empty: none.
-  std::string program = "builtin";
-  bool configSet = false;  // a configuration of the user's was named
-  std::string config;      // its host path; empty: none, not even the usual one
-};
-
 // A file's attributes as noted before the shell changed them: also the host
 // file they belong to (the target of a symbolic link) and its exact
 // permission bits, so that they can be put back exactly.
 struct AttributeNote {
   bool found = false;
+  // False when the name leads through another user's symbolic link: the
+  // shell changes nothing there, so there is nothing to put back either.
+  bool changeable = false;
   std::uint8_t attributes = 0;
   std::string hostFile;
   std::uint32_t permissions = 0;
-};
-
-struct ExecResult {
-  Error error = Error::kOk;  // kOk: the child was started and has ended
-  int exitStatus = 0;
 };
 
 class Dos {
@@ -136,6 +117,12 @@ class Dos {
   std::optional<std::string> hostProgramPath(std::string_view dosPath) const;
   // The DOS form of a host path, upper case; empty when no drive maps it.
   std::string dosPath(std::string_view hostPath) const;
+  // A program argument from the host as DOS text (cp437::FromUtf8Text). When
+  // it has a character that code page 437 lacks and its value (past the first
+  // "=", else all of it) names an existing host file, the value is that
+  // file's DOS path, through its short aliases: every host directory can be
+  // named, as every one has a DOS form.
+  std::string dosArgument(std::string_view hostArgument) const;
   // Full DOS form of a DOS name relative to the current directory: "C:\X\Y".
   std::string fullPath(std::string_view dosPath) const;
   // Names as DOS programs see them: every host name that is no valid 8.3
@@ -182,7 +169,9 @@ class Dos {
   // created as a fixed-name file is; where that directory refuses new files
   // but the file is writable, the handle writes the file itself from its
   // start. The file is locked against other shells until the end. A pending
-  // file is removed also when a signal ends the shell.
+  // file is removed also when a signal ends the shell. kSharingViolation: the
+  // pending name is taken by what is no leftover of this user's (a link, a
+  // directory, another user's file), not a fault of the disk.
   Error beginReplace(std::string_view path, std::string_view pendingName, Handle& handle);
   // Puts the written bytes in place of the file in one step, with the file's
   // permission bits (owner-only for a new one), and makes the directory reach
@@ -264,28 +253,24 @@ class Dos {
   void showProgram(std::string_view dosName, std::string hostFile);
   LocalTime now() const;
 
-  // --- Running programs ------------------------------------------------------
-  // Loads and runs a program: DOS path and command tail (without count). The
-  // console is handed to the child around the run, which is the terminal's
-  // foreground job. A COMSPEC that names a POSIX shell, given "/C line", runs
-  // `sh -c` on the line in host form, with the meaning given, and keeps the
-  // directory the line ends in.
-  ExecResult execute(std::string_view program, std::string_view tail,
-                     LineMeaning meaning = LineMeaning::kDos);
-  // Called around every child's run (the console's suspend and resume).
-  std::function<void()> beforeChild;
-  std::function<void()> afterChild;
-  // The emulator for DOS programs.
-  DosEmulator emulator;
-  // Why the last run could not start, in words for the user, when the machine
-  // lacks something the user can add (the DOS emulator, a display for it);
-  // empty otherwise. Taking it clears it.
-  std::string takeRunProblem();
+  // --- What a program runner needs to start a child -------------------------
+  // The host environment the shell was given, which children get.
+  const std::vector<std::string>& hostEnvironment() const { return hostEnvironment_; }
+  // The shell's own program file on the host.
+  const std::string& programHostPath() const { return programHostPath_; }
+  // Each drive's host directory, and its current directory in DOS form
+  // without the drive ("\MENUS").
+  const std::map<char, std::string>& driveRoots() const { return drives_; }
+  const std::map<char, std::string>& currentDirectories() const { return currentDirs_; }
 
   // --- Faults on purpose, for tests -------------------------------------------
   // When set, called before each operation of that kind; a result other than
   // kOk makes the operation fail with it.
   std::function<Error(FaultOp)> fault;
+  // When set, called by an open for writing after the links of the name
+  // have been checked and before the host open, with the host file it
+  // opens: a test swaps a symbolic link in there, which the open must refuse.
+  std::function<void(const std::string& hostFile)> afterLinkCheck;
 
  private:
   // A DOS path taken apart: its drive and the names from the root, with "."
@@ -297,32 +282,24 @@ class Dos {
   std::optional<DosName> parse(std::string_view dosPath) const;
   // The host path of a parsed name; the last name may be missing when allowed.
   std::optional<std::string> resolve(const DosName& name, bool lastMayBeMissing) const;
+  // The host path of the DOS name `part` in the host directory `directory`:
+  // the entry it finds, or (when allowed) the name as given.
+  std::optional<std::string> entryPath(const std::string& directory, const std::string& part,
+                                       bool mayBeMissing) const;
   // The DOS form of the host path `below` under the host directory `root`:
   // names upper case, aliases where the DOS side needs them, with
   // backslashes ("GAMES\\DOOM"); nothing when a name is not to be seen.
   std::optional<std::string> dosFormBelow(const std::string& root, std::string_view below) const;
   Error consult(FaultOp op) const;
-  // Runs a host program with the console handed over, in `directory`: the
-  // one step that starts every child, the emulator's included.
-  ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory);
-  // A command processor line given to a POSIX shell.
-  ExecResult runShellLine(const std::string& shellFile, const std::string& line,
-                          LineMeaning meaning, const std::string& batchShell);
-  // The host directory a child starts in: the current one, or its drive's
-  // root when that has no host path.
-  std::string childDirectory() const;
-  // A DOS program file and its command tail, run on the built-in PC or in the
-  // DOS emulator, as the machine setting chooses.
-  ExecResult runDosProgram(const std::string& hostFile, std::string_view tail);
-  // The run on the built-in PC; false when it cannot run there (no PC
-  // program, or the program asked for a graphics screen before it showed
-  // anything) and the emulator is to have it.
-  bool runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran);
-  ExecResult runInEmulator(const std::string& name, const std::string& hostFile,
-                           std::string_view tail);
-  // The DOS program that a command processor line starts, with the rest of
-  // the line as its tail; false when the line starts no DOS program.
-  bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;
+  // The host path of a DOS name that is to be changed (created, written,
+  // erased, renamed, given attributes): every symbolic link in it below the
+  // drive's root followed, the last name's only when `followLast`, so that
+  // the path has none left. kAccessDenied at a link that neither this user
+  // nor root owns, at any component; kPathNotFound where hostPath finds none.
+  Error changePath(std::string_view dosPath, bool followLast, std::string& host) const;
+  // The same for a name whose host path `file` hostPath has already given.
+  Error changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                     std::string& host) const;
   Error lockHostFile(const std::string& hostFile, int& token);
 
   // Replacements under way, by handle.
@@ -375,6 +352,10 @@ class RecordFile {
 
   // Read and write; on a read-only medium, read only (writes then fail).
   Error openExisting(std::string_view path);
+  // Read only: for a file that is only read, which opens also through another
+  // user's symbolic link (only a change is refused there) and on a read-only
+  // medium.
+  Error openForReading(std::string_view path);
   Error createNew(std::string_view path);                 // create or truncate
   Error records(std::uint32_t& count);                    // whole records in the file
   Error read(std::uint32_t record, void* buffer);         // a short record is kReadFault
@@ -408,8 +389,10 @@ class FileLock {
 
 // The shell's files are opened with their attributes set to archive only, so
 // that hidden and read-only files can be read and rewritten; this notes the
-// attributes before and puts them back afterwards: when told, or at the end
-// of its scope. A file without attributes to change is left alone.
+// attributes before and puts them back afterwards: when told, at the end of
+// its scope, or when a signal ends the shell first. An archive-only file gets
+// them back too: a save in between (an item file is left hidden) does not
+// outlast the put-back. A file behind another user's link is left alone.
 class KeptAttributes {
  public:
   KeptAttributes() = default;
@@ -426,13 +409,18 @@ class KeptAttributes {
   // Puts the noted attributes back (once).
   void putBack();
   // The file stays as it is now.
-  void forget() { dos_ = nullptr; }
+  void forget();
   bool kept() const { return note_.found; }
   std::uint8_t noted() const { return note_.attributes; }
 
  private:
+  // Also from the signal cleanup, when a signal ends the shell meanwhile.
+  void armOnSignal();
+  void disarmOnSignal();
+
   Dos* dos_ = nullptr;
   AttributeNote note_;
+  int signalSlot_ = -1;
 };
 
 }  // namespace dos

@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/host/cleanup.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos {
@@ -180,7 +181,7 @@ Error Dos::setAttributes(std::string_view path, std::uint8_t attributes) {
   if (::stat(file->c_str(), &st) != 0) return PathError(errno);
   if (attributes & attr::kVolume) return Error::kAccessDenied;
   std::string target;
-  if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
+  if (Error e = changePathOf(path, *file, true, target); !Ok(e)) return e;
   if (S_ISDIR(st.st_mode)) {
     // A directory keeps its permissions; only hidden and system apply to it.
     std::uint8_t word = attributes & (attr::kHidden | attr::kSystem);
@@ -194,45 +195,45 @@ Error Dos::setAttributes(std::string_view path, std::uint8_t attributes) {
 
 Error Dos::erase(std::string_view path) {
   if (Error e = consult(FaultOp::kErase); !Ok(e)) return e;
-  std::optional<std::string> file = hostPath(path);
-  if (!file) return Error::kPathNotFound;
+  std::string file;
+  if (Error e = changePath(path, false, file); !Ok(e)) return e;
   struct stat st {};
-  if (::lstat(file->c_str(), &st) != 0) return PathError(errno);
+  if (::lstat(file.c_str(), &st) != 0) return PathError(errno);
   if (S_ISDIR(st.st_mode)) return Error::kAccessDenied;
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return Error::kAccessDenied;
   if (S_ISREG(st.st_mode)) {
     // A file another shell holds (its swap file, a file it is replacing) is
     // in use: DOS refuses to erase it.
-    int fd = ::open(file->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
       bool held = host_files::HeldElsewhere(fd);
       ::close(fd);
       if (held) return Error::kAccessDenied;
     }
   }
-  if (::unlink(file->c_str()) != 0) return PathError(errno);
+  if (::unlink(file.c_str()) != 0) return PathError(errno);
   return Error::kOk;
 }
 
 Error Dos::rename(std::string_view from, std::string_view to) {
   if (Error e = consult(FaultOp::kRename); !Ok(e)) return e;
-  std::optional<std::string> source = hostPath(from);
-  std::optional<std::string> target = hostPath(to);
-  if (!source) return Error::kPathNotFound;
-  if (!target) return Error::kPathNotFound;
+  std::string source;
+  std::string target;
+  if (Error e = changePath(from, false, source); !Ok(e)) return e;
+  if (Error e = changePath(to, false, target); !Ok(e)) return e;
   struct stat st {};
-  if (::lstat(source->c_str(), &st) != 0) return PathError(errno);
+  if (::lstat(source.c_str(), &st) != 0) return PathError(errno);
   // A name that differs only in letter case finds the file itself: nothing to do.
-  if (*source == *target) return Error::kOk;
+  if (source == target) return Error::kOk;
   // DOS does not rename over an existing name.
   struct stat existing {};
-  if (::lstat(target->c_str(), &existing) == 0) return Error::kAccessDenied;
-  if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0) {
+  if (::lstat(target.c_str(), &existing) == 0) return Error::kAccessDenied;
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
     return Error::kOk;
   }
   if (errno != EINVAL && errno != ENOSYS) return internal::FromErrno(errno, Error::kAccessDenied);
   // A file system without the no-replace form: the check above has to do.
-  if (::rename(source->c_str(), target->c_str()) != 0) {
+  if (::rename(source.c_str(), target.c_str()) != 0) {
     return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return Error::kOk;
@@ -240,19 +241,20 @@ Error Dos::rename(std::string_view from, std::string_view to) {
 
 Error Dos::replace(std::string_view from, std::string_view to) {
   if (Error e = consult(FaultOp::kRename); !Ok(e)) return e;
-  std::optional<std::string> source = hostPath(from);
-  std::optional<std::string> target = hostPath(to);
-  if (!source || !target) return Error::kPathNotFound;
+  std::string source;
+  std::string target;
+  if (Error e = changePath(from, false, source); !Ok(e)) return e;
+  if (Error e = changePath(to, false, target); !Ok(e)) return e;
   struct stat st {};
-  if (::lstat(source->c_str(), &st) != 0) return PathError(errno);
+  if (::lstat(source.c_str(), &st) != 0) return PathError(errno);
   struct stat existing {};
-  if (::lstat(target->c_str(), &existing) == 0) {
+  if (::lstat(target.c_str(), &existing) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
     if (S_ISDIR(existing.st_mode) || (!S_ISLNK(existing.st_mode) && IsReadOnly(existing))) {
       return Error::kAccessDenied;
     }
   }
-  if (::rename(source->c_str(), target->c_str()) != 0) {
+  if (::rename(source.c_str(), target.c_str()) != 0) {
     return internal::FromErrno(errno, Error::kAccessDenied);
   }
   return Error::kOk;
@@ -282,13 +284,18 @@ Error Dos::open(std::string_view path, OpenMode mode, Handle& handle) {
       break;
   }
   if (mode != OpenMode::kRead && IsReadOnly(st)) return Error::kAccessDenied;
-  // Writing goes through a symbolic link only when this user or root owns it.
-  std::string target = *file;
-  if (mode != OpenMode::kRead) {
-    if (!host_files::TrustedTarget(*file, target)) return Error::kAccessDenied;
-    flags |= O_NOFOLLOW;
+  // Writing goes through a symbolic link, at any component of the name, only
+  // when this user or root owns it; the host open then refuses a link that
+  // appeared in the path since.
+  int fd = -1;
+  if (mode == OpenMode::kRead) {
+    fd = ::open(file->c_str(), flags);
+  } else {
+    std::string target;
+    if (Error e = changePathOf(path, *file, true, target); !Ok(e)) return e;
+    if (afterLinkCheck) afterLinkCheck(target);
+    fd = host_files::OpenWithoutLinks(target, flags);
   }
-  int fd = ::open(target.c_str(), flags);
   if (fd < 0) return PathError(errno);
   // A file another shell holds for itself alone (its swap file, a file it is
   // writing) is in use: DOS refuses to share it.
@@ -309,11 +316,11 @@ bool Dos::onReadOnlyMedium(std::string_view path) const {
 Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle) {
   handle = -1;
   if (Error e = consult(FaultOp::kCreate); !Ok(e)) return e;
-  std::optional<std::string> file = hostPath(path);
-  if (!file) return Error::kPathNotFound;
+  std::string file;
+  if (Error e = changePath(path, false, file); !Ok(e)) return e;
   if (attributes & (attr::kVolume | attr::kDirectory)) return Error::kAccessDenied;
   struct stat st {};
-  if (::lstat(file->c_str(), &st) == 0) {
+  if (::lstat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st))) {
       return Error::kAccessDenied;
     }
@@ -321,7 +328,7 @@ Error Dos::create(std::string_view path, std::uint8_t attributes, Handle& handle
   // Every file the shell creates has a name fixed by the shell or typed by
   // the user: it is made new, never through a symbolic link, and held for
   // this shell alone while it is open.
-  int fd = host_files::CreateExclusive(*file, false);
+  int fd = host_files::CreateExclusive(file, false);
   if (fd < 0) return internal::FromErrno(errno, Error::kAccessDenied);
   // DOS gives a created file the attributes asked for, with archive. The
   // handle stays writable also when read-only was asked for. Attribute
@@ -346,6 +353,10 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
   std::string target = host_files::FinalTarget(*file);
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return PathError(errno);
+  // Putting the attributes back is a change, under the owner rule at every
+  // component: through another user's link the note is read, never used.
+  std::string trusted;
+  note.changeable = Ok(changePathOf(path, *file, true, trusted));
   note.found = true;
   note.attributes = internal::ReadAttributes(target);
   note.hostFile = target;
@@ -355,6 +366,7 @@ Error Dos::noteAttributes(std::string_view path, AttributeNote& note) const {
 
 Error Dos::restoreAttributes(const AttributeNote& note) {
   if (!note.found) return Error::kFileNotFound;
+  if (!note.changeable) return Error::kAccessDenied;
   if (Error e = consult(FaultOp::kSetAttributes); !Ok(e)) return e;
   struct stat st {};
   if (::stat(note.hostFile.c_str(), &st) != 0) return PathError(errno);
@@ -372,11 +384,11 @@ Error Dos::restoreAttributes(const AttributeNote& note) {
 bool KeptAttributes::keep(Dos& dos, std::string_view path) {
   putBack();
   if (!Ok(dos.noteAttributes(path, note_))) return false;
-  if (note_.attributes != attr::kArchive) {
-    // Archive only, so the file opens for writing; when that fails the open says so.
-    BestEffort(dos.setAttributes(path, attr::kArchive));
-    dos_ = &dos;
-  }
+  if (!note_.changeable) return true;
+  dos_ = &dos;
+  armOnSignal();
+  // Archive only, so the file opens for writing; when that fails the open says so.
+  if (note_.attributes != attr::kArchive) BestEffort(dos.setAttributes(path, attr::kArchive));
   return true;
 }
 
@@ -384,7 +396,9 @@ bool KeptAttributes::keepAs(Dos& dos, std::string_view path, std::uint8_t attrib
   putBack();
   if (!Ok(dos.noteAttributes(path, note_))) return false;
   note_.attributes = attributes;
+  if (!note_.changeable) return true;
   dos_ = &dos;
+  armOnSignal();
   return true;
 }
 
@@ -392,7 +406,30 @@ void KeptAttributes::putBack() {
   if (dos_ == nullptr) return;
   // Putting the attributes back cannot undo what was read or written.
   BestEffort(dos_->restoreAttributes(note_));
+  disarmOnSignal();
   dos_ = nullptr;
+}
+
+void KeptAttributes::forget() {
+  disarmOnSignal();
+  dos_ = nullptr;
+}
+
+void KeptAttributes::armOnSignal() {
+  disarmOnSignal();
+  // What restoreAttributes would write: the attribute word (only where the
+  // file has one then, for a plain archive-only file) and the exact bits.
+  std::uint8_t word = note_.attributes & kKeptInXattr;
+  char text[8];
+  int length = std::snprintf(text, sizeof text, "0x%x", word);
+  signalSlot_ = cleanup::AddAttributeRestore(
+      note_.hostFile, note_.permissions, kAttributeName,
+      std::string_view(text, static_cast<std::size_t>(length)), word == attr::kArchive);
+}
+
+void KeptAttributes::disarmOnSignal() {
+  cleanup::RemoveAttributeRestore(signalSlot_);
+  signalSlot_ = -1;
 }
 
 Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -415,6 +452,15 @@ Error Dos::read(Handle handle, void* buffer, std::uint32_t count, std::uint32_t&
 Error Dos::write(Handle handle, const void* buffer, std::uint32_t count, std::uint32_t& done) {
   done = 0;
   if (Error e = consult(FaultOp::kWrite); !Ok(e)) return e;
+  // A DOS file stays below 4 GiB: a write that would make it that big stops
+  // short of it, as on a full disk (a file pointer may be set anywhere).
+  off_t at = ::lseek(handle, 0, SEEK_CUR);
+  if (at >= 0) {
+    std::uint64_t room = static_cast<std::uint64_t>(at) >= UINT32_MAX
+                             ? 0
+                             : UINT32_MAX - static_cast<std::uint64_t>(at);
+    if (count > room) count = static_cast<std::uint32_t>(room);
+  }
   const auto* bytes = static_cast<const char*>(buffer);
   while (done < count) {
     ssize_t put = ::write(handle, bytes + done, count - done);

@@ -98,6 +98,11 @@ Error Dos::fileTime(Handle handle, std::uint16_t& date, std::uint16_t& time) {
 }
 
 Error Dos::setFileTime(Handle handle, std::uint16_t date, std::uint16_t time) {
+  // A date is a change: a handle opened for reading (perhaps through a link
+  // that no change may follow) cannot make it.
+  int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0) return Error::kInvalidHandle;
+  if ((flags & O_ACCMODE) == O_RDONLY) return Error::kAccessDenied;
   std::optional<std::int64_t> when = internal::UnpackDosTime(date, time);
   // DOS stores whatever it is given; a time the host cannot hold is kept as 1980.
   struct timespec times[2] = {{0, UTIME_OMIT}, {when.value_or(315532800), 0}};

@@ -35,28 +35,6 @@ char LowerDosChar(char c) {
   return LowerAscii(c);
 }
 
-// The next character of UTF-8 text, strictly: no overlong forms, no
-// surrogates; nothing for a byte that does not begin a valid character.
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& at) {
-  auto lead = static_cast<unsigned char>(text[at]);
-  int length = lead < 0x80             ? 1
-               : (lead & 0xE0) == 0xC0 ? 2
-               : (lead & 0xF0) == 0xE0 ? 3
-               : (lead & 0xF8) == 0xF0 ? 4
-                                       : 0;
-  if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  at += static_cast<std::size_t>(length);
-  return cp;
-}
-
 }  // namespace
 
 std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
@@ -64,7 +42,7 @@ std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
   out.reserve(hostName.size());
   std::size_t at = 0;
   while (at < hostName.size()) {
-    std::optional<char32_t> cp = NextUtf8(hostName, at);
+    std::optional<char32_t> cp = cp437::NextUtf8(hostName, at);
     if (!cp) return std::nullopt;
     if (*cp < 0x80) {
       out += static_cast<char>(*cp);
@@ -75,20 +53,6 @@ std::optional<std::string> DosFormOfHostName(std::string_view hostName) {
     std::optional<std::uint8_t> byte = cp437::FromCodePoint(*cp);
     if (!byte || *byte < 0x80) return std::nullopt;
     out += static_cast<char>(*byte);
-  }
-  return out;
-}
-
-std::string HostFormOfDosName(std::string_view dosName) {
-  std::string out;
-  out.reserve(dosName.size());
-  for (char c : dosName) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      out += cp437::ToUtf8(byte);
-    }
   }
   return out;
 }
@@ -105,25 +69,6 @@ bool EqualNoCaseDos(std::string_view a, std::string_view b) {
     if (UpperDosChar(a[i]) != UpperDosChar(b[i])) return false;
   }
   return true;
-}
-
-std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name) {
-  std::vector<std::string> places{std::string(name)};
-  if (name.find_first_of(":\\") != std::string_view::npos) return places;
-  std::string path = dos.getEnv("PATH");
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string entry = path.substr(start, end - start);
-    if (!entry.empty()) {
-      if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
-      entry += name;
-      places.push_back(std::move(entry));
-    }
-    start = end + 1;
-  }
-  return places;
 }
 
 std::string_view AsciiZ(std::string_view dosPath) {
@@ -178,6 +123,48 @@ std::optional<std::string> DosNameOfEntry(const std::string& directory, const st
   return name;
 }
 
+std::string_view EnvName(std::string_view entry) {
+  std::size_t equals = entry.find('=');
+  return equals == std::string_view::npos ? entry : entry.substr(0, equals);
+}
+
+}  // namespace dos::internal
+
+namespace dos {
+
+std::string HostFormOfDosName(std::string_view dosName) {
+  std::string out;
+  out.reserve(dosName.size());
+  for (char c : dosName) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      out += cp437::ToUtf8(byte);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name) {
+  std::vector<std::string> places{std::string(name)};
+  if (name.find_first_of(":\\") != std::string_view::npos) return places;
+  std::string path = dos.getEnv("PATH");
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string entry = path.substr(start, end - start);
+    if (!entry.empty()) {
+      if (entry.back() != '\\' && entry.back() != ':') entry += '\\';
+      entry += name;
+      places.push_back(std::move(entry));
+    }
+    start = end + 1;
+  }
+  return places;
+}
+
 Error FromErrno(int error, Error otherwise) {
   switch (error) {
     case ENOENT:
@@ -207,9 +194,4 @@ Error FromErrno(int error, Error otherwise) {
   }
 }
 
-std::string_view EnvName(std::string_view entry) {
-  std::size_t equals = entry.find('=');
-  return equals == std::string_view::npos ? entry : entry.substr(0, equals);
-}
-
-}  // namespace dos::internal
+}  // namespace dos

@@ -13,6 +13,7 @@
 
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/dos_rules.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos::internal {
@@ -27,9 +28,9 @@ inline bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Where DOS looks for a program named `name`: the name as given, then, for a
-// name without a drive or directory, each directory of the DOS PATH.
-std::vector<std::string> ProgramSearchPlaces(const Dos& dos, std::string_view name);
+using dos::FromErrno;
+using dos::HostFormOfDosName;
+using dos::ProgramSearchPlaces;
 
 using ::UpperAscii;
 
@@ -38,8 +39,6 @@ using ::UpperAscii;
 // that code page 437 lacks: such a name is invisible rather than wrong.
 // Slashes pass through, so a host path below a drive's root converts whole.
 std::optional<std::string> DosFormOfHostName(std::string_view hostName);
-// The host name (UTF-8) for a DOS name.
-std::string HostFormOfDosName(std::string_view dosName);
 // Letter case as DOS has it in code page 437: a-z and the accented letters
 // with an upper-case form in the code page (é and É, ü and Ü, ...).
 std::string UpperDos(std::string_view dosName);
@@ -72,10 +71,6 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
 
 // An absolute host path with "." and ".." applied (platform/host/host_files).
 using host_files::Normalize;
-
-// The DOS code for a host error number; `otherwise` for the ones without a
-// closer meaning.
-Error FromErrno(int error, Error otherwise);
 
 // A host time (seconds since 1970) as DOS packs a file's date and time, in
 // local time: years before 1980 show as 1980-01-01 0:00, after 2107 as 2107.

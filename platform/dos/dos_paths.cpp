@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/cp437.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/host/host_files.hpp"
 
 namespace dos {
 
@@ -189,20 +191,21 @@ std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
   return name;
 }
 
+std::optional<std::string> Dos::entryPath(const std::string& directory, const std::string& part,
+                                          bool mayBeMissing) const {
+  std::optional<std::string> found = internal::FindEntry(
+      directory, part, shortNames_ ? internal::NameView::kShort : internal::NameView::kLong);
+  if (found) return internal::Join(directory, *found);
+  if (mayBeMissing) return internal::Join(directory, internal::HostFormOfDosName(part));
+  return std::nullopt;
+}
+
 std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissing) const {
   auto root = drives_.find(name.drive);
   if (root == drives_.end()) return std::nullopt;
-  std::string path = root->second;
-  for (std::size_t i = 0; i < name.parts.size(); ++i) {
-    std::optional<std::string> found = internal::FindEntry(
-        path, name.parts[i], shortNames_ ? internal::NameView::kShort : internal::NameView::kLong);
-    if (found) {
-      path = internal::Join(path, *found);
-    } else if (lastMayBeMissing && i + 1 == name.parts.size()) {
-      path = internal::Join(path, internal::HostFormOfDosName(name.parts[i]));
-    } else {
-      return std::nullopt;
-    }
+  std::optional<std::string> path = root->second;
+  for (std::size_t i = 0; i < name.parts.size() && path; ++i) {
+    path = entryPath(*path, name.parts[i], lastMayBeMissing && i + 1 == name.parts.size());
   }
   return path;
 }
@@ -210,15 +213,35 @@ std::optional<std::string> Dos::resolve(const DosName& name, bool lastMayBeMissi
 std::optional<std::string> Dos::hostPath(std::string_view dosPath) const {
   std::optional<DosName> name = parse(dosPath);
   if (!name) return std::nullopt;
-  if (!name->parts.empty()) {
-    // The parent must exist as a directory.
-    DosName parent = *name;
-    parent.parts.pop_back();
-    std::optional<std::string> dir = resolve(parent, false);
-    struct stat st {};
-    if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (name->parts.empty()) return resolve(*name, true);
+  // The parent must exist as a directory; it is resolved once, and the last
+  // name is looked for in it.
+  std::string last = std::move(name->parts.back());
+  name->parts.pop_back();
+  std::optional<std::string> dir = resolve(*name, false);
+  struct stat st {};
+  if (!dir || ::stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return entryPath(*dir, last, true);
+}
+
+Error Dos::changePath(std::string_view dosPath, bool followLast, std::string& host) const {
+  std::optional<std::string> file = hostPath(dosPath);
+  if (!file) return Error::kPathNotFound;
+  return changePathOf(dosPath, *file, followLast, host);
+}
+
+Error Dos::changePathOf(std::string_view dosPath, const std::string& file, bool followLast,
+                        std::string& host) const {
+  std::optional<DosName> name = parse(dosPath);
+  if (!name) return Error::kPathNotFound;
+  // The drive's root is the user's choice, links and all: the walk starts
+  // below it, at its real directory.
+  const std::string& root = drives_.at(name->drive);
+  std::string_view below = std::string_view(file).substr(root.size());
+  if (!host_files::TrustedPath(realRoots_.at(name->drive), below, followLast, host)) {
+    return Error::kAccessDenied;
   }
-  return resolve(*name, true);
+  return Error::kOk;
 }
 
 std::optional<std::string> Dos::hostPathByName(std::string_view dosPath) const {
@@ -285,6 +308,27 @@ std::string Dos::dosPath(std::string_view hostPath) const {
   std::optional<std::string> seen = dosFormBelow(under, rest);
   if (!seen) return {};  // a name that the DOS side cannot see
   return std::string(1, bestDrive) + ":\\" + *seen;
+}
+
+std::string Dos::dosArgument(std::string_view hostArgument) const {
+  std::string text = cp437::FromUtf8Text(hostArgument);
+  if (text.find('?') == std::string::npos || hostArgument.find('?') != std::string_view::npos) {
+    return text;
+  }
+  std::size_t equals = hostArgument.find('=');
+  std::size_t valueAt = equals == std::string_view::npos ? 0 : equals + 1;
+  std::string value(hostArgument.substr(valueAt));
+  if (value.empty()) return text;
+  if (value[0] != '/') {
+    std::optional<std::string> current = hostPath(currentDirectory());
+    if (!current) return text;
+    value = *current + "/" + value;
+  }
+  struct stat st {};
+  if (::stat(value.c_str(), &st) != 0) return text;
+  std::string seen = dosPath(value);
+  if (seen.empty()) return text;
+  return text.substr(0, valueAt) + seen;
 }
 
 std::string Dos::fullPath(std::string_view dosPath) const {

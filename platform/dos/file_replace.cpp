@@ -91,10 +91,8 @@ void Dos::unlockFile(int token) {
 Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Handle& handle) {
   handle = -1;
   if (Error e = consult(FaultOp::kCreate); !Ok(e)) return e;
-  std::optional<std::string> file = hostPath(path);
-  if (!file) return Error::kPathNotFound;
   Replacement r;
-  if (!host_files::TrustedTarget(*file, r.target)) return Error::kAccessDenied;
+  if (Error e = changePath(path, true, r.target); !Ok(e)) return e;
   struct stat st {};
   if (::lstat(r.target.c_str(), &st) == 0) {
     // Replacing deletes the old file, which DOS refuses for a read-only one.
@@ -114,7 +112,9 @@ Error Dos::beginReplace(std::string_view path, std::string_view pendingName, Han
   // no signal comes between its making and its registration.
   cleanup::EndingSignalsHeld held;
   int fd = host_files::CreateExclusive(r.pending, true);
-  Error error = fd < 0 ? internal::FromErrno(errno, Error::kAccessDenied) : Error::kOk;
+  Error error = fd < 0 && errno == EEXIST ? Error::kSharingViolation
+                : fd < 0                  ? internal::FromErrno(errno, Error::kAccessDenied)
+                                          : Error::kOk;
   if (fd < 0 && DirectoryRefuses(errno) && r.hadTarget) {
     // The directory takes no new file: the file itself is rewritten.
     fd = ::open(r.target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -159,19 +159,29 @@ Error Dos::commitReplace(Handle handle) {
   }
   ::fchmod(handle, static_cast<mode_t>(r.permissions));
   if (Ok(result) && !Ok(consult(FaultOp::kClose))) result = Error::kWriteFault;
-  if (::close(handle) != 0 && Ok(result)) result = Error::kWriteFault;
   replacements_.erase(found);
+  // The pending file stays held until its name is gone: let go before the
+  // rename, another shell saving under the same pending name would take it
+  // for a leftover, clear it and make its own, and this rename would move
+  // that shell's bytes. Once in place the file is open to other shells'
+  // reads; only the hold against clearing stays until the close.
+  host_files::Unlock(handle, host_files::LockOn::kSharing);
   if (Ok(result) && !Ok(consult(FaultOp::kRename))) result = Error::kAccessDenied;
-  if (Ok(result) && ::rename(r.pending.c_str(), r.target.c_str()) != 0) {
-    result = internal::FromErrno(errno, Error::kAccessDenied);
-    if (result == Error::kWriteFault) result = Error::kAccessDenied;
+  {
+    // Once renamed, the pending name may be another shell's new file: a
+    // signal must not remove it in this shell's name.
+    cleanup::EndingSignalsHeld held;
+    if (Ok(result) && ::rename(r.pending.c_str(), r.target.c_str()) != 0) {
+      result = internal::FromErrno(errno, Error::kAccessDenied);
+      if (result == Error::kWriteFault) result = Error::kAccessDenied;
+    }
+    if (!Ok(result)) ::unlink(r.pending.c_str());
+    if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
   }
-  if (Ok(result)) {
-    host_files::SyncDirectoryOf(r.target);
-  } else {
-    ::unlink(r.pending.c_str());
-  }
-  if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
+  // The bytes reached the medium with the fsync above; a close that fails now
+  // cannot take them back.
+  ::close(handle);
+  if (Ok(result)) host_files::SyncDirectoryOf(r.target);
   if (r.lockToken >= 0) unlockFile(r.lockToken);
   return result;
 }
@@ -209,9 +219,14 @@ void Dos::abandonReplace(Handle handle) {
   if (found == replacements_.end()) return;
   Replacement r = found->second;
   replacements_.erase(found);
+  {
+    // Removed while still held, so that no other shell's pending file of the
+    // same name can have taken its place.
+    cleanup::EndingSignalsHeld held;
+    if (!r.pending.empty()) ::unlink(r.pending.c_str());
+    if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
+  }
   ::close(handle);
-  if (!r.pending.empty()) ::unlink(r.pending.c_str());
-  if (r.cleanupSlot >= 0) cleanup::RemoveFile(r.cleanupSlot);
   if (r.lockToken >= 0) unlockFile(r.lockToken);
 }
 

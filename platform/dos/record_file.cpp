@@ -16,6 +16,11 @@ Error RecordFile::openExisting(std::string_view path) {
   return opened;
 }
 
+Error RecordFile::openForReading(std::string_view path) {
+  BestEffort(close());
+  return dos_.open(path, OpenMode::kRead, handle_);
+}
+
 Error RecordFile::createNew(std::string_view path) {
   BestEffort(close());
   return dos_.create(path, 0, handle_);

@@ -19,6 +19,7 @@ class TypedRecordFile {
   explicit TypedRecordFile(Dos& dos) : file_(dos, sizeof(Record)) {}
 
   Error openExisting(std::string_view path) { return file_.openExisting(path); }
+  Error openForReading(std::string_view path) { return file_.openForReading(path); }
   Error createNew(std::string_view path) { return file_.createNew(path); }
   Error records(std::uint32_t& count) { return file_.records(count); }
   Error read(std::uint32_t record, Record* into) { return file_.read(record, into); }

@@ -2,18 +2,26 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/cp437.hpp"
 
 namespace cleanup {
 namespace {
 
 constexpr int kFileSlots = 8;
+constexpr int kAttributeSlots = 8;
+constexpr std::size_t kAttributeNameBytes = 32;
+constexpr std::size_t kAttributeTextBytes = 16;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
 constexpr std::size_t kEndNoteBytes = 2048;
@@ -21,6 +29,16 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                   SIGBUS,  SIGFPE, SIGILL, SIGABRT};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
 constexpr int kChildWaitSteps = 100;
+
+// The attributes one file is to get back.
+struct AttributeRestore {
+  char path[kPathBytes];
+  char name[kAttributeNameBytes];
+  char text[kAttributeTextBytes];
+  std::size_t textLength;
+  mode_t permissions;
+  bool onlyIfPresent;
+};
 
 // A signal handler can only reach fixed storage, so this one table is the
 // process's own: filled by normal code, read by the handlers. Each entry is
@@ -47,6 +65,8 @@ struct Storage {
   sigset_t maskBeforeHold;
   char endNotes[kEndNoteBytes];
   volatile sig_atomic_t endNotesLength;  // bytes of whole lines in endNotes
+  AttributeRestore attributes[kAttributeSlots];
+  volatile sig_atomic_t attributesUsed[kAttributeSlots];
 };
 Storage g_storage;
 
@@ -95,6 +115,21 @@ void UnlinkFiles() {
   }
 }
 
+// The attribute word is written while the file is writable (the host asks
+// that for a change of an extended attribute), then the bits come back.
+void RestoreAttributes() {
+  for (int i = 0; i < kAttributeSlots; ++i) {
+    if (!g_storage.attributesUsed[i]) continue;
+    g_storage.attributesUsed[i] = 0;
+    const AttributeRestore& a = g_storage.attributes[i];
+    chmod(a.path, a.permissions | S_IWUSR);
+    if (!a.onlyIfPresent || getxattr(a.path, a.name, nullptr, 0) >= 0) {
+      setxattr(a.path, a.name, a.text, a.textLength, 0);
+    }
+    chmod(a.path, a.permissions);
+  }
+}
+
 // The child would otherwise keep the terminal after the shell has gone; a
 // moment's wait lets it end and put the terminal back first.
 void EndChild(int sig) {
@@ -119,6 +154,7 @@ void OnEndingSignal(int sig) {
   if (getpid() == g_storage.owner) {
     EndChild(sig);
     RestoreTerminal();
+    RestoreAttributes();
     UnlinkFiles();
     WriteEndNoteLines();
   }
@@ -199,6 +235,34 @@ void RemoveFile(int slot) {
   if (slot >= 0 && slot < kFileSlots) g_storage.pathUsed[slot] = 0;
 }
 
+int AddAttributeRestore(std::string_view hostPath, unsigned permissions,
+                        std::string_view attributeName, std::string_view attributeText,
+                        bool onlyIfPresent) {
+  if (hostPath.empty() || hostPath.size() >= kPathBytes ||
+      attributeName.size() >= kAttributeNameBytes || attributeText.size() > kAttributeTextBytes) {
+    return -1;
+  }
+  for (int i = 0; i < kAttributeSlots; ++i) {
+    if (g_storage.attributesUsed[i]) continue;
+    AttributeRestore& a = g_storage.attributes[i];
+    std::memcpy(a.path, hostPath.data(), hostPath.size());
+    a.path[hostPath.size()] = '\0';
+    std::memcpy(a.name, attributeName.data(), attributeName.size());
+    a.name[attributeName.size()] = '\0';
+    std::memcpy(a.text, attributeText.data(), attributeText.size());
+    a.textLength = attributeText.size();
+    a.permissions = static_cast<mode_t>(permissions & 07777);
+    a.onlyIfPresent = onlyIfPresent;
+    g_storage.attributesUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void RemoveAttributeRestore(int slot) {
+  if (slot >= 0 && slot < kAttributeSlots) g_storage.attributesUsed[slot] = 0;
+}
+
 void RemoveAllFiles() {
   UnlinkFiles();
 }
@@ -275,7 +339,9 @@ void StopAsJob() {
   raise(SIGTSTP);
 }
 
-void AddEndNote(std::string_view line) {
+void AddEndNote(std::string_view dosLine) {
+  std::string line;
+  for (char c : dosLine) line += cp437::ToUtf8(static_cast<std::uint8_t>(c));
   std::size_t used = static_cast<std::size_t>(g_storage.endNotesLength);
   if (used + line.size() + 1 > kEndNoteBytes) return;
   std::memcpy(g_storage.endNotes + used, line.data(), line.size());
@@ -289,6 +355,7 @@ void WriteEndNotes() {
 
 void FatalExit(int status) {
   RestoreTerminal();
+  RestoreAttributes();
   UnlinkFiles();
   WriteEndNoteLines();
   _exit(status);

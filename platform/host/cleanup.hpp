@@ -1,6 +1,7 @@
 // What must be undone when the process is ended by a signal or a crash: the
-// terminal is given back sane and registered files (swap files, temporary
-// files) are removed. Safe to call from signal handlers' point of view: the
+// terminal is given back sane, registered files (swap files, temporary
+// files) are removed and files whose attributes the shell has set aside get
+// them back. Safe to call from signal handlers' point of view: the
 // handler only reads fixed storage filled here.
 #pragma once
 
@@ -15,6 +16,18 @@ int AddFile(std::string_view hostPath);
 void RemoveFile(int slot);
 // Removes every registered file now (used on a fatal exit path).
 void RemoveAllFiles();
+
+// Registers what a file's attributes are to be put back to when a signal
+// ends the shell while it has them changed (a file opened with its
+// attributes set aside, a form open on it): its permission bits, and the
+// text of the extended attribute `attributeName`. With `onlyIfPresent` the
+// extended attribute is written only where the file has one by then (a file
+// that never had one is not given one). Returns a slot, or -1 when the table
+// is full or the path too long.
+int AddAttributeRestore(std::string_view hostPath, unsigned permissions,
+                        std::string_view attributeName, std::string_view attributeText,
+                        bool onlyIfPresent);
+void RemoveAttributeRestore(int slot);
 
 // Holds the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while it lives,
 // so that a file made and then registered above cannot be left behind by a
@@ -77,8 +90,9 @@ void SetInterruptsHeld(bool held);
 
 // A line for standard error once the shell has ended and the terminal is
 // back (on the screen it would be gone with the shell's screen): a newline is
-// added; lines past the fixed storage are dropped.
-void AddEndNote(std::string_view line);
+// added; lines past the fixed storage are dropped. The line is the shell's
+// text, in code page 437; it is written in UTF-8.
+void AddEndNote(std::string_view dosLine);
 // Writes the lines noted so far to standard error, once. The normal end, a
 // fatal exit and an ending signal each write them after the terminal is back.
 void WriteEndNotes();

@@ -1,11 +1,14 @@
 #include "platform/host/host_files.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 #include <vector>
 
 namespace host_files {
@@ -51,10 +54,10 @@ Leftover RemoveLeftover(const std::string& path, bool waitForHolder, bool lockle
     return Leftover::kRefused;
   }
   // A read lock on every byte: refused while anyone holds any lock on it.
-  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kSharing)) {
+  if (!Lock(fd, false, false, LockOn::kWhole) || !Lock(fd, false, false, LockOn::kHeld)) {
     if (waitForHolder) {
       Lock(fd, false, true, LockOn::kWhole);
-      Lock(fd, false, true, LockOn::kSharing);
+      Lock(fd, false, true, LockOn::kHeld);
     }
     ::close(fd);
     return Leftover::kHeld;
@@ -79,12 +82,26 @@ bool LocksKept(int fd) {
   return errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP;
 }
 
-bool Lock(int fd, bool write, bool wait, LockOn on) {
+namespace {
+
+struct flock Range(LockOn on, short type) {
   struct flock lock {};
-  lock.l_type = write ? F_WRLCK : F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = on == LockOn::kWhole ? 0 : kSharingByte;
-  lock.l_len = on == LockOn::kWhole ? kSharingByte : 1;
+  lock.l_len = on == LockOn::kWhole ? kSharingByte : on == LockOn::kSharing ? 1 : 2;
+  return lock;
+}
+
+}  // namespace
+
+void Unlock(int fd, LockOn on) {
+  struct flock lock = Range(on, F_UNLCK);
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool Lock(int fd, bool write, bool wait, LockOn on) {
+  struct flock lock = Range(on, static_cast<short>(write ? F_WRLCK : F_RDLCK));
   int result;
   do {
     result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
@@ -119,7 +136,7 @@ int CreateExclusive(const std::string& path, bool waitForHolder) {
     }
     // Until the lock is taken another shell may find the file unheld and clear
     // it as a leftover; the name must still be this file once it is held.
-    Lock(fd, true, true, LockOn::kSharing);
+    Lock(fd, true, true, LockOn::kHeld);
     struct stat mine {};
     struct stat named {};
     if (::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && SameFile(mine, named)) {
@@ -174,6 +191,63 @@ std::string FinalTarget(const std::string& path) {
 
 bool TrustedTarget(const std::string& path, std::string& target) {
   return FollowLinks(path, true, target);
+}
+
+bool TrustedPath(const std::string& base, std::string_view below, bool followLast,
+                 std::string& target) {
+  // The names still to walk, and the link-free directory reached so far.
+  std::deque<std::string> names;
+  auto addNames = [&names](std::string_view text, bool atFront) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      std::size_t end = text.find('/', start);
+      if (end == std::string_view::npos) end = text.size();
+      if (end > start) parts.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    names.insert(atFront ? names.begin() : names.end(), parts.begin(), parts.end());
+  };
+  addNames(below, false);
+  std::string at = base.empty() ? std::string("/") : base;
+  int hops = 0;
+  while (!names.empty()) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    if (name == ".") continue;
+    if (name == "..") {
+      at = HostDirectoryOf(at);
+      continue;
+    }
+    // Built by appending: GCC 12 misreads "/" + std::string in optimised builds.
+    std::string next = at;
+    if (next.empty() || next.back() != '/') next += '/';
+    next += name;
+    struct stat st {};
+    bool last = names.empty();
+    if ((last && !followLast) || ::lstat(next.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      at = std::move(next);
+      continue;
+    }
+    if ((st.st_uid != ::geteuid() && st.st_uid != 0) || ++hops > 40) return false;
+    char buffer[4096];
+    ssize_t length = ::readlink(next.c_str(), buffer, sizeof buffer - 1);
+    if (length <= 0) return false;
+    std::string_view link(buffer, static_cast<std::size_t>(length));
+    if (link[0] == '/') at.assign(1, '/');
+    addNames(link, true);
+  }
+  target = at;
+  return true;
+}
+
+int OpenWithoutLinks(const std::string& path, int flags) {
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+  return ::open(path.c_str(), flags | O_NOFOLLOW);
 }
 
 std::string Normalize(std::string_view hostPath) {

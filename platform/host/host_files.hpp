@@ -33,12 +33,17 @@ bool LocksKept(int fd);
 // other, and closing another handle of the file does not drop them. A
 // read-modify-write locks the file's bytes (kWhole: all of them up to
 // kSharingByte); a created file is held for its shell alone by a lock on
-// kSharingByte, far past the end of any of the shell's files.
-enum class LockOn : std::uint8_t { kWhole, kSharing };
+// kSharingByte, far past the end of any of the shell's files, and as no
+// leftover by the byte after it (kHeld covers both): a pending file renamed
+// into place lets others share it (kSharing released) while it is still held
+// until its descriptor is closed.
+enum class LockOn : std::uint8_t { kWhole, kSharing, kHeld };
 // Takes a read (shared) or write lock; waits for other holders when asked.
 // A file system without locks counts as taken (it cannot be shared safely,
 // but that is no reason to refuse its files).
 bool Lock(int fd, bool write, bool wait, LockOn on);
+// Lets go of this open file's lock on those bytes.
+void Unlock(int fd, LockOn on);
 // Whether another open file holds any lock on this one (a shell using it).
 bool HeldElsewhere(int fd);
 // Whether another open file holds this one for its shell alone.
@@ -52,6 +57,18 @@ std::string FinalTarget(const std::string& path);
 // protected_symlinks rule has it, so that a link another user planted in a
 // directory both can write leads nowhere. False at such a link.
 bool TrustedTarget(const std::string& path, std::string& target);
+// The same rule at every component of a name that is to be changed: from
+// the directory `base` (which has no link in it), the names of `below` are
+// taken one by one, each symbolic link among them followed only when this
+// user or root owns it, the last name's only when `followLast`. `target` is
+// then the host path with no link in it but (not followed) the last name;
+// false at another owner's link anywhere, or at a loop of links.
+bool TrustedPath(const std::string& base, std::string_view below, bool followLast,
+                 std::string& target);
+// Opens a host path that has no symbolic link in it, refusing (ELOOP) when a
+// link has appeared at any of its components since it was checked; where the
+// kernel cannot refuse that, at least at the last.
+int OpenWithoutLinks(const std::string& path, int flags);
 
 std::string HostDirectoryOf(const std::string& path);
 std::string HostBaseName(const std::string& path);

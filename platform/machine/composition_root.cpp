@@ -96,7 +96,6 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
   }
   dos::Dos services(settings.drives, programFile, WorkingDirectory(), env);
   ShowProgramFiles(services, home, program.menus, programFile);
-  services.emulator = settings.dosEmulator;
   int status = 0;
   {
     Machine machine(*console, settings, std::move(services), driver);
@@ -105,7 +104,11 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
       std::fprintf(stderr, "zelm: ZELM_HEAP_KB: the heap cannot be reserved\n");
       return 2;
     }
-    status = program.run(machine, parameters);
+    // The shell reads its options as DOS text, paths as the DOS side sees them.
+    std::vector<std::string> dosParameters;
+    for (const std::string& parameter : parameters)
+      dosParameters.push_back(machine.dos.dosArgument(parameter));
+    status = program.run(machine, dosParameters);
     console->flush();
   }
   console.reset();
@@ -126,7 +129,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   // DOS programs see names longer than 8.3 through their short aliases.
   services.setShortNames(true);
   std::unique_ptr<TerminalConsole> console;
-  auto open = [&](std::string& message) -> TerminalConsole* {
+  auto open = [&](std::string& message, std::string& warning) -> TerminalConsole* {
     if (console) return console.get();
     const char* noColor = std::getenv("NO_COLOR");
     bool noColour = noColor != nullptr && noColor[0] != '\0';
@@ -136,6 +139,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
       message = "the terminal (TERM=" + Printable(term) + ") cannot address the cursor";
       return nullptr;
     }
+    warning = UnknownTerminalWarning(term, caps);
     int driver = AdapterDriverNumber(settings, noColour, caps.colours);
     console = OpenTerminalConsole(driver == 5 || driver == 7, caps, message);
     return console.get();

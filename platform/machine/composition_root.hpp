@@ -42,8 +42,9 @@ struct PcHostSession {
   const MachineSettings& settings;
   dos::Dos& dos;
   // The terminal console, started; nullptr with a message when standard
-  // input and output are not a terminal that can draw the screen.
-  std::function<TerminalConsole*(std::string& error)> openConsole;
+  // input and output are not a terminal that can draw the screen. `warning`
+  // gets a line to show before the screen opens (an unknown TERM), or none.
+  std::function<TerminalConsole*(std::string& error, std::string& warning)> openConsole;
   // Stops the process as a job (Ctrl+Z); the screen is drawn anew after.
   std::function<void()> stopAsJob;
 };

@@ -8,10 +8,12 @@ Machine::Machine(Console& consoleRef, const MachineSettings& machineSettings, do
       settings(machineSettings),
       crt(consoleRef),
       dos(std::move(dosServices)),
+      runner(dos),
       heap(machineSettings.heapKb * 1024),
       ems(machineSettings.emsKb),
       xms(machineSettings.xmsKb),
       adapterDriver(adapter) {
-  dos.beforeChild = [this] { console.suspend(); };
-  dos.afterChild = [this] { console.resume(); };
+  runner.emulator = machineSettings.dosEmulator;
+  runner.beforeChild = [this] { console.suspend(); };
+  runner.afterChild = [this] { console.resume(); };
 }

@@ -10,6 +10,7 @@
 
 #include "platform/console.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/exec/program_runner.hpp"
 #include "platform/memory/ems.hpp"
 #include "platform/memory/heap.hpp"
 #include "platform/memory/xms.hpp"
@@ -38,11 +39,14 @@ int AdapterDriverNumber(const MachineSettings& settings, bool noColour, int term
 struct Machine {
   Machine(Console& console, const MachineSettings& settings, dos::Dos dosServices,
           int adapterDriver);
+  Machine(const Machine&) = delete;  // the runner holds the DOS services by reference
+  Machine& operator=(const Machine&) = delete;
 
   Console& console;
   MachineSettings settings;
   Crt crt;
   dos::Dos dos;
+  dos::ProgramRunner runner;  // runs programs over `dos`
   Arena heap;
   EmsManager ems;
   XmsDriver xms;

@@ -198,8 +198,13 @@ void ScreenRenderer::moveTo(int row, int termCol, std::string& out) {
   termCol_ = termCol;
 }
 
+Look ScreenRenderer::lookOf(std::uint8_t attr) const {
+  if (terminalDefaults_ && attr == kNormalAttr) return Look{0, 0};
+  return LookOf(attr, monochrome_);
+}
+
 void ScreenRenderer::drawCell(int row, int col, Cell cell, int width, std::string& out) {
-  Look look = LookOf(cell.attr, monochrome_);
+  Look look = lookOf(cell.attr);
   out += SgrChange(pen_, look);
   pen_ = look;
   if (look.hidden) {
@@ -306,7 +311,7 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
         int first = termCol_ / width;
         bool samePen = true;
         for (int k = first; k < c && samePen; ++k) {
-          samePen = pen_ && Plain(*pen_) == Plain(LookOf(front_[r][k].attr, monochrome_)) &&
+          samePen = pen_ && Plain(*pen_) == Plain(lookOf(front_[r][k].attr)) &&
                     front_[r][k].ch >= 0x20 && front_[r][k].ch < 0x7F;
         }
         if (samePen) {

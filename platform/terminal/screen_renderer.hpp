@@ -69,6 +69,9 @@ class ScreenRenderer {
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
               std::string& out);
   bool showsNotice() const { return notice_; }
+  // On the normal screen the PC's normal colours (light grey on black) are
+  // the terminal's own: a light terminal shows no black bands there.
+  void useTerminalDefaults(bool on) { terminalDefaults_ = on; }
 
  private:
   Cell shown(const VideoMemory& video, const MouseState& mouse, int row, int col) const;
@@ -78,8 +81,11 @@ class ScreenRenderer {
   void leaveAlternate(std::string& out);
   void renderNotice(TerminalSize size, std::string& out);
   void placeCursor(const VideoMemory& video, int width, std::string& out);
+  Look lookOf(std::uint8_t attr) const;
+  static constexpr std::uint8_t kNormalAttr = 0x07;
 
   bool monochrome_;
+  bool terminalDefaults_ = false;
   Charset charset_;
   bool alternate_ = false;  // the alternate character set is selected
   std::array<std::array<Cell, kScreenCols>, kScreenRows> front_{};

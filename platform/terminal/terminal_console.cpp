@@ -137,6 +137,7 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCa
 TerminalModes ModesFor(const TerminalOptions& options) {
   TerminalModes m;
   m.altScreen = kModes[kAlternateScreen].set;
+  m.normalScreen = kModes[kAlternateScreen].reset;
   for (std::size_t i = 0; i < std::size(kModes); ++i) {
     if (kModes[i].xtermOnly && !options.xterm) continue;
     if (i != kAlternateScreen) m.enter += kModes[i].set;
@@ -246,6 +247,8 @@ int ChangedCells(const VideoMemory& video,
 void TerminalConsole::takeScreenBack() {
   if (!childScreen_) return;
   childScreen_ = false;
+  if (childScreenCovered_) writeAll(modes_.normalScreen);
+  childScreenCovered_ = false;
   // The terminal saves the cursor, colours included, as it enters the
   // alternate screen and brings them back when the shell leaves. So the
   // colours are reset first, and a prompt drawn over the child's output gets
@@ -280,16 +283,14 @@ void TerminalConsole::placePointer() {
 void TerminalConsole::flush() {
   if (!started_ || suspended_) return;
   if (cleanup::TakeResize()) resizePending_ = true;
-  if (childScreen_ &&
-      (resizePending_ || ChangedCells(video_, childBaseline_) > kChildScreenCells)) {
-    takeScreenBack();
-  }
+  if (childScreen_ && resizePending_) resizeOverChildScreen();
+  if (childScreen_ && ChangedCells(video_, childBaseline_) > kChildScreenCells) takeScreenBack();
   if (childScreen_ && !drewOnChildScreen_) {
     drewOnChildScreen_ = ChangedCells(video_, childBaseline_) > 0;
     // Until the shell draws over the child's output, the cursor stays where
     // the child left it, so that the alternate screen saves it there and the
     // user's prompt after Quit comes below that output.
-    if (!drewOnChildScreen_) return;
+    if (!drewOnChildScreen_ && !childScreenCovered_) return;
   }
   if (resizePending_) {
     // A terminal may have reflowed or cut what it showed: draw it all anew.
@@ -309,6 +310,26 @@ void TerminalConsole::flush() {
     renderer_.render(video_, unseen, size_, out_);
   }
   writeAll(out_);
+}
+
+// The terminal keeps the child's output through a resize (reflowing it as it
+// does): the prompt over it is drawn again where it stands, and the size
+// notice, when the terminal is too small, goes on the alternate screen so
+// that the output is still there once the terminal fits again.
+void TerminalConsole::resizeOverChildScreen() {
+  resizePending_ = false;
+  updateSize();
+  if (tooSmall()) {
+    if (!childScreenCovered_) writeAll(modes_.altScreen);
+    childScreenCovered_ = true;
+    renderer_.invalidate();
+    return;
+  }
+  if (childScreenCovered_) writeAll(modes_.normalScreen);
+  childScreenCovered_ = false;
+  VideoMemory underPrompt = video_;
+  underPrompt.cells = childBaseline_;
+  renderer_.adopt(underPrompt);
 }
 
 void TerminalConsole::writeAll(std::string_view bytes) {
@@ -551,7 +572,9 @@ void TerminalConsole::suspend() {
 void TerminalConsole::drawOnNormalScreen() {
   out_.clear();
   renderer_.invalidate();
+  renderer_.useTerminalDefaults(true);
   renderer_.render(video_, MouseState{}, size_, out_);
+  renderer_.useTerminalDefaults(false);
   out_ += "\x1B[0m\x1B[?25h";
   writeAll(out_);
   renderer_.invalidate();
@@ -562,6 +585,7 @@ void TerminalConsole::resume() {
   // The child's output stays on the device until the shell draws a screen
   // of its own, so a prompt after the run stands over what the child wrote.
   childScreen_ = true;
+  childScreenCovered_ = false;
   childBaseline_ = video_.cells;
   std::string error;
   enterModes(error);  // on failure there is nothing better to do than go on

@@ -50,7 +50,8 @@ TerminalOptions TerminalOptionsFromEnvironment(bool monochrome, const TerminalCa
 // scrolling region), with the cursor kept where the child left it.
 struct TerminalModes {
   std::string altScreen;
-  std::string enter;  // everything but the alternate screen
+  std::string normalScreen;  // back from the alternate screen
+  std::string enter;         // everything but the alternate screen
   std::string leave;
 };
 TerminalModes ModesFor(const TerminalOptions& options);
@@ -119,6 +120,11 @@ class TerminalConsole : public Console {
   bool childScreen_ = false;
   std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
   bool drewOnChildScreen_ = false;  // a prompt stands over the child's output
+  // A terminal made too small hides the child's screen behind the size
+  // notice on the alternate screen; once it fits again the child's screen
+  // comes back with the prompt drawn over it anew.
+  bool childScreenCovered_ = false;
+  void resizeOverChildScreen();
   void takeScreenBack();
   bool resizePending_ = true;
   bool inputClosed_ = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos/dos.hpp"
+#include "platform/exec/program_runner.hpp"
 #include "support/temp_dir.hpp"
 
 class TempDrive : public ::testing::Test {
@@ -25,17 +26,21 @@ class TempDrive : public ::testing::Test {
     makeDos();
   }
   void TearDown() override {
+    runner.reset();
     dos.reset();
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
 
-  // A fresh Dos over C: = "/" and D: = root, working directory `cwd`; the
-  // environment's PATH is the test's own unless it gives one.
+  // A fresh Dos over C: = "/" and D: = root, working directory `cwd`, and a
+  // program runner over it; the environment's PATH is the test's own unless
+  // it gives one.
   void makeDos(const std::string& cwd = "", std::vector<std::string> env = {}) {
     if (env.empty()) env.push_back(testsupport::OwnSearchPath());
+    runner.reset();
     dos = std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', root}},
                                      root + "/zelm", cwd.empty() ? root : cwd, std::move(env));
+    runner = std::make_unique<dos::ProgramRunner>(*dos);
   }
 
   std::string host(const std::string& name) const { return root + "/" + name; }
@@ -70,4 +75,5 @@ class TempDrive : public ::testing::Test {
 
   std::string root;
   std::unique_ptr<dos::Dos> dos;
+  std::unique_ptr<dos::ProgramRunner> runner;
 };

@@ -1,13 +1,13 @@
-#include "platform/dos/run_command.hpp"
+#include "platform/exec/run_command.hpp"
 
 #include <string>
 
-int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor,
+int RunCommand(dos::ProgramRunner& runner, std::string_view commandLine, bool useCommandProcessor,
                dos::LineMeaning meaning) {
   std::string program;
   std::string tail;
   if (useCommandProcessor) {
-    program = dos.getEnv("COMSPEC");
+    program = runner.dos().getEnv("COMSPEC");
     tail = "/C " + std::string(commandLine);
   } else {
     std::size_t blank = commandLine.find(' ');
@@ -15,6 +15,6 @@ int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProce
     if (blank != std::string_view::npos) tail = std::string(commandLine.substr(blank));
   }
   if (program.empty()) return static_cast<int>(dos::Error::kFileNotFound);
-  dos::ExecResult r = dos.execute(program, tail, meaning);
+  dos::ExecResult r = runner.execute(program, tail, meaning);
   return static_cast<int>(r.error);
 }

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "platform/dos/dos.hpp"
+#include "platform/exec/program_runner.hpp"
 
 // Returns 0 when the program ran, otherwise DOS's error code. A line that the
 // user typed for the host shell is given as dos::LineMeaning::kHost.
-int RunCommand(dos::Dos& dos, std::string_view commandLine, bool useCommandProcessor,
+int RunCommand(dos::ProgramRunner& runner, std::string_view commandLine, bool useCommandProcessor,
                dos::LineMeaning meaning = dos::LineMeaning::kDos);

@@ -1,10 +1,11 @@
-#include "platform/dos/command_tokens.hpp"
+#include "platform/exec/command_tokens.hpp"
 
-#include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/exec_internal.hpp"
 
 namespace dos::tokens {
 
-using internal::IsBlank;
+using exec_internal::IsBlank;
 
 std::vector<Token> Tokenize(std::string_view line, const Grammar& grammar) {
   auto isOperator = [&grammar](char c) {

@@ -1,4 +1,4 @@
-#include "platform/dos/command_line.hpp"
+#include "platform/exec/command_line.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,15 +6,18 @@
 
 #include <optional>
 
-#include "platform/dos/command_tokens.hpp"
-#include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/command_tokens.hpp"
+#include "platform/exec/exec_internal.hpp"
 
 namespace dos {
 
+using exec_internal::Join;
+
 namespace {
 
-using internal::IsBlank;
-using internal::IsDriveLetter;
+using exec_internal::IsBlank;
+using exec_internal::IsDriveLetter;
 using tokens::Token;
 
 bool StartsWithDrive(std::string_view word) {
@@ -34,7 +37,7 @@ bool HasDosProgramExtension(std::string_view name) {
 
 // Text from the DOS side in the host's encoding.
 std::string HostText(std::string_view dosText) {
-  return internal::HostFormOfDosName(dosText);
+  return HostFormOfDosName(dosText);
 }
 
 // --- DOS names in host form -------------------------------------------------------
@@ -94,7 +97,7 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
   if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates = internal::ProgramSearchPlaces(dos, program);
+  std::vector<std::string> candidates = ProgramSearchPlaces(dos, program);
   for (const std::string& candidate : candidates) {
     std::optional<std::string> file = dos.hostProgramPath(candidate);
     struct stat st {};
@@ -148,7 +151,7 @@ std::string HostWord(const Dos& dos, std::string_view word) {
       pattern += c;
     }
   }
-  return ShellQuote(internal::Join(*directory, "")) + HostText(pattern);
+  return ShellQuote(Join(*directory, "")) + HostText(pattern);
 }
 
 // One word of a host line as the host shell gets it: its DOS-path parts in

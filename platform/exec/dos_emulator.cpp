@@ -1,8 +1,7 @@
-// DOS programs run in the DOS emulator: its configuration is written to a
-// private temporary file that mounts the DOS view's drives, sets the current
-// drive and directories, runs the program with its tail and ends the emulator;
-// the emulator then runs as any other child.
-#include "platform/dos/dos_emulator.hpp"
+// The pieces of a DOS program's run in the DOS emulator: which host files are
+// DOS programs, the emulator's configuration text and command, and the short
+// names by which DOSBox reaches long host names.
+#include "platform/exec/dos_emulator.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,26 +12,16 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos/dos.hpp"
-#include "platform/dos/dos_internal.hpp"
-#include "platform/dos/tail_loader.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/exec_internal.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 
+using exec_internal::Extension;
+using exec_internal::Join;
+
 namespace {
-
-// Why a DOS program did not start when its files for the emulator (the
-// settings, the tail loader) could not be made in the temporary directory.
-constexpr const char* kNoTemporaryFiles =
-    "DOS program cannot start: no temporary files for the DOS emulator";
-
-std::string Extension(const std::string& hostFile) {
-  std::size_t slash = hostFile.rfind('/');
-  std::string base = slash == std::string::npos ? hostFile : hostFile.substr(slash + 1);
-  std::size_t dot = base.rfind('.');
-  return dot == std::string::npos ? std::string() : internal::UpperAscii(base.substr(dot));
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
@@ -156,13 +145,13 @@ std::string AliasStem(std::string_view name) {
   for (; at != std::string_view::npos && at < name.size() && name[at] != '.'; ++at) {
     if (name[at] != ' ') letters += name[at];
   }
-  return internal::UpperAscii(letters);
+  return UpperAscii(letters);
 }
 
 std::string AliasExtension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == name.find_first_not_of('.') - 1) return {};
-  return internal::UpperAscii(std::string(name.substr(dot + 1, 3)));
+  return UpperAscii(std::string(name.substr(dot + 1, 3)));
 }
 
 // The alias DOSBox gives `name` in `directory`: the n-th name in listing
@@ -203,9 +192,8 @@ std::string DosboxDirectory(const std::string& hostRoot, std::string_view relati
     relative = slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
     if (name.empty()) continue;
     dosDirectory += '\\';
-    dosDirectory +=
-        NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : internal::UpperAscii(name);
-    hostDirectory = internal::Join(hostDirectory, name);
+    dosDirectory += NeedsDosboxAlias(name) ? DosboxAlias(hostDirectory, name) : UpperAscii(name);
+    hostDirectory = Join(hostDirectory, name);
   }
   return dosDirectory.empty() ? std::string(1, '\\') : dosDirectory;
 }
@@ -222,7 +210,7 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
     if (end == std::string::npos) end = hostPath.size();
     std::string directory = hostPath.substr(start, end - start);
     if (!directory.empty() && directory[0] == '/') {
-      std::string candidate = internal::Join(directory, name);
+      std::string candidate = Join(directory, name);
       if (IsExecutableFile(candidate)) return candidate;
     }
     start = end + 1;
@@ -232,7 +220,7 @@ std::optional<std::string> FindProgram(const std::string& name, const std::strin
 
 std::string UsualUserConfiguration(const std::string& home) {
   if (home.empty() || home[0] != '/') return {};
-  std::string directory = internal::Join(home, ".dosbox");
+  std::string directory = Join(home, ".dosbox");
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return {};
   std::string newest;
@@ -245,7 +233,7 @@ std::string UsualUserConfiguration(const std::string& home) {
   }
   ::closedir(dir);
   if (newest.empty()) return {};
-  std::string path = internal::Join(directory, newest);
+  std::string path = Join(directory, newest);
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? path : std::string();
 }
@@ -303,150 +291,5 @@ bool HasDisplay(const std::vector<std::string>& environment) {
 }
 
 }  // namespace emulator
-
-std::string Dos::takeRunProblem() {
-  std::string problem = std::move(runProblem_);
-  runProblem_.clear();
-  return problem;
-}
-
-bool Dos::dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const {
-  std::size_t at = line.find_first_not_of(" \t");
-  if (at == std::string_view::npos) return false;
-  std::string_view word;
-  std::size_t rest;
-  if (line[at] == '"') {
-    std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos) return false;
-    word = line.substr(at + 1, close - at - 1);
-    rest = close + 1;
-  } else {
-    rest = line.find_first_of(" \t/<>|", at);
-    if (rest == std::string_view::npos) rest = line.size();
-    word = line.substr(at, rest - at);
-  }
-  if (word.empty()) return false;
-  bool hasPath = word.find_first_of(":\\") != std::string_view::npos;
-  std::string ext = Extension(std::string(word));
-  bool hasProgramExtension = ext == ".EXE" || ext == ".COM" || ext == ".BAT";
-  if (!hasPath && !hasProgramExtension) return false;
-
-  // Where DOS looks: the name as given, then, for a bare name, along PATH;
-  // a name without an extension is tried as .COM, .EXE and .BAT.
-  std::vector<std::string> places = internal::ProgramSearchPlaces(*this, word);
-  std::vector<std::string> names;
-  for (const std::string& place : places) {
-    if (hasProgramExtension) {
-      names.push_back(place);
-    } else {
-      for (const char* e : {".COM", ".EXE", ".BAT"}) names.push_back(place + e);
-    }
-  }
-  for (const std::string& name : names) {
-    std::optional<std::string> file = hostPath(name);
-    struct stat st {};
-    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!IsDosProgramFile(*file)) return false;  // a host program: the host shell's
-    hostFile = *file;
-    tail = std::string(line.substr(rest));
-    return true;
-  }
-  return false;
-}
-
-ExecResult Dos::runDosProgram(const std::string& hostFile, std::string_view tail) {
-  const std::string& name = emulator.program;
-  if (name.empty()) {
-    runProblem_ = "DOS programs are off: ZELM_DOS_EMULATOR is empty";
-    return {Error::kFileNotFound, 0};
-  }
-  if (name != "builtin") return runInEmulator(name, hostFile, tail);
-  // The PC has no command interpreter: batch files are the emulator's.
-  ExecResult ran{Error::kOk, 0};
-  if (Extension(hostFile) != ".BAT" && runOnBuiltinPc(hostFile, tail, ran)) return ran;
-  std::string problem = std::move(runProblem_);
-  runProblem_.clear();
-  ran = runInEmulator("dosbox", hostFile, tail);
-  // Without the emulator, the reason the PC gave up is the one to show.
-  if (!Ok(ran.error) && !problem.empty()) runProblem_ = problem;
-  return ran;
-}
-
-ExecResult Dos::runInEmulator(const std::string& name, const std::string& hostFile,
-                              std::string_view tail) {
-  std::optional<std::string> binary =
-      emulator::FindProgram(name, emulator::EnvValue(hostEnvironment_, "PATH"));
-  if (!binary) {
-    runProblem_ = name == "dosbox" ? "DOS program needs dosbox: apt install dosbox"
-                                   : "DOS program needs " + name + ": not found";
-    return {Error::kFileNotFound, 0};
-  }
-  if (!emulator::HasDisplay(hostEnvironment_)) {
-    runProblem_ = "no display for the DOS emulator: set SDL_VIDEODRIVER=caca";
-    return {Error::kFileNotFound, 0};
-  }
-
-  emulator::StartUp startUp;
-  for (const auto& [letter, directory] : drives_) startUp.drives[letter] = directory;
-  // DOSBox reaches a file or directory whose host names are longer than 8.3
-  // only through its own short aliases.
-  auto dosboxForm = [this](char letter, const std::string& host, const std::string& otherwise) {
-    const std::string& root = drives_.at(letter);
-    if (host.compare(0, root.size(), root) != 0) return otherwise;
-    return emulator::DosboxDirectory(root, std::string_view(host).substr(root.size()));
-  };
-  for (const auto& [letter, directory] : currentDirs_) {
-    std::optional<std::string> host = hostPath(std::string(1, letter) + ":" + directory);
-    startUp.directories[letter] = host ? dosboxForm(letter, *host, directory) : directory;
-  }
-  startUp.currentDrive = currentDrive_;
-  startUp.program = dosPath(hostFile);
-  startUp.tail = std::string(tail);
-  if (startUp.program.empty()) return {Error::kFileNotFound, 0};
-  startUp.program = startUp.program.substr(0, 2) +
-                    dosboxForm(startUp.program[0], hostFile, startUp.program.substr(2));
-  // The loader and its data, in a directory of their own that the emulator
-  // mounts; a batch file needs none (its tail is DOS's to read).
-  PrivateTempDirectory loader(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
-  if (Extension(hostFile) != ".BAT") {
-    startUp.loaderDrive = emulator::LoaderDrive(startUp.drives);
-    startUp.loaderDirectory = loader.path();
-    if (startUp.loaderDrive == 0 || loader.path().empty() ||
-        loader.path().find('"') != std::string::npos ||
-        !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
-        !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
-      runProblem_ = kNoTemporaryFiles;
-      return {Error::kTooManyOpenFiles, 0};
-    }
-  }
-  std::string text = emulator::ConfigurationText(startUp);
-
-  // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile configFile(TemporaryDirectory(hostEnvironment_), "zelm-dos-");
-  if (configFile.path().empty() || !configFile.writeAndClose(text)) {
-    runProblem_ = kNoTemporaryFiles;
-    return {Error::kWriteFault, 0};
-  }
-
-  std::vector<std::string> argv{*binary};
-  std::string userConfig =
-      emulator.configSet
-          ? emulator.config
-          : emulator::UsualUserConfiguration(emulator::EnvValue(hostEnvironment_, "HOME"));
-  if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-  argv.insert(argv.end(), {"-conf", configFile.path()});
-  bool drawsInTerminal = emulator::EnvValue(hostEnvironment_, "SDL_VIDEODRIVER") == "caca";
-  ExecResult ran = runHostProgram(
-      emulator::LoggedCommand(argv, emulator::EmulatorLogFile(hostEnvironment_), drawsInTerminal),
-      childDirectory());
-  if (!Ok(ran.error)) {
-    runProblem_ = "DOS program needs " + name + ": it cannot be started";
-  } else if (ran.exitStatus != 0) {
-    runProblem_ =
-        "the DOS emulator failed: " + name + " ended with status " + std::to_string(ran.exitStatus);
-    ran.error = Error::kBadFormat;
-  }
-  return ran;
-}
 
 }  // namespace dos

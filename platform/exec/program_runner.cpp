@@ -2,6 +2,8 @@
 // tail. A POSIX shell given "/C line" runs the line with its DOS names in host
 // form, and the directory the line ends in becomes the shell's current one, as
 // a child's CD did under DOS.
+#include "platform/exec/program_runner.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/command_line.hpp"
-#include "platform/dos/dos.hpp"
-#include "platform/dos/dos_emulator.hpp"
-#include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/command_line.hpp"
+#include "platform/exec/dos_emulator.hpp"
+#include "platform/exec/exec_internal.hpp"
 #include "platform/host/foreground_job.hpp"
 #include "platform/host/private_temp_file.hpp"
 
@@ -37,7 +39,7 @@ Error ExecError(int error) {
     case EAGAIN:
       return Error::kNotEnoughMemory;
     default:
-      return internal::FromErrno(error, Error::kAccessDenied);
+      return FromErrno(error, Error::kAccessDenied);
   }
 }
 
@@ -183,53 +185,62 @@ std::vector<std::string> ProgramArgv(const Dos& dos, std::string_view program,
 
 }  // namespace
 
-ExecResult Dos::execute(std::string_view program, std::string_view tail, LineMeaning meaning) {
+ExecResult ProgramRunner::execute(std::string_view program, std::string_view tail,
+                                  LineMeaning meaning) {
   runProblem_.clear();
   std::string file;
-  if (Error found = FindRegularFile(*this, program, file); !Ok(found)) return {found, 0};
+  if (Error found = FindRegularFile(dos_, program, file); !Ok(found)) return {found, 0};
   if (IsDosProgramFile(file)) return runDosProgram(file, tail);
   // A batch file is read by the shell and need not be executable.
   if (!EndsWithBat(program) && ::access(file.c_str(), X_OK) != 0) {
     return {Error::kAccessDenied, 0};
   }
 
-  CommandProcessor processor = CommandProcessorOf(*this);
+  CommandProcessor processor = CommandProcessorOf(dos_);
   bool isComspec = !processor.real.empty() && RealPath(file) == processor.real;
   bool isShell = IsPosixShell(file) || (isComspec && IsPosixShell(processor.file));
   std::optional<std::string> line = CommandLineOf(tail);
   if (line && isShell) return runShellLine(file, *line, meaning, processor.batchShell);
   if (HoldsNul(tail)) return RefuseNul(runProblem_);
   if (line && isComspec) {
-    return runHostProgram({file, "/C", internal::HostFormOfDosName(*line)}, childDirectory());
+    return runHostProgram({file, "/C", HostFormOfDosName(*line)}, childDirectory());
   }
-  return runHostProgram(ProgramArgv(*this, program, file, tail, processor.batchShell),
+  return runHostProgram(ProgramArgv(dos_, program, file, tail, processor.batchShell),
                         childDirectory());
 }
 
 // A line that starts a DOS program goes to the emulator; any other runs in
 // the shell, and the directory it ends in becomes the current one.
-ExecResult Dos::runShellLine(const std::string& shellFile, const std::string& line,
-                             LineMeaning meaning, const std::string& batchShell) {
+ExecResult ProgramRunner::runShellLine(const std::string& shellFile, const std::string& line,
+                                       LineMeaning meaning, const std::string& batchShell) {
   std::string dosProgram;
   std::string dosTail;
   if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
   if (HoldsNul(line)) return RefuseNul(runProblem_);
-  DirectoryNote note(TemporaryDirectory(hostEnvironment_));
-  std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(*this, line, batchShell)
-                                                       : DosLineForShell(*this, line, batchShell);
+  DirectoryNote note(TemporaryDirectory(dos_.hostEnvironment()));
+  std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(dos_, line, batchShell)
+                                                       : DosLineForShell(dos_, line, batchShell);
   ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine, note), childDirectory());
-  note.adopt(*this);
+  note.adopt(dos_);
   return run;
 }
 
-std::string Dos::childDirectory() const {
-  std::optional<std::string> directory = hostPath(currentDirectory());
-  return directory ? *directory : drives_.at(currentDrive_);
+std::string ProgramRunner::takeRunProblem() {
+  std::string problem = std::move(runProblem_);
+  runProblem_.clear();
+  return problem;
 }
 
-ExecResult Dos::runHostProgram(const std::vector<std::string>& argv, const std::string& directory) {
+std::string ProgramRunner::childDirectory() const {
+  std::optional<std::string> directory = dos_.hostPath(dos_.currentDirectory());
+  return directory ? *directory
+                   : dos_.driveRoots().at(static_cast<char>('A' + dos_.currentDrive()));
+}
+
+ExecResult ProgramRunner::runHostProgram(const std::vector<std::string>& argv,
+                                         const std::string& directory) {
   if (beforeChild) beforeChild();
-  job::Result run = job::RunForegroundJob(argv, hostEnvironment_, directory);
+  job::Result run = job::RunForegroundJob(argv, dos_.hostEnvironment(), directory);
   if (afterChild) afterChild();
   if (run.startError != 0) return {ExecError(run.startError), 0};
   return {Error::kOk, run.status};

@@ -11,9 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos/dos.hpp"
-#include "platform/dos/dos_emulator.hpp"
-#include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_rules.hpp"
+#include "platform/exec/dos_emulator.hpp"
+#include "platform/exec/exec_internal.hpp"
+#include "platform/exec/program_runner.hpp"
 #include "platform/host/private_temp_file.hpp"
 
 namespace dos {
@@ -55,20 +56,21 @@ std::optional<std::string> FindBuiltinPc(const std::string& shellProgram,
 }
 
 std::string PcTail(std::string_view tail) {
-  return internal::HostFormOfDosName(CommandTail(tail));
+  return HostFormOfDosName(CommandTail(tail));
 }
 
 }  // namespace emulator
 
-bool Dos::runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran) {
-  std::optional<std::string> pc =
-      emulator::FindBuiltinPc(programHostPath_, emulator::EnvValue(hostEnvironment_, "PATH"));
+bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view tail,
+                                   ExecResult& ran) {
+  std::optional<std::string> pc = emulator::FindBuiltinPc(
+      dos_.programHostPath(), emulator::EnvValue(dos_.hostEnvironment(), "PATH"));
   if (!pc) {
     runProblem_ = "DOS program needs zelmdos, the PC that runs it: not found";
     return false;
   }
   // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile report(TemporaryDirectory(hostEnvironment_), "zelm-pc-");
+  PrivateTempFile report(TemporaryDirectory(dos_.hostEnvironment()), "zelm-pc-");
   if (report.path().empty() || !report.writeAndClose("")) {
     runProblem_ = "DOS program cannot start: no temporary file for its report";
     ran = {Error::kTooManyOpenFiles, 0};
