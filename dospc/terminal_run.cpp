@@ -75,6 +75,8 @@ TerminalOutcome RunCommandInTerminal(Console& console, dos::Dos& dos, const std:
                                      const std::function<void()>& stopAsJob) {
   LoadRequest request;
   request.dosName = std::string(command::kComspec);
+  // The PSP says /C as COMMAND /C's does; the whole line goes past it.
+  request.tail = (" /C " + line).substr(0, psp::kLongestTail);
   request.variables = ProgramEnvironment(dos);
   request.file = command::CommandImage();
   return RunLoaded(console, dos, request, line, stopAsJob);

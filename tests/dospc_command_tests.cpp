@@ -278,6 +278,7 @@ const Case kCases[] = {
      "DIR NOPE.TXT",
      "",
      "\r\n Volume in drive D has no label\r\n Directory of D:\\\r\n\r\nFile not found\r\n"},
+    {"cls on the console", {}, "CLS", "", ""},
     {"ver", {}, "VER", "", "\r\nMS-DOS Version 5.00\r\n\r\n"},
     {"vol", {}, "VOL", "", "\r\n Volume in drive D has no label\r\n"},
     {"vol of no drive", {}, "VOL Q:", "", "Invalid drive specification\r\n"},

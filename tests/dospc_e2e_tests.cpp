@@ -292,3 +292,17 @@ TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
   ASSERT_TRUE(quit.waitFor("ended=131", 10000)) << quit.screen();
   EXPECT_EQ(names(), before);
 }
+
+// zelmdos /C: the words are one line for the command processor, and the exit
+// status is the last program's return code.
+TEST_F(ZelmdosEndToEnd, SlashCRunsALineAndExitsWithTheLastProgramsCode) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/RETCODE.COM", dir / "RETCODE.COM");
+  TmuxSession t(Zelmdos() + " /C ECHO piped '|' UPCASE; " + Zelmdos() +
+                    " /C RETCODE 3; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=")) << t.screen();
+  EXPECT_NE(t.screen().find("PIPED\n"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("status=3"), std::string::npos) << t.screen();
+}

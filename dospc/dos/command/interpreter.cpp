@@ -124,6 +124,7 @@ void Interpreter::turn(Registers& r) {
     std::uint8_t columns = memory_.read8(0x44A);
     std::uint8_t rows = static_cast<std::uint8_t>(memory_.read8(0x484) + 1);
     r.sp = static_cast<std::uint16_t>(r.sp + 6);
+    r.cs = psp_;
     r.ip = layout::kClear;
     r.ax = 0x0600;
     r.bx = 0x0700;
