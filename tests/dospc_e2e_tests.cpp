@@ -276,7 +276,10 @@ TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
     return out;
   };
   std::set<std::string> before = names();
-  TmuxSession t(Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
+  // The directory is a drive of its own: in the crowded temporary directory
+  // its DOS name would be a short alias that other tests' directories move.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("looping now")) << t.screen();
   t.sendKeys("C-c");
@@ -285,7 +288,7 @@ TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
   ASSERT_TRUE(t.waitFor("ended=0")) << t.screen();
   EXPECT_EQ(names(), before);
 
-  TmuxSession quit(Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
+  TmuxSession quit(drive + Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
   ASSERT_TRUE(quit.started());
   ASSERT_TRUE(quit.waitFor("looping again")) << quit.screen();
   quit.sendKeys("C-\\\\");

@@ -85,6 +85,9 @@ class DosKernel {
   void inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp);
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
+  // Once the PC has stopped under its programs: every open file closed, so
+  // that what they left (a pipe's files) can be removed.
+  void closeEveryFile();
 
   // The last error, as INT 21h 59h reports it.
   std::uint16_t lastError() const { return lastError_; }

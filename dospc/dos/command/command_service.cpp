@@ -42,6 +42,8 @@ void CommandService::install() {
 }
 
 void CommandService::cleanup() {
+  // A file still open is held, and the DOS layer erases no held file.
+  m_.processes.kernel().closeEveryFile();
   for (auto& [serial, run] : runs_) run->cleanup();
   runs_.clear();
 }
