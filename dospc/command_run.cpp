@@ -21,6 +21,8 @@ class ScriptedKeys : public ConsoleDevice {
       : keys_(request.keys), delay_(request.keysAfterChecks), checksLeft_(delay_), pc_(pc) {}
   bool keyReady() override { return arrived() && next_ < keys_.size(); }
   std::uint16_t readKey() override {
+    // Once the PC is stopping, no key comes any more, as from the BIOS.
+    if (pc_.ending() != PcEnding::kRunning) return 0;
     if (!arrived() || next_ >= keys_.size()) {
       pc_.fault("the program waited for a key the script does not hold");
       return 0x011B;

@@ -520,6 +520,14 @@ TEST_F(Command, RedirectionToAReadOnlyFileIsRefused) {
   }
 }
 
+// Ctrl+\ while DOS reads a line (DATE's question, DEL's) ends the PC at once.
+TEST_F(Command, CtrlBackslashEndsALineBeingTyped) {
+  for (const char* line : {"DATE", "TIME", "DEL *.*"}) {
+    dospc::CommandResult r = run(line, "12\x1c");
+    EXPECT_EQ(r.ending, dospc::PcEnding::kStopped) << line << ": " << r.message;
+  }
+}
+
 TEST_F(Command, ReadOnlyFilesAreNotDeleted) {
   place({{"RO.TXT", "keep"}, {"RW.TXT", "go"}});
   ASSERT_TRUE(dos::Ok(dos->setAttributes("D:\\RO.TXT", dos::attr::kReadOnly)));
