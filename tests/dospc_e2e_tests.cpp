@@ -301,7 +301,9 @@ TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
 TEST_F(ZelmdosEndToEnd, SlashCRunsALineAndExitsWithTheLastProgramsCode) {
   fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
   fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/RETCODE.COM", dir / "RETCODE.COM");
-  TmuxSession t(Zelmdos() + " /C ECHO piped '|' UPCASE; " + Zelmdos() +
+  // A drive of its own, whose DOS name no other test's directory moves.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " /C ECHO piped '|' UPCASE; " + drive + Zelmdos() +
                     " /C RETCODE 3; printf 'status=%s\\n' $?",
                 dir.string());
   ASSERT_TRUE(t.started());
