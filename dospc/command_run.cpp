@@ -91,7 +91,7 @@ CommandResult RunCommandLine(dos::Dos& dos, const CommandRequest& request) {
   load.file = command::CommandImage();
   load.variables = request.variables;
   LoadFailure failure = processes.start(load);
-  if (failure.dosError != 0) {
+  if (!dos::Ok(failure.error)) {
     outcome.message = failure.message;
     return outcome;
   }

@@ -16,6 +16,9 @@ struct Options {
   // "/C LINE": the line runs on the PC's command processor (code page 437).
   bool commandLine = false;
   std::string line;
+  // NAME=VALUE in code page 437, as given with -e (NAME in upper case), in
+  // order: each sets its variable in the program's environment.
+  std::vector<std::string> variables;
 };
 
 // The longest line the command processor takes.

@@ -78,7 +78,7 @@ RunResult RunProgram(dos::Dos& dos, const RunRequest& request) {
     return outcome;
   }
   LoadFailure failure = processes.start(load);
-  if (failure.dosError != 0) {
+  if (!dos::Ok(failure.error)) {
     outcome.message = load.dosName + ": " + failure.message;
     return outcome;
   }

@@ -51,4 +51,11 @@ TEST_F(PcRun, AProgramThatHooksDosAndChainsGetsDosAnswersBackEitherWay) {
   EXPECT_EQ(out.output, "chained 3\r\n");
 }
 
+TEST_F(PcRun, AbsoluteDiskCallsFailAsNotReadyAndLeaveTheirFlagsOnTheStack) {
+  dospc::RunResult out = run("DISK.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0) << "the check that failed";
+}
+
 }  // namespace

@@ -26,12 +26,6 @@ constexpr std::uint32_t kRestartAddress = 0xFFFF0;
 constexpr std::uint64_t kNever = 0xFFFFFFFFull;
 constexpr std::uint16_t kTrapAndInterrupt = 0x0300;
 
-std::string Hex4(std::uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
-}
-
 std::string At(std::uint16_t cs, std::uint16_t ip) {
   return Hex4(cs) + ":" + Hex4(ip);
 }

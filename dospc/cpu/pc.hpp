@@ -22,6 +22,14 @@ namespace dospc {
 
 class SliceTimer;
 
+// A word as four hex digits, as the PC's messages show addresses.
+inline std::string Hex4(std::uint16_t value) {
+  const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+  return text;
+}
+
 // How a run ended.
 enum class PcEnding : std::uint8_t {
   kRunning,

@@ -162,7 +162,9 @@ void Interpreter::gotoCommand(std::string_view rest) {
     (void)failed;
   }
   complain("Label not found");
-  if (batches_.back().segment != 0) (void)m_.processes.blocks().release(batches_.back().segment);
+  if (batches_.back().segment != 0)
+    dos::BestEffort(m_.processes.blocks().release(
+        batches_.back().segment));  // the block is the command processor's own
   batches_.pop_back();
 }
 

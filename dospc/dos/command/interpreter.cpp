@@ -147,7 +147,8 @@ void Interpreter::exitProcess(Registers& r) {
 void Interpreter::childEnded(Registers& r) {
   if (envSegment_ != 0) {
     // The child's environment was copied when it was loaded.
-    (void)m_.processes.blocks().release(envSegment_);
+    dos::BestEffort(
+        m_.processes.blocks().release(envSegment_));  // the block is the command processor's own
     envSegment_ = 0;
   }
   if (r.carry()) {
@@ -199,7 +200,9 @@ bool Interpreter::askTerminate() {
 
 void Interpreter::endBatches() {
   for (Batch& batch : batches_) {
-    if (batch.segment != 0) (void)m_.processes.blocks().release(batch.segment);
+    if (batch.segment != 0)
+      dos::BestEffort(m_.processes.blocks().release(
+          batch.segment));  // the block is the command processor's own
   }
   batches_.clear();
   pending_.clear();
@@ -278,7 +281,8 @@ bool Interpreter::nextLine(Line& line) {
     std::string raw;
     if (!readBatchLine(batches_.back(), raw)) {
       if (batches_.back().segment != 0) {
-        (void)m_.processes.blocks().release(batches_.back().segment);
+        dos::BestEffort(m_.processes.blocks().release(
+            batches_.back().segment));  // the block is the command processor's own
       }
       batches_.pop_back();
       continue;
@@ -458,9 +462,10 @@ bool Interpreter::redirectStage(const Stage& stage, bool last, std::string& writ
       code = createHandle(stage.redirect.output, handle);
     }
     if (code != 0) {
-      complain(code == doserr::kPathNotFound   ? "Path not found"
-               : code == doserr::kAccessDenied ? "Access denied"
-                                               : "File creation error");
+      complain(code == static_cast<std::uint16_t>(dos::Error::kPathNotFound) ? "Path not found"
+               : code == static_cast<std::uint16_t>(dos::Error::kAccessDenied)
+                   ? "Access denied"
+                   : "File creation error");
       return false;
     }
     forceDuplicate(handle, 1);
@@ -596,7 +601,8 @@ void Interpreter::setUpExec(const std::string& program, std::string_view tail, R
   std::vector<std::uint8_t> block = EnvironmentBlock(environment_, "");
   std::uint16_t segment = 0, largest = 0;
   auto paragraphs = static_cast<std::uint16_t>((block.size() + 15) / 16);
-  if (!block.empty() && m_.processes.blocks().allocate(paragraphs, psp_, segment, largest) == 0) {
+  if (!block.empty() &&
+      dos::Ok(m_.processes.blocks().allocate(paragraphs, psp_, segment, largest))) {
     memory_.writeBlock(Memory::linear(segment, 0), block.data(),
                        static_cast<std::uint32_t>(block.size()));
     envSegment_ = segment;
@@ -638,7 +644,7 @@ bool Interpreter::startBatch(const std::string& file, const std::string& typed,
     return true;
   }
   std::uint16_t largest = 0;
-  if (m_.processes.blocks().allocate(kBatchParagraphs, psp_, batch.segment, largest) != 0) {
+  if (!dos::Ok(m_.processes.blocks().allocate(kBatchParagraphs, psp_, batch.segment, largest))) {
     complain("Insufficient memory");
     endBatches();
     return false;
