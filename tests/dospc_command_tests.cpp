@@ -355,6 +355,7 @@ const Case kCases[] = {
      "",
      "echo hi\rexit\r",
      "\r\nD:\\>echo hi\r\nhi\r\n\r\nD:\\>exit\r\n"},
+    {"the command processor found off the path", {}, "COMMAND /C ECHO found", "", "found\r\n"},
     {"the command processor by its name", {}, "C:\\COMMAND /C ECHO nested", "", "nested\r\n"},
 };
 

@@ -575,6 +575,12 @@ Interpreter::Kind Interpreter::findProgram(const std::string& word, std::string&
       return Kind::kCom;
     }
   }
+  // The PC's own command processor is found by its name wherever PATH points.
+  std::string upper = Upper(base);
+  if (slash == std::string::npos && (upper == "COMMAND" || upper == "COMMAND.COM")) {
+    fullName = std::string(kComspec);
+    return Kind::kCom;
+  }
   return Kind::kNone;
 }
 
