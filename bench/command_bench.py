@@ -6,6 +6,8 @@ DOSBox's shell where DOSBox is installed.
   batch    a batch file of 500 lines (ECHO, SET, IF, a redirection every tenth)
   pipe     UPCASE < BIG.TXT | UPCASE > OUT.TXT: two DOS programs, 256 KB through
            the pipe's temporary file
+  file     the batch file again with zelmdos's standard output a host file, so
+           no screen is drawn (DOSBox draws none either)
 
 zelmdos runs in a pseudo-terminal of 80 x 25 (bench/zelmdos_bench.py's), DOSBox
 headless with the line in its AUTOEXEC; both times are launch to exit, DOSBox's
@@ -20,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -82,6 +85,17 @@ def main():
                             os.unlink(os.path.join(work, leftover))
                     theirs.append(dosbox_run(work, line)[1])
                 print("dosbox  %-36s %s" % (label, figure(theirs, scale=1000)))
+            if line.startswith("CALL"):
+                plain = []
+                for _ in range(args.runs):
+                    if os.path.exists(os.path.join(work, "LOG.TXT")):
+                        os.unlink(os.path.join(work, "LOG.TXT"))
+                    with open(os.path.join(work, "SHOWN.TXT"), "w") as shown:
+                        t0 = time.time()
+                        subprocess.run([zelmdos, "/C", line], cwd=work, stdin=subprocess.DEVNULL,
+                                       stdout=shown, stderr=subprocess.DEVNULL, check=False)
+                        plain.append(time.time() - t0)
+                print("zelmdos %-36s %s" % ("  the same, output to a file, ms", figure(plain, scale=1000)))
             out = os.path.join(work, "OUT.TXT")
             if line.endswith("OUT.TXT") and os.path.exists(out):
                 print("        (OUT.TXT %d bytes)" % os.path.getsize(out))
