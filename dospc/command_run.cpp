@@ -29,7 +29,11 @@ class ScriptedKeys : public ConsoleDevice {
     }
     return quitOr(static_cast<std::uint8_t>(keys_[next_++]));
   }
-  void writeChar(std::uint8_t ch) override { output += static_cast<char>(ch); }
+  void writeChar(std::uint8_t ch) override {
+    output += static_cast<char>(ch);
+    column_ = NextColumn(column_, ch);
+  }
+  int cursorColumn() override { return column_; }
   bool takeBreak() override {
     if (!arrived()) {
       --checksLeft_;
@@ -67,6 +71,7 @@ class ScriptedKeys : public ConsoleDevice {
   int delay_;
   int checksLeft_;
   std::size_t next_ = 0;
+  int column_ = 0;
   Pc& pc_;
 };
 
