@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       case 1:
-        CheckDosLine(dos::DosLineForShell(d, line, "/bin/sh"));
+        CheckDosLine(dos::DosLineForShell(d, line, {"/bin/sh", {"zelmdos"}}).text);
         break;
       case 2: {
-        std::string out = dos::HostLineForShell(d, line, "/bin/sh");
+        std::string out = dos::HostLineForShell(d, line, {"/bin/sh", {"zelmdos"}}).text;
         bool plain = line.find_first_of(":.<>") == std::string_view::npos;
         for (char c : line) plain = plain && static_cast<std::uint8_t>(c) < 0x80;
         if (plain) Check(out == line);

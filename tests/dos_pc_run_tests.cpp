@@ -1,7 +1,8 @@
 // DOS programs handed to the built-in PC: the program beside the shell is
 // preferred to one along PATH, it gets the tail and a report file, what it
-// reports becomes the box, a graphics program goes to the emulator, and batch
-// files and the dosbox setting keep the emulator. Stand-in programs record
+// reports becomes the box, a graphics program goes to the emulator, batch
+// files run on it and the dosbox setting keeps the emulator; within a
+// command line the host shell's redirections apply around it. Stand-in programs record
 // their arguments, so no emulator is needed.
 #include <sys/stat.h>
 
@@ -100,17 +101,97 @@ TEST_F(PcRunTest, AGraphicsProgramGoesToTheEmulatorOrSaysWhatItNeeds) {
   EXPECT_EQ(recorded("dosbox-args")[0], "-conf");
 }
 
-TEST_F(PcRunTest, BatchFilesAndTheDosboxSettingKeepTheEmulator) {
+TEST_F(PcRunTest, BatchFilesRunOnThePcAndTheDosboxSettingKeepsTheEmulator) {
   useEnvironment(true);
-  EXPECT_EQ(runner->execute("D:\\GO.BAT", "").exitStatus, 7);
-  EXPECT_FALSE(recorded("dosbox-args").empty());
-  EXPECT_FALSE(fs::exists(host("pc-args")));
+  EXPECT_EQ(runner->execute("D:\\GO.BAT", "one D:\\TWO").exitStatus, 7);
+  std::vector<std::string> args = recorded("pc-args");
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], "--tail= one D:\\TWO");  // a batch file's parameters as DOS names
+  EXPECT_EQ(args[3], host("GO.BAT"));
+  EXPECT_FALSE(fs::exists(host("dosbox-args")));
 
-  fs::remove(host("dosbox-args"));
+  fs::remove(host("pc-args"));
   runner->emulator.program = "dosbox";
-  EXPECT_EQ(runner->execute("D:\\GAME.COM", "").exitStatus, 7);
-  EXPECT_FALSE(recorded("dosbox-args").empty());
+  for (const char* program : {"D:\\GAME.COM", "D:\\GO.BAT"}) {
+    fs::remove(host("dosbox-args"));
+    EXPECT_EQ(runner->execute(program, "").exitStatus, 7);
+    EXPECT_FALSE(recorded("dosbox-args").empty());
+  }
   EXPECT_FALSE(fs::exists(host("pc-args")));
+}
+
+// On the command processor's routes a DOS program anywhere in the line runs
+// on the PC within the host line: the shell's redirections, pipes and
+// separators apply around it, and its own words reach it as typed.
+TEST_F(PcRunTest, ADosProgramWithinALineRunsOnThePcInsideTheHostShellsLine) {
+  // A stand-in that prints its tail and what it reads (when that is no
+  // terminal), and ends with status 3.
+  std::ofstream(host("zelmdos"))
+      << "#!/bin/sh\n"
+      << "printf 'pc%s\\n' \"${1#--tail=}\"\n"
+      << "[ -t 0 ] || while read -r l; do printf 'in:%s\\n' \"$l\"; done\n"
+      << "exit 3\n";
+  makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "COMSPEC=/bin/sh"});
+  std::string comspec = dos->getEnv("COMSPEC");
+  struct Case {
+    dos::LineMeaning meaning;
+    const char* line;
+    int status;
+    const char* out;  // OUT.TXT afterwards
+  };
+  const Case cases[] = {
+      {dos::LineMeaning::kHost, "D:\\GAME.COM -2 D:\\IN.TXT > D:\\OUT.TXT", 3,
+       "pc -2 D:\\IN.TXT\n"},
+      {dos::LineMeaning::kHost, "echo abc | D:\\GAME.COM >D:\\OUT.TXT", 3, "pc\nin:abc\n"},
+      {dos::LineMeaning::kHost,
+       "true; D:\\GAME.COM x | while read -r l; do echo \"<$l>\"; done > D:\\OUT.TXT", 0,
+       "<pc x>\n"},
+      {dos::LineMeaning::kHost, "D:\\GO.BAT a >> D:\\OUT.TXT && echo no >>D:\\OUT.TXT", 3,
+       "old\npc a\n"},
+      // A line with DOS meaning (/N, the swap fallback): only < > >> | are
+      // the shell's.
+      {dos::LineMeaning::kDos, "D:\\GAME.COM a;b >D:\\OUT.TXT", 3, "pc a;b\n"},
+      {dos::LineMeaning::kDos, "GAME.COM p <D:\\IN.TXT|D:\\GAME.COM q >D:\\OUT.TXT", 3,
+       "pc q\nin:pc p\nin:in:in-line\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::ofstream(host("OUT.TXT")) << "old\n";
+    std::ofstream(host("IN.TXT")) << "in-line\n";
+    ASSERT_EQ(dos->changeDirectory("D:\\"), dos::Error::kOk);
+    dos::ExecResult run = runner->execute(comspec, std::string("/C ") + c.line, c.meaning);
+    EXPECT_TRUE(dos::Ok(run.error));
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(read("OUT.TXT"), c.out);
+  }
+  EXPECT_TRUE(fs::is_empty(host("tmp")));
+}
+
+// Without the PC, a line that holds a DOS program beside other commands is
+// not run, and the box says why.
+TEST_F(PcRunTest, ALineWithADosProgramAndNoPcRunsNothing) {
+  makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "COMSPEC=/bin/sh"});
+  std::string comspec = dos->getEnv("COMSPEC");
+  const char* line = "/C echo x > D:\\OUT.TXT; D:\\GAME.COM";
+  struct Case {
+    const char* emulator;
+    bool removePc;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"dosbox", false,
+       "a DOS program within a command line runs on zelmdos only: ZELM_DOS_EMULATOR is dosbox"},
+      {"", false, "DOS programs are off: ZELM_DOS_EMULATOR is empty"},
+      {"builtin", true, "DOS program needs zelmdos, the PC that runs it: not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.emulator);
+    runner->emulator.program = c.emulator;
+    if (c.removePc) fs::remove(host("zelmdos"));
+    EXPECT_FALSE(dos::Ok(runner->execute(comspec, line, dos::LineMeaning::kHost).error));
+    EXPECT_EQ(runner->takeRunProblem(), c.problem);
+    EXPECT_FALSE(fs::exists(host("OUT.TXT")));
+  }
 }
 
 TEST_F(PcRunTest, WithNoMachineTheBoxSaysWhatIsMissing) {

@@ -61,6 +61,25 @@ std::string PcTail(std::string_view tail) {
 
 }  // namespace emulator
 
+std::vector<std::string> ProgramRunner::pcForLines(std::string& whyNot) const {
+  if (emulator.program.empty()) {
+    whyNot = "DOS programs are off: ZELM_DOS_EMULATOR is empty";
+    return {};
+  }
+  if (emulator.program != "builtin") {
+    whyNot = "a DOS program within a command line runs on zelmdos only: ZELM_DOS_EMULATOR is " +
+             emulator.program;
+    return {};
+  }
+  std::optional<std::string> pc = emulator::FindBuiltinPc(
+      dos_.programHostPath(), emulator::EnvValue(dos_.hostEnvironment(), "PATH"));
+  if (!pc) {
+    whyNot = "DOS program needs zelmdos, the PC that runs it: not found";
+    return {};
+  }
+  return {*pc};
+}
+
 bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view tail,
                                    ExecResult& ran) {
   std::optional<std::string> pc = emulator::FindBuiltinPc(
