@@ -10,7 +10,6 @@
 #include "dospc/terminal_run.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/machine/composition_root.hpp"
-#include "platform/terminal/terminal_console.hpp"
 
 namespace {
 
@@ -85,18 +84,13 @@ int main(int argc, char** argv) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
-    std::string message;
-    std::string warning;
-    TerminalConsole* console = host.openConsole(message, warning);
     // Whoever asked for a report (the shell) has warned of the terminal.
-    if (!warning.empty() && !reporting) std::fprintf(stderr, "zelmdos: %s\n", warning.c_str());
-    if (console == nullptr) {
-      outcome.report = "error: " + message;
-      return kCannotRun;
-    }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
-    // What the program left stays on the terminal once it is given back.
-    console->keepTextAtEnd();
+    host.warnOfTerminal = !reporting;
+    // Made first: whether its keys are standard input's follows from it.
+    Console& console = host.console();
+    dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
+                             host.stopAsJob};
+    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail);
     return outcome.status;
   });
   if (reporting) {

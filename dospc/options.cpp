@@ -107,7 +107,8 @@ std::string UsageText() {
          "\n"
          "Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /), the\n"
          "current directory is the working directory. Ctrl+\\ ends the program at once,\n"
-         "Ctrl+Z stops zelmdos as a job.\n";
+         "Ctrl+Z stops zelmdos as a job. Standard input, output and error that are files\n"
+         "or pipes are DOS's handles 0, 1 and 2, byte for byte.\n";
 }
 
 }  // namespace dospc

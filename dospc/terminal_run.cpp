@@ -53,8 +53,8 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
 
 }  // namespace
 
-TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail, const std::function<void()>& stopAsJob) {
+TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
+                              const std::string& tail) {
   TerminalOutcome outcome;
   LoadRequest request;
   request.dosName = dosName;
@@ -67,10 +67,13 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
-  Bios bios(*memory, console);
-  bios.onStopKey = stopAsJob;
+  Bios bios(*memory, devices.console);
+  bios.onStopKey = devices.stopAsJob;
+  bios.startScreen = devices.startScreen;
+  bios.keysFromInput = devices.keysFromInput;
+  bios.streams = devices.streams;
   PcBiosCpu cpu(pc);
-  DosProcesses processes(pc, dos, bios);
+  DosProcesses processes(pc, dos, bios, devices.streams);
   processes.install();
   InstallBios(pc, bios, cpu);
   bios.start();
@@ -86,6 +89,10 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
                                                   ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
+    case BiosEnding::kNoScreen:
+      return TerminalOutcome{kAbnormalStatus, "error: " + bios.screenError()};
+    case BiosEnding::kKeysEnded:
+      return TerminalOutcome{kAbnormalStatus, "error: " + std::string(kKeysEndedMessage)};
     case BiosEnding::kNone:
       break;
   }

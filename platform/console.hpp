@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/keys.hpp"
 
@@ -85,6 +86,12 @@ class Console {
   // What the screen shows stays on the device after the program ends, as a
   // last message that the user's prompt follows.
   virtual void keepScreenAtEnd() {}
+  // True once no key can come any more: the keys are read from a file or a
+  // pipe that has ended.
+  virtual bool keysEnded() { return false; }
+  // A row of text (code page 437) that the screen scrolled off its top; a
+  // terminal keeps such rows for its scrollback.
+  virtual void scrolledOff(std::string_view row) { (void)row; }
 
  protected:
   VideoMemory video_;

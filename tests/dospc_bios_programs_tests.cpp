@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dospc/terminal_run.hpp"
+#include "support/dos_kernel_fixture.hpp"
 #include "support/temp_drive.hpp"
 
 namespace {
@@ -57,9 +58,13 @@ class VirtualConsole : public Console {
 class BiosPrograms : public TempDrive {
  protected:
   dospc::TerminalOutcome run(const std::string& name, const std::string& tail = "") {
+    return runOn(dospc::PcDevices{console, nullptr, {}, false, [this] { ++stops; }}, name, tail);
+  }
+  dospc::TerminalOutcome runOn(const dospc::PcDevices& devices, const std::string& name,
+                               const std::string& tail = "") {
     std::ifstream in(std::string(ZELM_DOS_CORPUS) + "/" + name, std::ios::binary);
     write(name, std::string(std::istreambuf_iterator<char>(in), {}));
-    return dospc::RunInTerminal(console, *dos, "D:\\" + name, tail, [this] { ++stops; });
+    return dospc::RunInTerminal(devices, *dos, "D:\\" + name, tail);
   }
   std::string row(int n) { return console.shown(n); }
   VirtualConsole console;
@@ -123,6 +128,48 @@ TEST_F(BiosPrograms, CtrlBackslashEndsARunawayAndCtrlZStopsTheJob) {
   EXPECT_EQ(out.report, "");
   EXPECT_EQ(row(1).substr(0, 8), "spinning");
   EXPECT_TRUE(console.keys.empty());
+}
+
+// The terminal is taken the first time the program uses the screen or the
+// keys, never for one that only reads and writes its handles; the keys of a
+// console that are standard input's bytes are read only once a program asks
+// for a key.
+TEST_F(BiosPrograms, TheScreenIsTakenOnlyForAProgramThatUsesIt) {
+  MemoryStreams streams;
+  std::fill(std::begin(streams.redirect), std::end(streams.redirect), true);
+  streams.input = "abc";
+  int takes = 0;
+  bool canTake = true;
+  dospc::PcDevices devices{console,
+                           &streams,
+                           [&](std::string& error) {
+                             ++takes;
+                             error = "no terminal here";
+                             return canTake;
+                           },
+                           false,
+                           {}};
+  dospc::TerminalOutcome filter = runOn(devices, "STREAMS.COM");
+  EXPECT_EQ(filter.status, 1);
+  EXPECT_EQ(takes, 0);
+  EXPECT_EQ(streams.written[1], "abc");
+  EXPECT_EQ(streams.written[2], "done\r\n");
+
+  console.keys = {keys::Char('k')};
+  dospc::TerminalOutcome screen = runOn(devices, "HALTS.COM");
+  EXPECT_EQ(screen.status, 0);
+  EXPECT_EQ(takes, 1);
+  EXPECT_EQ(row(1).substr(0, 1), "*");
+  EXPECT_TRUE(console.keys.empty());  // read while it halted, once the screen was taken
+  console.keys = {keys::Char('k')};
+  devices.keysFromInput = true;
+  EXPECT_EQ(runOn(devices, "HALTS.COM").status, 0);
+  EXPECT_EQ(console.keys.size(), 1u);  // standard input's: left for DOS
+
+  canTake = false;
+  dospc::TerminalOutcome refused = runOn(devices, "VIDEO.COM");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.report, "error: no terminal here");
 }
 
 }  // namespace

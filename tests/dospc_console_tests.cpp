@@ -94,6 +94,72 @@ TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
   EXPECT_FALSE(kernel->takeBreakRequest());
 }
 
+// Handles 0 and 1 on a file or pipe of the host, handle 2 on the console.
+class StandardStreamsTest : public DosKernelTest {
+ protected:
+  void SetUp() override {
+    DosKernelTest::SetUp();
+    streams = &hostStreams;
+    makeKernel();
+  }
+  MemoryStreams hostStreams;
+};
+
+TEST_F(StandardStreamsTest, HandlesAreTheHostsFilesAndTheEndIsDos) {
+  hostStreams.input = "ab\r\ncd";
+  // Files to a program's run time (no device), each open one way.
+  EXPECT_EQ(call(0x4400, 0).dx, 0x0042);
+  EXPECT_EQ(call(0x4400, 1).dx, 0x0002);
+  EXPECT_EQ(call(0x4400, 2).dx, 0x80D3);  // the console
+  EXPECT_TRUE(call(0x4401, 0, 0, 0x20).carry());
+  EXPECT_EQ(readFrom(0, 3), "ab\r");
+  EXPECT_EQ(call(0x4406, 0).al(), 0xFF);
+  EXPECT_EQ(readFrom(0, 100), "\ncd");  // all that is left
+  EXPECT_EQ(readFrom(0, 100), "");      // the end: 0 bytes
+  EXPECT_EQ(call(0x4406, 0).al(), 0x00);
+  // The character functions see Ctrl+Z at the end, and it is always there.
+  EXPECT_EQ(call(0x0B00).al(), 0xFF);
+  EXPECT_EQ(call(0x0800).al(), 0x1A);
+  dospc::Registers direct = call(0x06FF, 0, 0, 0xFF);
+  EXPECT_FALSE(direct.zero());
+  EXPECT_EQ(direct.al(), 0x1A);
+  // The wrong way: access denied.
+  EXPECT_EQ(call(0x4000, 0, 1, 0x800).ax, 5);
+  EXPECT_EQ(call(0x3F00, 1, 1, 0x800).ax, 5);
+
+  // Output: 40h and the character functions to handle 1, bytes as they are;
+  // handle 2 and CON by name to the console.
+  EXPECT_EQ(writeTo(1, "x\r\n\x1A\n"), 5);
+  call(0x0200, 0, 0, 'y');
+  put(0x600, "z\r\n$");
+  call(0x0900, 0, 0, 0x600);
+  EXPECT_EQ(writeTo(2, "err"), 3);
+  std::uint16_t con = open("CON", 1);
+  EXPECT_EQ(writeTo(con, "!"), 1);
+  EXPECT_EQ(hostStreams.written[1], "x\r\n\x1A\nyz\r\n");
+  EXPECT_EQ(console.output, "err!");
+  EXPECT_TRUE(console.keys.empty());  // no key was asked for
+}
+
+TEST_F(StandardStreamsTest, TheCharacterFunctionsFollowHandlesZeroAndOne) {
+  hostStreams.input = "line one\r\nXY";
+  memory->write8(dospc::Memory::linear(kData, 0x500), 20);
+  call(0x0A00, 0, 0, 0x500);
+  EXPECT_EQ(get(0x501, 10), "\x08line one\r");
+  EXPECT_EQ(call(0x0100).al(), 'X');                 // the LF of the line's CR LF is the line's
+  EXPECT_EQ(hostStreams.written[1], "line one\rX");  // echoed to handle 1
+  // Handle 1 made a file: 02h writes into it.
+  std::uint16_t file = create("OUT.TXT");
+  dospc::Registers r = call(0x4600, file, 1);
+  ASSERT_FALSE(r.carry());
+  call(0x0200, 0, 0, 'q');
+  EXPECT_EQ(call(0x0800).al(), 'Y');
+  call(0x3E00, 1);
+  call(0x3E00, file);
+  EXPECT_EQ(read("OUT.TXT"), "q");
+  EXPECT_EQ(hostStreams.written[1], "line one\rX");
+}
+
 using Information = DosKernelTest;
 
 TEST_F(Information, DateTimeCountryAndCodePage) {

@@ -2,6 +2,7 @@
 // Registers + Memory pair as a program's calls would reach them.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,42 @@ TEST_F(VideoBiosTest, ScrollsAWindowUpAndDownAndClearsWithZeroLines) {
   call(0x0600, 0x7000, 0x0000, 0xFFFF);  // a corner past the screen: clamped
   EXPECT_EQ(row(24), std::string(80, ' '));
   EXPECT_EQ(attrAt(24, 79), 0x70);
+}
+
+// What leaves the top of the displayed screen is handed on, oldest first, for
+// the terminal's scrollback: teletype's scroll and a program's scroll of the
+// whole screen; a window's scroll, a clear and a page not shown are not.
+TEST_F(VideoBiosTest, RowsScrolledOffTheShownScreenAreHandedOn) {
+  print("first\r\n");
+  call(0x0200, 0, 0, 24 << 8);
+  print("bottom\r\nnext\r\n");
+  std::deque<std::string> gone = video.takeScrolledOff();
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[0], "first" + std::string(75, ' '));
+  EXPECT_EQ(gone[1].substr(0, 1), " ");
+  EXPECT_TRUE(video.takeScrolledOff().empty());  // taken once
+
+  call(0x0200, 0, 0, 0);
+  print("top");
+  call(0x0602, 0x0700, 0x0000, 0x184F);  // the whole screen up two
+  gone = video.takeScrolledOff();
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_EQ(gone[0].substr(0, 3), "top");
+  call(0x0601, 0x0700, 0x0000, 0x1827);  // half the width: a window
+  call(0x0600, 0x0700, 0x0000, 0x184F);  // a clear
+  EXPECT_TRUE(video.takeScrolledOff().empty());
+  // Page 1 shown: its scroll is seen, page 0's (a string written there) not.
+  call(0x0501);
+  call(0x0200, 0x0100, 0, 24 << 8);
+  print("one\n");
+  EXPECT_EQ(video.takeScrolledOff().size(), 1u);
+  memory->write8(0xB8000, 'Q');
+  memory->write8(0x50000, '\n');
+  r.es = 0x5000;
+  r.bp = 0;
+  call(0x1301, 0x0007, 1, 24 << 8);
+  EXPECT_TRUE(video.takeScrolledOff().empty());
+  EXPECT_EQ(row(0, 1), " ");  // page 0 did scroll its "Q" away
 }
 
 TEST_F(VideoBiosTest, WritesCharactersAndStringsWhereAsked) {

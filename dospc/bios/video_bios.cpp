@@ -9,6 +9,8 @@ namespace dospc {
 namespace {
 
 constexpr std::uint8_t kBlankAttr = 0x07;
+// Rows scrolled off kept at most between two frames.
+constexpr std::size_t kMaxScrolledOff = 10000;
 // CRT controller registers the text modes use.
 constexpr std::uint8_t kCursorStart = 0x0A;
 constexpr std::uint8_t kCursorEnd = 0x0B;
@@ -134,6 +136,20 @@ void VideoBios::scroll(int page, int lines, std::uint8_t attr, int top, int left
   }
 }
 
+void VideoBios::noteScrolledOff(int page, int lines) {
+  // Only what the display shows scrolls out of sight.
+  unsigned shown = static_cast<unsigned>(crtc_[kStartHigh] << 8 | crtc_[kStartLow]) * 2;
+  if (pageBase(page) - segmentBase() != shown) return;
+  for (int r = 0; r < lines; ++r) {
+    std::string row;
+    for (int c = 0; c < columns(); ++c)
+      row += static_cast<char>(memory_.read8(cellAddress(page, r, c)));
+    // A flood between two frames keeps its latest rows.
+    if (scrolledOff_.size() >= kMaxScrolledOff) scrolledOff_.pop_front();
+    scrolledOff_.push_back(std::move(row));
+  }
+}
+
 void VideoBios::writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count) {
   int row = 0, col = 0;
   cursor(page, row, col);
@@ -182,6 +198,7 @@ void VideoBios::teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_
   if (row >= kRows) {
     // The new line takes the attribute of the cell the cursor stands on.
     std::uint8_t fill = memory_.read8(cellAddress(page, kRows - 1, col) + 1);
+    noteScrolledOff(page, 1);
     scroll(page, 1, fill, 0, 0, kRows - 1, columns() - 1, true);
     row = kRows - 1;
   }
@@ -283,6 +300,12 @@ void VideoBios::selectPage05(Registers& r) {
 }
 
 void VideoBios::scrollUp06(Registers& r) {
+  // The whole screen moved up by part of its height, as a program that
+  // writes its lines itself scrolls: the rows leave as teletype's do.
+  if (r.al() > 0 && r.al() < kRows && r.ch() == 0 && r.cl() == 0 && r.dh() >= kRows - 1 &&
+      r.dl() >= columns() - 1) {
+    noteScrolledOff(activePage(), r.al());
+  }
   scroll(activePage(), r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), true);
 }
 

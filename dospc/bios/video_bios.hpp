@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
 
 #include "dospc/cpu/cpu_state.hpp"
 #include "platform/console.hpp"
@@ -35,6 +38,11 @@ class VideoBios {
     return n;
   }
 
+  // Rows of text (characters only) that teletype output or a scroll of the
+  // whole screen moved off the top of the displayed page since the last
+  // call, oldest first.
+  std::deque<std::string> takeScrolledOff() { return std::exchange(scrolledOff_, {}); }
+
   // The CRT controller and status ports (3B4h/3B5h/3BAh, 3D4h/3D5h/3DAh).
   bool ownsPort(std::uint16_t port) const;
   std::uint8_t portIn(std::uint16_t port);
@@ -61,6 +69,8 @@ class VideoBios {
   void selectPage(int page);
   void scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom, int right,
               bool up);
+  // Notes the rows that a scroll of the whole page up by `lines` moves off.
+  void noteScrolledOff(int page, int lines);
   void writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count);
   void teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr);
 
@@ -100,6 +110,7 @@ class VideoBios {
   bool graphicsRequested_ = false;
   bool wrote_ = false;
   int bells_ = 0;
+  std::deque<std::string> scrolledOff_;
 };
 
 }  // namespace dospc

@@ -14,8 +14,9 @@ constexpr std::size_t kLongestName = 127;
 
 }  // namespace
 
-DosKernel::DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process)
-    : dos_(dos), memory_(memory), console_(console), process_(process) {}
+DosKernel::DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process,
+                     StandardStreams* streams)
+    : dos_(dos), memory_(memory), console_(console), process_(process), streams_(streams) {}
 
 DosKernel::~DosKernel() {
   for (OpenFile& f : files_) {
@@ -172,22 +173,44 @@ void DosKernel::closeHandle(std::uint16_t handle) {
 void DosKernel::openStandardHandles(std::uint16_t psp) {
   std::uint32_t psp0 = Memory::linear(psp, 0);
   EmptyHandleTable(memory_, psp);
-  // One CON entry behind the first three, as DOS opens it once and duplicates it.
-  const Device standard[] = {Device::kCon, Device::kAux, Device::kPrn};
-  std::uint8_t handle = 0;
-  for (Device device : standard) {
-    int slot = newFileSlot();
+  auto place = [&](const OpenFile& entry, const std::vector<std::uint8_t>& handles) {
+    int slot = handles.empty() ? -1 : newFileSlot();
     if (slot < 0) return;
     OpenFile& f = files_[static_cast<std::size_t>(slot)];
-    f = OpenFile{};
-    f.device = device;
-    f.access = 2;
-    int uses = device == Device::kCon ? 3 : 1;
-    f.references = uses;
-    for (int i = 0; i < uses; ++i) {
-      memory_.write8(psp0 + psp::kHandles + handle++, static_cast<std::uint8_t>(slot));
+    f = entry;
+    f.references = static_cast<int>(handles.size());
+    for (std::uint8_t h : handles)
+      memory_.write8(psp0 + psp::kHandles + h, static_cast<std::uint8_t>(slot));
+  };
+  OpenFile con;
+  con.device = Device::kCon;
+  con.access = 2;
+  // One CON entry behind those of the first three that are the console, as
+  // DOS opens it once and duplicates it; a host stream that is a file or a
+  // pipe is an entry of its own, open for its direction only.
+  std::vector<std::uint8_t> consoleHandles;
+  for (std::uint8_t n = 0; n < 3; ++n) {
+    auto stream = static_cast<StandardStreams::Stream>(n);
+    if (streams_ == nullptr || !streams_->redirected(stream)) {
+      consoleHandles.push_back(n);
+      continue;
     }
+    OpenFile f;
+    f.device = Device::kNul;
+    f.hostStream = true;
+    f.stream = stream;
+    f.access = stream == StandardStreams::kInput ? 0 : 1;
+    f.written = stream != StandardStreams::kInput;
+    place(f, {n});
   }
+  place(con, consoleHandles);
+  OpenFile aux;
+  aux.device = Device::kAux;
+  aux.access = 2;
+  place(aux, {3});
+  OpenFile prn = aux;
+  prn.device = Device::kPrn;
+  place(prn, {4});
 }
 
 void DosKernel::inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp) {
@@ -221,6 +244,9 @@ std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
   // (fast output); bit 2 NUL; bit 3 the clock; bit 5 binary (the printer and serial line
   // always are); bit 6 no end of input yet.
   std::uint16_t raw = f.raw ? 0x20 : 0;
+  // A host stream is a file of DOS's redirection, on drive C: no device (a
+  // program's run time takes it for no terminal); bit 6 while unwritten.
+  if (f.hostStream) return f.stream == StandardStreams::kInput ? 0x0042 : 0x0002;
   switch (f.device) {
     case Device::kCon:
       return 0x80D3 | raw;

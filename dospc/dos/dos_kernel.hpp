@@ -15,6 +15,7 @@
 #include "dospc/dos/psp.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_names.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace dospc {
 
@@ -46,7 +47,10 @@ class DosKernel {
   static constexpr std::size_t kMaxSearches = 64;
   static constexpr std::uint8_t kNoFile = psp::kNoHandle;
 
-  DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process);
+  // `streams`: the host's standard streams, of which those that are files
+  // or pipes are handles 0-2; null, or one that is a terminal: CON there.
+  DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process,
+            StandardStreams* streams = nullptr);
   ~DosKernel();
   DosKernel(const DosKernel&) = delete;
   DosKernel& operator=(const DosKernel&) = delete;
@@ -61,7 +65,8 @@ class DosKernel {
   bool takeBreakRequest();
 
   // --- Handles of processes, for the loader and EXEC ---------------------
-  // Gives a first program's PSP the standard handles: 0-2 CON, 3 AUX, 4 PRN.
+  // Gives a first program's PSP the standard handles: 0-2 CON (or the host
+  // stream, each one that is a file or a pipe), 3 AUX, 4 PRN.
   void openStandardHandles(std::uint16_t psp);
   // Copies the parent's handle table into a child's PSP; files opened with
   // the no-inherit bit stay closed in the child.
@@ -93,6 +98,11 @@ class DosKernel {
   using Device = dos::Device;
   struct OpenFile {
     Device device = Device::kNone;
+    // A standard stream of the host's (input, output or error). Its device
+    // is NUL's, so that all but its bytes and its information word take it
+    // for the character device it is to DOS: no position, no date.
+    bool hostStream = false;
+    StandardStreams::Stream stream = StandardStreams::kInput;
     dos::Handle host = -1;
     int references = 0;
     std::uint8_t access = 0;  // the open mode byte: access, sharing, no-inherit
@@ -223,10 +233,33 @@ class DosKernel {
   void breakTaken();
   // A key as DOS gives it: an extended key first as 0, then its scan code.
   std::uint8_t readConsoleByte();
-  void echo(std::uint8_t ch) { console_.writeChar(ch); }
+  // The ^C of a break, on the console.
   void writeText(std::string_view text);
-  // The buffered line input of 0Ah and of reading CON: false after Ctrl+C.
-  bool readLine(std::string& line, std::size_t maximum);
+  // The buffered line input of 0Ah (echoed to standard output) and of
+  // reading CON (echoed on the console): false after Ctrl+C.
+  bool readLine(std::string& line, std::size_t maximum, bool echoToOutput);
+
+  // --- Standard input and output (standard_io.cpp) --------------------------
+  // The character functions read the current process's handle 0 and write
+  // its handle 1: the console, or the file, stream or device there.
+  bool inputIsConsole();
+  // A byte of standard input; Ctrl+Z at the end of a file or stream.
+  std::uint8_t readInput();
+  // True when a byte of standard input can be read without waiting.
+  bool inputReady();
+  // 0Ah from a file or stream: the bytes to CR or LF (CR LF is one line
+  // end); a lone Ctrl+Z at its end.
+  void readInputLine(std::string& line, std::size_t maximum);
+  // A byte to standard output: the character functions' output and echo.
+  void echo(std::uint8_t ch);
+  bool readByte(OpenFile& f, std::uint8_t& byte);
+  bool byteReady(OpenFile& f);
+  void writeByte(OpenFile& f, std::uint8_t byte);
+  // 3Fh and 40h on a standard stream.
+  dos::Error readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                        std::uint16_t& done);
+  dos::Error writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                         std::uint16_t& done);
   // 01h and 08h: a key, or nothing after Ctrl+C.
   void consoleInput(Registers& r, bool echoed);
   dos::Error readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done, bool raw);
@@ -270,10 +303,12 @@ class DosKernel {
   Memory& memory_;
   ConsoleDevice& console_;
   ProcessInfo& process_;
+  StandardStreams* streams_;
   std::vector<OpenFile> files_;
   dos::Error lastError_ = dos::Error::kOk;
   bool breakRequested_ = false;
   std::uint8_t pendingScan_ = 0;  // the second byte of an extended key
+  bool inputAfterCr_ = false;     // 0Ah from a file: an LF next ends no line
   std::string conInput_;          // a line read from CON not yet taken
   std::map<std::uint32_t, dos::FindData> searches_;
   std::deque<std::uint32_t> searchOrder_;

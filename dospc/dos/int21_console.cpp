@@ -37,7 +37,7 @@ void DosKernel::breakTaken() {
 }
 
 void DosKernel::writeText(std::string_view text) {
-  for (char c : text) echo(static_cast<std::uint8_t>(c));
+  for (char c : text) console_.writeChar(static_cast<std::uint8_t>(c));
 }
 
 std::uint8_t DosKernel::readConsoleByte() {
@@ -57,8 +57,15 @@ std::uint8_t DosKernel::readConsoleByte() {
   return ch;
 }
 
-bool DosKernel::readLine(std::string& line, std::size_t maximum) {
+bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutput) {
   line.clear();
+  auto shown = [&](std::uint8_t ch) {
+    if (echoToOutput) {
+      echo(ch);
+    } else {
+      console_.writeChar(ch);
+    }
+  };
   for (;;) {
     if (breakSeen()) return false;
     std::uint8_t ch = readConsoleByte();
@@ -72,22 +79,22 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum) {
       return false;
     }
     if (ch == kCr) {
-      echo(kCr);
+      shown(kCr);
       return true;
     }
     if (ch == kBackspace || ch == 0x7F) {
       if (!line.empty()) {
         line.pop_back();
-        writeText("\b \b");
+        for (std::uint8_t c : {kBackspace, std::uint8_t{' '}, kBackspace}) shown(c);
       }
       continue;
     }
     if (line.size() + 1 >= maximum) {
-      echo(kBell);  // the buffer is full: only Enter is taken now
+      shown(kBell);  // the buffer is full: only Enter is taken now
       continue;
     }
     line += static_cast<char>(ch);
-    echo(ch);
+    shown(ch);
   }
 }
 
@@ -105,8 +112,8 @@ dos::Error DosKernel::readConsole(std::uint32_t address, std::uint16_t count, st
   }
   if (conInput_.empty()) {
     std::string line;
-    if (!readLine(line, 128)) return dos::Error::kOk;
-    echo(kLf);
+    if (!readLine(line, 128, false)) return dos::Error::kOk;
+    console_.writeChar(kLf);
     conInput_ = line + "\r\n";
   }
   done = static_cast<std::uint16_t>(std::min<std::size_t>(count, conInput_.size()));
@@ -120,6 +127,12 @@ dos::Error DosKernel::readConsole(std::uint32_t address, std::uint16_t count, st
 
 void DosKernel::consoleInput(Registers& r, bool echoed) {
   if (breakSeen()) return;
+  if (!inputIsConsole()) {
+    std::uint8_t ch = readInput();
+    if (echoed) echo(ch);
+    r.setAl(ch);
+    return;
+  }
   Registers before = r;
   std::uint8_t ch = readConsoleByte();
   if (ch == kCtrlC) {
@@ -158,17 +171,17 @@ void DosKernel::directConsole06(Registers& r) {
     r.setAl(r.dl());
     return;
   }
-  if (pendingScan_ == 0 && !console_.keyReady()) {
+  if (!inputReady()) {
     r.setAl(0);
     r.setZero(true);
     return;
   }
-  r.setAl(readConsoleByte());
+  r.setAl(readInput());
   r.setZero(false);
 }
 
 void DosKernel::directInput07(Registers& r) {
-  r.setAl(readConsoleByte());
+  r.setAl(readInput());
 }
 
 void DosKernel::inputWithoutEcho08(Registers& r) {
@@ -193,7 +206,13 @@ void DosKernel::bufferedInput0A(Registers& r) {
   std::uint8_t size = memory_.read8(at);
   if (size == 0) return;
   std::string line;
-  if (!readLine(line, size)) return;
+  if (inputIsConsole()) {
+    if (!readLine(line, size, true)) return;
+  } else {
+    readInputLine(line, size);
+    for (char c : line) echo(static_cast<std::uint8_t>(c));
+    echo(kCr);
+  }
   memory_.write8(at + 1, static_cast<std::uint8_t>(line.size()));
   memory_.writeBlock(at + 2, line.data(), static_cast<std::uint32_t>(line.size()));
   memory_.write8(at + 2 + static_cast<std::uint32_t>(line.size()), kCr);
@@ -201,15 +220,18 @@ void DosKernel::bufferedInput0A(Registers& r) {
 
 void DosKernel::inputStatus0B(Registers& r) {
   if (breakSeen()) return;
-  r.setAl(pendingScan_ != 0 || console_.keyReady() ? 0xFF : 0x00);
+  r.setAl(inputReady() ? 0xFF : 0x00);
 }
 
 void DosKernel::flushThenInput0C(Registers& r) {
   // Empties the type-ahead, then runs input function AL.
   if (breakSeen()) return;
-  pendingScan_ = 0;
-  conInput_.clear();
-  for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
+  // What a file or a stream holds is no type-ahead: it stays.
+  if (inputIsConsole()) {
+    pendingScan_ = 0;
+    conInput_.clear();
+    for (int i = 0; i < kLongestTypeAhead && console_.keyReady(); ++i) console_.readKey();
+  }
   std::uint8_t then = r.al();
   if (then != 0x01 && then != 0x06 && then != 0x07 && then != 0x08 && then != 0x0A) {
     r.setAl(0);

@@ -53,6 +53,7 @@ dos::Error DosKernel::readFile(OpenFile& f, std::uint32_t address, std::uint16_t
                                std::uint16_t& done) {
   done = 0;
   if ((f.access & kAccessMask) == 1) return dos::Error::kAccessDenied;
+  if (f.hostStream) return readStream(f, address, count, done);
   switch (f.device) {
     case Device::kCon:
       return readConsole(address, count, done, f.raw);
@@ -77,9 +78,10 @@ dos::Error DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint16_
                                 std::uint16_t& done) {
   done = 0;
   if ((f.access & kAccessMask) == 0) return dos::Error::kAccessDenied;
+  if (f.hostStream) return writeStream(f, address, count, done);
   switch (f.device) {
     case Device::kCon:
-      for (std::uint16_t i = 0; i < count; ++i) echo(memory_.read8(address + i));
+      for (std::uint16_t i = 0; i < count; ++i) console_.writeChar(memory_.read8(address + i));
       done = count;
       return dos::Error::kOk;
     case Device::kNul:
@@ -373,12 +375,16 @@ dos::Error DosKernel::ioctl(Registers& r) {
         r.dx = info;
         r.ax = info;
       } else if (r.al() == 0x01) {
-        if (f->device == Device::kNone || r.dh() != 0) return dos::Error::kInvalidFunction;
+        // A host stream stands for a file: it has no device bits to set.
+        if (f->device == Device::kNone || f->hostStream || r.dh() != 0)
+          return dos::Error::kInvalidFunction;
         f->raw = (r.dl() & 0x20) != 0;
       } else if (r.al() == 0x06) {
         bool ready = true;
         if (f->device == Device::kCon) {
           ready = pendingScan_ != 0 || !conInput_.empty() || console_.keyReady();
+        } else if (f->hostStream) {
+          ready = f->stream == StandardStreams::kInput && byteReady(*f);
         } else if (f->device != Device::kNone) {
           ready = false;
         } else {

@@ -30,12 +30,12 @@ void LayOutBiosData(Memory& m) {
 
 }  // namespace
 
-DosProcesses::DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console)
+DosProcesses::DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console, StandardStreams* streams)
     : pc_(pc),
       memory_(pc.memory()),
       dos_(dos),
       blocks_(pc.memory()),
-      kernel_(dos, pc.memory(), console, process_) {}
+      kernel_(dos, pc.memory(), console, process_, streams) {}
 
 void DosProcesses::install() {
   LayOutBiosData(memory_);

@@ -36,7 +36,8 @@ constexpr std::uint16_t kMemoryEnd = 0xA000;   // 640 KB
 
 class DosProcesses {
  public:
-  DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console);
+  // `streams`: DOS's standard handles where they are host files or pipes.
+  DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console, StandardStreams* streams = nullptr);
 
   // Sets up DOS's memory and vectors: INT 20h-24h, 27h and 21h. The BIOS
   // data area gets its memory and equipment fields and the video defaults.

@@ -25,8 +25,10 @@ constexpr std::size_t kAttributeTextBytes = 16;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
 constexpr std::size_t kEndNoteBytes = 2048;
+// SIGPIPE: a reader of the PC's output that has gone ends it as it ends a
+// host program, with the terminal given back first.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
 constexpr int kChildWaitSteps = 100;
 

@@ -329,6 +329,21 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
   placeCursor(video, width, out);
 }
 
+std::string RowAsText(std::string_view row, bool utf8) {
+  while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.remove_suffix(1);
+  std::string out;
+  for (char c : row) {
+    auto ch = static_cast<std::uint8_t>(c);
+    if (utf8) {
+      out += cp437::ToUtf8(ch);
+    } else {
+      out += cp437::AsciiLookAlike(ch);
+    }
+  }
+  out += "\r\n";
+  return out;
+}
+
 std::string ScreenAsText(const VideoMemory& video, bool utf8) {
   auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0; };
   int last = 0;
@@ -339,17 +354,9 @@ std::string ScreenAsText(const VideoMemory& video, bool utf8) {
   }
   std::string out;
   for (int r = 1; r <= last; ++r) {
-    int end = video.columns();
-    while (end > 0 && blank(video.at(r, end).ch)) --end;
-    for (int c = 1; c <= end; ++c) {
-      std::uint8_t ch = video.at(r, c).ch;
-      if (utf8) {
-        out += cp437::ToUtf8(ch);
-      } else {
-        out += cp437::AsciiLookAlike(ch);
-      }
-    }
-    out += "\r\n";
+    std::string row;
+    for (int c = 1; c <= video.columns(); ++c) row += static_cast<char>(video.at(r, c).ch);
+    out += RowAsText(row, utf8);
   }
   return out;
 }

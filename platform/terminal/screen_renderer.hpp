@@ -53,6 +53,8 @@ Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::str
 // has ended: the rows down to the last one with a character on it, each
 // without its trailing blanks, in UTF-8 or (utf8 false) ASCII look-alikes.
 std::string ScreenAsText(const VideoMemory& video, bool utf8);
+// One row of code page 437 text the same way, with its line end.
+std::string RowAsText(std::string_view row, bool utf8);
 
 class ScreenRenderer {
  public:
