@@ -26,9 +26,12 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   return out;
 }
 
-enum Spec : std::size_t { kTail, kReport, kHelp, kVersion };
-const std::vector<host_options::OptionSpec> kSpecs = {
-    {"tail", 0, true}, {"report", 0, true}, {"help", 'h', false}, {"version", 0, false}};
+enum Spec : std::size_t { kTail, kReport, kKeepScreen, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
+                                                      {"report", 0, true},
+                                                      {"keep-screen", 0, false},
+                                                      {"help", 'h', false},
+                                                      {"version", 0, false}};
 
 }  // namespace
 
@@ -53,6 +56,9 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
       case kTail:
         tailText = found.value;
         tailGiven = true;
+        break;
+      case kKeepScreen:
+        options.keepScreen = true;
         break;
       case kReport:
         options.reportFile = found.value;
@@ -102,6 +108,8 @@ std::string UsageText() {
          "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
          "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
          "                 and why) instead of a message on standard error\n"
+         "  --keep-screen  the last screen stays as the program left it, colours and\n"
+         "                 all, instead of as lines of text\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"

@@ -13,6 +13,9 @@ struct Options {
   std::string program;  // a host path or a DOS path, as given
   std::string tail;     // the PSP's command tail in code page 437, without the CR
   std::string reportFile;
+  // The last screen stays on the terminal as the program left it, colours
+  // too (for a caller that shows it under a prompt), not as lines of text.
+  bool keepScreen = false;
 };
 
 // The longest command tail a PSP holds before its CR.

@@ -63,13 +63,15 @@ TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailAndItsStatusComesBack) {
   EXPECT_TRUE(dos::Ok(run.error));
   EXPECT_EQ(run.exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
-  ASSERT_EQ(args.size(), 4u);
+  ASSERT_EQ(args.size(), 5u);
   // The tail as the item holds it, a command processor's blank first, in
-  // the host's encoding; nothing in it is a redirection.
+  // the host's encoding; nothing in it is a redirection. The last screen
+  // stays as the program left it, for the shell's prompt over it.
   EXPECT_EQ(args[0], "--tail= A>B \xC3\xA9t\xC3\xA9");
   EXPECT_EQ(args[1].rfind("--report=" + host("tmp") + "/", 0), 0u) << args[1];
-  EXPECT_EQ(args[2], "--");
-  EXPECT_EQ(args[3], host("GAME.COM"));
+  EXPECT_EQ(args[2], "--keep-screen");
+  EXPECT_EQ(args[3], "--");
+  EXPECT_EQ(args[4], host("GAME.COM"));
   EXPECT_TRUE(fs::is_empty(host("tmp")));  // the report is gone
   EXPECT_EQ(runner->takeRunProblem(), "");
 }
@@ -105,9 +107,9 @@ TEST_F(PcRunTest, BatchFilesRunOnThePcAndTheDosboxSettingKeepsTheEmulator) {
   useEnvironment(true);
   EXPECT_EQ(runner->execute("D:\\GO.BAT", "one D:\\TWO").exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
-  ASSERT_EQ(args.size(), 4u);
+  ASSERT_EQ(args.size(), 5u);
   EXPECT_EQ(args[0], "--tail= one D:\\TWO");  // a batch file's parameters as DOS names
-  EXPECT_EQ(args[3], host("GO.BAT"));
+  EXPECT_EQ(args[4], host("GO.BAT"));
   EXPECT_FALSE(fs::exists(host("dosbox-args")));
 
   fs::remove(host("pc-args"));

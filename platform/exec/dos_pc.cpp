@@ -95,8 +95,14 @@ bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view
     ran = {Error::kTooManyOpenFiles, 0};
     return true;
   }
-  std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail),
-                                "--report=" + report.path(), "--", hostFile};
+  // The shell shows the program's last screen under its prompt as the
+  // program left it.
+  std::vector<std::string> argv{*pc,
+                                "--tail=" + emulator::PcTail(tail),
+                                "--report=" + report.path(),
+                                "--keep-screen",
+                                "--",
+                                hostFile};
   ran = runHostProgram(argv, childDirectory());
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs zelmdos: it cannot be started";
