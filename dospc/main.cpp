@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     Console& console = host.console();
     dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
                              host.stopAsJob};
-    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail);
+    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail, options.variables);
     return outcome.status;
   });
   if (reporting) {

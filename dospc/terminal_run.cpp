@@ -8,25 +8,11 @@
 #include "dospc/bios/bios_on_pc.hpp"
 #include "dospc/cpu/pc.hpp"
 #include "dospc/dos/processes.hpp"
+#include "dospc/program_environment.hpp"
 
 namespace dospc {
 
 namespace {
-
-// What a DOS program's environment holds: the command processor, the path
-// and the prompt in DOS form, and nothing else of the host's.
-std::vector<std::string> ProgramEnvironment(const dos::Dos& dos) {
-  std::vector<std::string> variables;
-  bool prompt = false;
-  for (const std::string& v : dos.environment()) {
-    for (const char* name : {"COMSPEC=", "PATH=", "PROMPT="}) {
-      if (v.rfind(name, 0) == 0) variables.push_back(v);
-    }
-    prompt = prompt || v.rfind("PROMPT=", 0) == 0;
-  }
-  if (!prompt) variables.push_back("PROMPT=$P$G");
-  return variables;
-}
 
 // The whole program file, read through the DOS layer as the program would.
 bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uint8_t>& file,
@@ -54,12 +40,13 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
 }  // namespace
 
 TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail) {
+                              const std::string& tail,
+                              const std::vector<std::string>& setVariables) {
   TerminalOutcome outcome;
   LoadRequest request;
   request.dosName = dosName;
   request.tail = tail;
-  request.variables = ProgramEnvironment(dos);
+  request.variables = ProgramEnvironment(dos, setVariables);
   std::string error;
   if (!ReadProgram(dos, dosName, request.file, error)) {
     return TerminalOutcome{kAbnormalStatus, "error: " + error};

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/console.hpp"
 #include "platform/dos/dos.hpp"
@@ -47,8 +48,10 @@ struct PcDevices {
 };
 
 // Runs the program (its full DOS name) with the command tail (code page 437,
-// without the CR).
+// without the CR) and the environment ProgramEnvironment makes with the
+// variables set (NAME=VALUE).
 TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail);
+                              const std::string& tail,
+                              const std::vector<std::string>& setVariables = {});
 
 }  // namespace dospc

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -58,21 +59,29 @@ class PcRunTest : public TempDrive {
   }
 };
 
-TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailAndItsStatusComesBack) {
+// The PC gets the tail, the shell's DOS environment (but PATH and COMSPEC,
+// which it makes itself from the same host variables in 8.3 names) and a
+// pipe for its report: nothing is made in TMPDIR.
+TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailTheEnvironmentAndItsStatusComesBack) {
+  makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "lower=caf\xC3\xA9 \xE2\x82\xAC"});
   dos::ExecResult run = runner->execute("D:\\GAME.COM", "A>B \x82t\x82");
   EXPECT_TRUE(dos::Ok(run.error));
   EXPECT_EQ(run.exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_EQ(args.size(), 7u);
   // The tail as the item holds it, a command processor's blank first, in
   // the host's encoding; nothing in it is a redirection. The last screen
   // stays as the program left it, for the shell's prompt over it.
   EXPECT_EQ(args[0], "--tail= A>B \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(args[1].rfind("--report=" + host("tmp") + "/", 0), 0u) << args[1];
+  EXPECT_TRUE(std::regex_match(args[1], std::regex("--report=/dev/fd/[0-9]+"))) << args[1];
   EXPECT_EQ(args[2], "--keep-screen");
-  EXPECT_EQ(args[3], "--");
-  EXPECT_EQ(args[4], host("GAME.COM"));
-  EXPECT_TRUE(fs::is_empty(host("tmp")));  // the report is gone
+  // The DOS environment's text (é as code page 437's 82h, € which it lacks
+  // as "?") back in UTF-8 for the command line.
+  EXPECT_EQ(args[3], "--env=TMPDIR=" + host("tmp"));
+  EXPECT_EQ(args[4], "--env=LOWER=caf\xC3\xA9 ?");
+  EXPECT_EQ(args[5], "--");
+  EXPECT_EQ(args[6], host("GAME.COM"));
+  EXPECT_TRUE(fs::is_empty(host("tmp")));
   EXPECT_EQ(runner->takeRunProblem(), "");
 }
 
@@ -107,9 +116,9 @@ TEST_F(PcRunTest, BatchFilesRunOnThePcAndTheDosboxSettingKeepsTheEmulator) {
   useEnvironment(true);
   EXPECT_EQ(runner->execute("D:\\GO.BAT", "one D:\\TWO").exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
-  ASSERT_EQ(args.size(), 5u);
+  ASSERT_FALSE(args.empty());
   EXPECT_EQ(args[0], "--tail= one D:\\TWO");  // a batch file's parameters as DOS names
-  EXPECT_EQ(args[4], host("GO.BAT"));
+  EXPECT_EQ(args.back(), host("GO.BAT"));
   EXPECT_FALSE(fs::exists(host("dosbox-args")));
 
   fs::remove(host("pc-args"));
@@ -130,7 +139,7 @@ TEST_F(PcRunTest, ADosProgramWithinALineRunsOnThePcInsideTheHostShellsLine) {
   // terminal), and ends with status 3.
   std::ofstream(host("zelmdos"))
       << "#!/bin/sh\n"
-      << "printf 'pc%s\\n' \"${1#--tail=}\"\n"
+      << "for a; do case $a in --tail=*) printf 'pc%s\\n' \"${a#--tail=}\";; esac; done\n"
       << "[ -t 0 ] || while read -r l; do printf 'in:%s\\n' \"$l\"; done\n"
       << "exit 3\n";
   makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "COMSPEC=/bin/sh"});

@@ -84,5 +84,26 @@ TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
   }
 }
 
+// -e sets a variable of the program's environment: repeatable, in order,
+// the name in upper case, the text in code page 437; a name is needed.
+TEST(ZelmdosOptions, EnvironmentVariablesSet) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"-e", "lower=x", "-eA=1=2", "--env=PROMPT=", "--en",
+                            "caf\xC3\xA9=\xC3\xA9", "-e", "B=\xE2\x82\xAC", "p.com", "-e", "X=y"},
+                           o, error))
+      << error;
+  EXPECT_EQ(o.variables,
+            (std::vector<std::string>{"LOWER=x", "A=1=2", "PROMPT=", "CAF\x82=\x82", "B=?"}));
+  EXPECT_EQ(o.tail, " -e X=y");  // after the program: its tail
+
+  for (const char* bad : {"X", "=1", ""}) {
+    EXPECT_FALSE(ParseOptions({"-e", bad, "p.com"}, o, error)) << bad;
+    EXPECT_EQ(error, "-e needs NAME=VALUE");
+  }
+  EXPECT_FALSE(ParseOptions({"-e", "V=caf\xE9", "p.com"}, o, error));
+  EXPECT_EQ(error, "the variable V is not UTF-8");
+}
+
 }  // namespace
 }  // namespace dospc

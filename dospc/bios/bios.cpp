@@ -210,7 +210,7 @@ void Bios::present() {
 
 void Bios::int33(Registers& r) {
   useKeys();
-  mouse_.int33(r, video_.columns());
+  mouse_.int33(r, video_.columns(), video_.rows());
 }
 
 // --- Waiting --------------------------------------------------------------

@@ -26,6 +26,8 @@ class VideoBios {
   // Teletype output on the active page: control codes obeyed, the screen
   // scrolled at the bottom.
   void teletype(std::uint8_t ch);
+  // The column of the active page's cursor: where teletype output goes next.
+  int cursorColumn() const;
 
   bool graphicsRequested() const { return graphicsRequested_; }
   // Anything written on the screen since the start, by the BIOS or into
@@ -54,9 +56,10 @@ class VideoBios {
 
   std::uint8_t mode() const;
   int columns() const;
+  // The rows of the screen (the data area's count, within what can be shown).
+  int rows() const;
 
  private:
-  static constexpr int kRows = 25;
   std::uint32_t segmentBase() const;  // B8000h or B0000h
   std::uint32_t pageBase(int page) const;
   int pageCount() const;
@@ -66,6 +69,9 @@ class VideoBios {
   void setCursor(int page, int row, int col);
   void setMode(std::uint8_t mode, bool clear);
   void setShape(std::uint8_t start, std::uint8_t end);
+  // A font of `height` lines a character: the screen's rows, the regen size
+  // and the pages made to fit it.
+  void loadFont(int height);
   void selectPage(int page);
   void scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom, int right,
               bool up);
@@ -99,14 +105,20 @@ class VideoBios {
   void getMode0F(Registers& r);
   void palette(Registers& r);  // 10h
   void font11(Registers& r);
+  void fontInformation(Registers& r);  // 1130h
   void egaInformation12(Registers& r);
   void writeString(Registers& r);  // 13h
   void displayCode1A(Registers& r);
+  void stateInformation1B(Registers& r);
 
   Memory& memory_;
   std::array<std::uint8_t, 0x20> crtc_{};
   std::uint8_t crtcIndex_ = 0;
   unsigned statusReads_ = 0;
+  // The scan lines of the text modes set from now on (AH=12h BL=30h: 200,
+  // 350 or 400), and of the mode set last, which a font divides into rows.
+  int scanLines_ = 400;
+  int modeScanLines_ = 400;
   bool graphicsRequested_ = false;
   bool wrote_ = false;
   int bells_ = 0;

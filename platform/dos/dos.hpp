@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/dos/given_aliases.hpp"
 
 namespace dos {
 
@@ -243,7 +244,8 @@ class Dos {
   Error findNext(FindData& data);
 
   // --- Environment, date and time, version ----------------------------------
-  // The DOS environment: the host's, with PATH and COMSPEC translated.
+  // The DOS environment: the host's in code page 437, with PATH and COMSPEC
+  // translated.
   const std::vector<std::string>& environment() const { return environment_; }
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
@@ -344,6 +346,8 @@ class Dos {
   std::vector<std::string> environment_;
   std::string runProblem_;
   bool shortNames_ = false;
+  // Every lookup may give a name its alias: kept for the run, so mutable.
+  mutable GivenAliases aliases_;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are

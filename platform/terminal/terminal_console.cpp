@@ -243,10 +243,9 @@ namespace {
 // screen of its own, not a prompt over the child's output.
 constexpr int kChildScreenCells = 400;
 
-int ChangedCells(const VideoMemory& video,
-                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+int ChangedCells(const VideoMemory& video, const decltype(VideoMemory::cells)& before) {
   int changed = 0;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < kMaxScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
   }
   return changed;
@@ -371,7 +370,7 @@ int TerminalConsole::escapeWaitMs() {
 }
 
 bool TerminalConsole::tooSmall() const {
-  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+  return size_.rows < video_.rows || size_.cols < kScreenCols;
 }
 
 void TerminalConsole::decode(bool timedOut) {
@@ -463,7 +462,7 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int row = std::clamp(event.row, 1, kScreenRows);
+  int row = std::clamp(event.row, 1, std::clamp(video_.rows, 1, kMaxScreenRows));
   int oldCol = mouse_.col;
   pointerTermCol_ = event.col;
   placePointer();

@@ -122,7 +122,7 @@ class TerminalConsole : public Console {
   // the shell changes since is drawn over it, until the shell takes the
   // screen back (a mode set, or a redraw of much of the screen).
   bool childScreen_ = false;
-  std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  decltype(VideoMemory::cells) childBaseline_{};
   bool drewOnChildScreen_ = false;  // a prompt stands over the child's output
   // A terminal made too small hides the child's screen behind the size
   // notice on the alternate screen; once it fits again the child's screen
