@@ -27,12 +27,9 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
 }
 
 enum Spec : std::size_t { kTail, kReport, kEnv, kKeepScreen, kHelp, kVersion };
-const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
-                                                      {"report", 0, true},
-                                                      {"env", 'e', true},
-                                                      {"keep-screen", 0, false},
-                                                      {"help", 'h', false},
-                                                      {"version", 0, false}};
+const std::vector<host_options::OptionSpec> kSpecs = {
+    {"tail", 0, true},         {"report", 0, true},  {"env", 'e', true},
+    {"keep-screen", 0, false}, {"help", 'h', false}, {"version", 0, false}};
 
 // One -e NAME=VALUE as the environment holds it: the name in upper case, as
 // DOS's SET gives it, the text in code page 437.
