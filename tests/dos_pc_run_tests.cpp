@@ -110,6 +110,15 @@ TEST_F(PcRunTest, AGraphicsProgramGoesToTheEmulatorOrSaysWhatItNeeds) {
   EXPECT_EQ(run.exitStatus, 7);
   ASSERT_FALSE(recorded("dosbox-args").empty());
   EXPECT_EQ(recorded("dosbox-args")[0], "-conf");
+
+  // A batch file is not run again from its start: its earlier lines may
+  // have moved or erased files.
+  fs::remove(host("dosbox-args"));
+  run = runner->execute("D:\\GO.BAT", "");
+  EXPECT_FALSE(dos::Ok(run.error));
+  EXPECT_EQ(runner->takeRunProblem(),
+            "a batch file started a graphics program: ZELM_DOS_EMULATOR=dosbox runs it in DOSBox");
+  EXPECT_FALSE(fs::exists(host("dosbox-args")));
 }
 
 TEST_F(PcRunTest, BatchFilesRunOnThePcAndTheDosboxSettingKeepsTheEmulator) {

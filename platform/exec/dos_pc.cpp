@@ -3,7 +3,8 @@
 // foreground job, with the shell's DOS environment. What went wrong, if
 // anything, comes back in a report: "graphics" when the program asked for a
 // graphics screen before it showed anything (the emulator then runs it from
-// its start), or "error: " and a one-line message for a box.
+// its start, unless it is a batch file), or "error: " and a one-line message
+// for a box.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,6 +147,14 @@ bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view
     return true;
   }
   std::string said = report.firstLine();
+  if (said == "graphics" && exec_internal::Extension(hostFile) == ".BAT") {
+    // A batch file's earlier lines may have moved or erased files: run again
+    // from its start in the emulator they would do it twice.
+    runProblem_ =
+        "a batch file started a graphics program: ZELM_DOS_EMULATOR=dosbox runs it in DOSBox";
+    ran.error = Error::kBadFormat;
+    return true;
+  }
   if (said == "graphics") {
     runProblem_ = "DOS program needs a graphics screen: DOSBox with a display";
     return false;
