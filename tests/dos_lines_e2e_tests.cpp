@@ -64,8 +64,9 @@ class DosLines : public ::testing::Test {
   }
 
   // The shell in tmux, with D: over the home directory.
-  std::unique_ptr<TmuxSession> launch(const std::string& options = "") {
-    std::string command = "ZELM_DRIVE_D=" + home.string() + " " + WrapperPrefix() +
+  std::unique_ptr<TmuxSession> launch(const std::string& options = "",
+                                      const std::string& environment = "") {
+    std::string command = environment + " ZELM_DRIVE_D=" + home.string() + " " + WrapperPrefix() +
                           fs::absolute(ZelmBinary()).string() + " /P=" + home.string() + " " +
                           options;
     return std::make_unique<TmuxSession>(command, home.string());
@@ -178,6 +179,32 @@ TEST_F(DosLines, AnItemUnderSlashNRedirectsAndPipesItsDosProgram) {
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(home / "N.TXT") == "[ a;b]\r\n"; }, 10000))
       << ReadFile(home / "N.TXT");
   ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+  t->sendKeys("Escape");
+  ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
+  t->sendKeys("q");
+  EXPECT_EQ(t->waitExit(10000), 1);
+}
+
+// A batch file without a "#!" line, as an item: the PC's command interpreter
+// runs it, with the item's parameters, no DOSBox and no display needed.
+TEST_F(DosLines, ABatchItemRunsOnThePcsCommandInterpreter) {
+  // The PC beside the shell, as the shell finds it.
+  std::string pc = (fs::absolute(ZelmBinary()).parent_path() / "zelmdos").string();
+  if (std::system(("'" + pc + "' /C VER </dev/null >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << pc << " has no command interpreter (zelmdos /C) yet";
+  }
+  std::ofstream(home / "GO.BAT", std::ios::binary)
+      << "@ECHO OFF\r\nECHO %1>D:\\BAT.TXT\r\nD:\\TAILOUT.COM %2>>D:\\BAT.TXT\r\n";
+  std::ofstream(home / "GO.ZLM", std::ios::binary)
+      << RecordBytes(MakeItem({"GO", "GO", "BAT", "D:\\", "first second", "N", ""}));
+  auto t = launch("", "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=");
+  ASSERT_TRUE(t->waitFor("GO")) << t->screen();
+  t->sendKeys("Enter");
+  EXPECT_TRUE(
+      WaitUntil([&] { return ReadFile(home / "BAT.TXT") == "first\r\n[ second]\r\n"; }, 10000))
+      << ReadFile(home / "BAT.TXT") << t->screen();
+  ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+  EXPECT_EQ(t->screen().find("ERROR"), std::string::npos) << t->screen();
   t->sendKeys("Escape");
   ASSERT_TRUE(t->waitFor("Zelmmenu Main Menu")) << t->screen();
   t->sendKeys("q");
