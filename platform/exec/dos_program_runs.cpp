@@ -1,9 +1,7 @@
 // DOS programs for the program runner: the run of one on the built-in PC or
-// in the DOS emulator,
-// whose configuration mounts the DOS view's drives, sets the current drive
-// and directories, and starts the program through the tail loader.
-#include <sys/stat.h>
-
+// in the DOS emulator, whose configuration mounts the DOS view's drives, sets
+// the current drive and directories, and starts the program through the tail
+// loader.
 #include <optional>
 #include <string>
 

@@ -27,8 +27,9 @@ enum class LineMeaning : std::uint8_t { kDos, kHost };
 // that are no host programs): a machine setting.
 struct DosEmulator {
   // "builtin": the project's own PC (zelmdos), batch files on its command
-  // interpreter, DOSBox for graphics programs; "dosbox", another name on PATH or an absolute path:
-  // that emulator for every DOS program; empty: none.
+  // interpreter, DOSBox for graphics programs; "dosbox", another name on
+  // PATH or an absolute path: that emulator for every DOS program; empty:
+  // none.
   std::string program = "builtin";
   bool configSet = false;  // a configuration of the user's was named
   std::string config;      // its host path; empty: none, not even the usual one
