@@ -101,6 +101,27 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
     return false;
   }
   options.program = parameters[i++];
+  if (options.program == "/C" || options.program == "/c") {
+    options.commandLine = true;
+    options.program.clear();
+    std::string words;
+    for (; i < parameters.size(); ++i) words += (words.empty() ? "" : " ") + parameters[i];
+    std::optional<std::string> line = Cp437FromUtf8(words);
+    if (!line) {
+      error = "the command line is not UTF-8";
+      return false;
+    }
+    options.line = std::move(*line);
+    if (tailGiven) {
+      error = "--tail and /C cannot go together";
+      return false;
+    }
+    if (options.line.size() > kMaxLine) {
+      error = "the command line is longer than 127 bytes";
+      return false;
+    }
+    return true;
+  }
   std::string words(tailText);
   if (i < parameters.size()) {
     if (tailGiven) {
@@ -124,9 +145,12 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
 
 std::string UsageText() {
   return "Usage: zelmdos [OPTION]... PROGRAM [WORD]...\n"
+         "  or:  zelmdos [OPTION]... /C LINE...\n"
          "Runs the DOS program PROGRAM (.COM or .EXE, a host path or a DOS path) in the\n"
          "terminal and exits with its return code. The WORDs, joined by blanks, are its\n"
-         "command tail.\n"
+         "command tail. A batch file (.BAT) runs on the PC's command processor with the\n"
+         "WORDs as its parameters; /C runs LINE (the words joined by blanks) there, as\n"
+         "COMMAND /C does, and exits with the last program's return code.\n"
          "\n"
          "  --tail=TEXT    the command tail exactly as TEXT (no WORDs then)\n"
          "  -e, --env=NAME=VALUE\n"

@@ -105,6 +105,31 @@ TEST_F(BiosPrograms, TheTimerChainRunsWhileTheProgramHalts) {
   EXPECT_EQ(out.status, 0);  // three ticks counted by its INT 1Ch handler and in the BIOS
 }
 
+// Hooked hardware interrupts reach a program that computes without calling
+// a service: the timer through its handler and back through the BIOS's,
+// chained either way, a flag set by its INT 1Ch handler, and never between
+// a MOV SS and the MOV SP after it. Each case on a
+// console of its own, whose clock starts anew.
+class BusyHook : public BiosPrograms, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BusyHook, TheTimerInterruptsTheProgramThroughItsHandlers) {
+  dospc::TerminalOutcome out = run("BUSYHOOK.COM", GetParam());
+  EXPECT_EQ(out.report, "");
+  // 1: the BIOS behind missed ticks; 3: an instruction made twice; 4: a
+  // frame pushed on half a stack
+  EXPECT_EQ(out.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, BusyHook, testing::Values("8", "P", "C", "S"));
+
+TEST_F(BiosPrograms, AKeyReachesTheKeyboardHandlerOfABusyProgram) {
+  console.keys = {keys::Char('q')};
+  dospc::TerminalOutcome out = run("BUSYHOOK.COM", "9");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 6), "101071");  // scan 10h seen; the key 1071h read
+}
+
 TEST_F(BiosPrograms, TheMouseDriverReportsPositionAndClicks) {
   dospc::TerminalOutcome none = run("MOUSE.COM");
   EXPECT_EQ(none.status, 1);  // no mouse on this terminal: no driver answers

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -274,7 +275,8 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
-// Each line names the file it is about: a host program, a batch file. (The
+// A host program's line names the file; a batch file runs on the PC's
+// command processor, with nothing on standard error. (The
 // test's directory is a drive of its own: its name in the crowded temporary
 // directory would be a short alias, which other tests' directories move.)
 TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
@@ -287,9 +289,8 @@ TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("done")) << t.screen();
   EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: D:\\ELF.COM: it is no DOS program\n");
-  EXPECT_EQ(ReadFile((dir / "bat").string()),
-            "zelmdos: D:\\TEST.BAT: a batch file: the PC runs .COM and .EXE programs, DOSBox "
-            "runs batch files\n");
+  EXPECT_EQ(ReadFile((dir / "bat").string()), "");
+  EXPECT_NE(t.screen().find("hi\ndone"), std::string::npos) << t.screen();
 }
 
 // In the shell: a menu item's DOS program runs on the PC beside the shell,
@@ -349,7 +350,9 @@ TEST_F(ZelmdosEndToEnd, TheProgramGetsTheEnvironmentItIsGiven) {
 }
 
 // Started by the shell, the program gets the shell's DOS environment: its
-// variables in code page 437, PATH and COMSPEC as DOS names.
+// variables in code page 437, PATH as DOS names, and COMSPEC the PC's own
+// command processor, which a DOS program can run (the host's /bin/sh it
+// could not).
 TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
   ItemProgramDirectory programs;
   ASSERT_FALSE(programs.path.empty());
@@ -381,7 +384,7 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
     lines.push_back(line);
   }
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "COMSPEC=C:\\BIN\\SH");
+  EXPECT_EQ(lines[0], "COMSPEC=C:\\COMMAND.COM");
   EXPECT_EQ(lines[1], "PATH=" + programs.dosName);
   EXPECT_EQ(lines[2], "PROMPT=$P$G");
   EXPECT_EQ(lines.back(), programs.dosName + "\\ENV.COM");
@@ -513,3 +516,54 @@ TEST_F(ZelmdosEndToEnd, TheShellsScreenComesBackAfterAFiftyRowProgram) {
 }
 
 }  // namespace
+
+// A batch file in an endless loop with a pipe: Ctrl+C asks to end it, and
+// Ctrl+\ ends zelmdos at once; neither leaves the pipe's files behind.
+TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  std::ofstream(dir / "A.TXT") << "abc\r\n";
+  std::ofstream(dir / "LOOP.BAT") << "@echo off\r\necho looping %1\r\n:a\r\ntype a.txt | upcase "
+                                     ">nul\r\ngoto a\r\n";
+  auto names = [&] {
+    std::set<std::string> out;  // the session's own status file aside
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().front() != '.') out.insert(entry.path().filename());
+    }
+    return out;
+  };
+  std::set<std::string> before = names();
+  // The directory is a drive of its own: in the crowded temporary directory
+  // its DOS name would be a short alias that other tests' directories move.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("looping now")) << t.screen();
+  t.sendKeys("C-c");
+  ASSERT_TRUE(t.waitFor("Terminate batch job (Y/N)?")) << t.screen();
+  t.sendKeys("y");
+  ASSERT_TRUE(t.waitFor("ended=0")) << t.screen();
+  EXPECT_EQ(names(), before);
+
+  TmuxSession quit(drive + Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(quit.started());
+  ASSERT_TRUE(quit.waitFor("looping again")) << quit.screen();
+  quit.sendKeys("C-\\\\");
+  ASSERT_TRUE(quit.waitFor("ended=131", 10000)) << quit.screen();
+  EXPECT_EQ(names(), before);
+}
+
+// zelmdos /C: the words are one line for the command processor, and the exit
+// status is the last program's return code.
+TEST_F(ZelmdosEndToEnd, SlashCRunsALineAndExitsWithTheLastProgramsCode) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/RETCODE.COM", dir / "RETCODE.COM");
+  // A drive of its own, whose DOS name no other test's directory moves.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " /C ECHO piped '|' UPCASE; " + drive + Zelmdos() +
+                    " /C RETCODE 3; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=")) << t.screen();
+  EXPECT_NE(t.screen().find("PIPED\n"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("status=3"), std::string::npos) << t.screen();
+}

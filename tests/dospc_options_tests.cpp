@@ -54,6 +54,22 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
   EXPECT_TRUE(o.help);
 }
 
+// "/C" in the program's place: the rest is one line for the command
+// processor, its words joined by blanks, as long as DOS takes a line.
+TEST(ZelmdosOptions, CommandLine) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"/C", "ECHO", "a  b", "|", "MORE"}, o, error)) << error;
+  EXPECT_TRUE(o.commandLine);
+  EXPECT_EQ(o.line, "ECHO a  b | MORE");
+  ASSERT_TRUE(ParseOptions({"/c", "DIR", std::string(123, 'w')}, o, error)) << error;
+  EXPECT_EQ(o.line.size(), 127u);
+  EXPECT_FALSE(ParseOptions({"/C", "DIR", std::string(124, 'w')}, o, error));
+  EXPECT_EQ(error, "the command line is longer than 127 bytes");
+  EXPECT_FALSE(ParseOptions({"--tail=x", "/C", "VER"}, o, error));
+  EXPECT_EQ(error, "--tail and /C cannot go together");
+}
+
 TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
   struct Case {
     std::vector<std::string> args;

@@ -73,6 +73,9 @@ class DosKernel {
   void inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp);
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
+  // Once the PC has stopped under its programs: every open file closed, so
+  // that what they left (a pipe's files) can be removed.
+  void closeEveryFile();
 
   // The one way an INT 21h call fails, the process side's too: the error in
   // AX with carry set, and noted for the extended error (59h).

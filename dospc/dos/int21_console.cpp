@@ -85,7 +85,9 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutp
     if (breakSeen()) return false;
     std::uint8_t ch = readConsoleByte();
     if (ch == 0) {
-      readConsoleByte();  // editing keys are not kept in the line
+      // Editing keys are not kept in the line. A key of 0000h is none: the
+      // console gives it once the PC is stopping (Ctrl+\), and the line ends.
+      if (readConsoleByte() == 0) return false;
       continue;
     }
     if (ch == kCtrlC) {

@@ -339,6 +339,7 @@ void DosProcesses::resident(Registers&, std::uint8_t code) {
 // --- EXEC -------------------------------------------------------------------------
 
 dos::Error DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+  if (servedProgram && servedProgram(name, file)) return dos::Error::kOk;
   dos::Handle handle = -1;
   dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
   if (!dos::Ok(e)) return e;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ class DosProcesses {
 
   // One INT 21h call, through the service table (int21_services.cpp).
   void int21(Registers& r);
+  // A program the PC itself provides under a DOS name (the command
+  // processor behind COMSPEC): true with its image for EXEC to load.
+  std::function<bool(const std::string& name, std::vector<std::uint8_t>& file)> servedProgram;
   MemoryBlocks& blocks() { return blocks_; }
   ProcessInfo& process() { return process_; }
   DosKernel& kernel() { return kernel_; }
