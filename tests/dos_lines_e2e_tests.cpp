@@ -99,6 +99,7 @@ class DosLines : public ::testing::Test {
 
 TEST_F(DosLines, TheDosWindowsLinesRedirectAndPipeAroundDosPrograms) {
   std::ofstream(home / "IN.TXT") << "in\n";
+  std::ofstream(home / "SAY.BAT", std::ios::binary) << "@ECHO OFF\r\nECHO batch %1\r\n";
   auto t = launch();
   openDosWindow(*t);
   struct Case {
@@ -114,6 +115,8 @@ TEST_F(DosLines, TheDosWindowsLinesRedirectAndPipeAroundDosPrograms) {
       {"D:\\TAILOUT.COM a b | D:\\COPYIN.COM >> D:\\OUT.TXT", "OUT.TXT",
        "[ -2 D:\\IN.TXT]\r\n[ a b]\r\n"},
       {"D:\\COPYIN.COM < D:\\IN.TXT > D:\\COPY.TXT", "COPY.TXT", "in\n"},
+      // A batch file on the PC's command interpreter, its output in a pipe.
+      {"D:\\SAY.BAT hi | D:\\COPYIN.COM > D:\\B.TXT", "B.TXT", "batch hi\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -188,11 +191,6 @@ TEST_F(DosLines, AnItemUnderSlashNRedirectsAndPipesItsDosProgram) {
 // A batch file without a "#!" line, as an item: the PC's command interpreter
 // runs it, with the item's parameters, no DOSBox and no display needed.
 TEST_F(DosLines, ABatchItemRunsOnThePcsCommandInterpreter) {
-  // The PC beside the shell, as the shell finds it.
-  std::string pc = (fs::absolute(ZelmBinary()).parent_path() / "zelmdos").string();
-  if (std::system(("'" + pc + "' /C VER </dev/null >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << pc << " has no command interpreter (zelmdos /C) yet";
-  }
   std::ofstream(home / "GO.BAT", std::ios::binary)
       << "@ECHO OFF\r\nECHO %1>D:\\BAT.TXT\r\nD:\\TAILOUT.COM %2>>D:\\BAT.TXT\r\n";
   std::ofstream(home / "GO.ZLM", std::ios::binary)
