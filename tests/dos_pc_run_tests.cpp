@@ -129,6 +129,15 @@ TEST_F(PcRunTest, BatchFilesRunOnThePcAndTheDosboxSettingKeepsTheEmulator) {
   EXPECT_EQ(args[0], "--tail= one D:\\TWO");  // a batch file's parameters as DOS names
   EXPECT_EQ(args.back(), host("GO.BAT"));
   EXPECT_FALSE(fs::exists(host("dosbox-args")));
+  // A linked item's line through the command processor: the batch file with
+  // the document in DOS form.
+  fs::remove(host("pc-args"));
+  EXPECT_EQ(runner->execute("C:\\BIN\\SH", "/C D:\\GO.BAT /R D:\\DOC.TXT").exitStatus, 7);
+  args = recorded("pc-args");
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], "--tail= /R D:\\DOC.TXT");
+  EXPECT_EQ(args.back(), host("GO.BAT"));
+  EXPECT_FALSE(fs::exists(host("dosbox-args")));
 
   fs::remove(host("pc-args"));
   runner->emulator.program = "dosbox";
