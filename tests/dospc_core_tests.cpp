@@ -56,7 +56,7 @@ TEST_F(PcRun, CodeRunInAPspMadeWith55hEndsToItsParentEachWay) {
   ASSERT_TRUE(out.loaded) << out.message;
   EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
   EXPECT_EQ(out.exitCode, 0);  // else the number of the check that failed
-  EXPECT_EQ(out.output, "child 4Ch\r\nchild INT 20h\r\nchild 00h\r\nback\r\n");
+  EXPECT_EQ(out.output, "child 4Ch\r\nchild INT 20h\r\nchild 00h\r\nchild 4Ch\r\nback\r\n");
 }
 
 TEST_F(PcRun, TheTrapFlagStepsOneInstructionAndBreakpointsReachTheHandler) {

@@ -3,8 +3,9 @@
 ; it and entered. Each way of ending (4Ch, INT 20h, INT 21h 00h) must come
 ; back to our terminate address with our PSP current again, our stack as it
 ; was at our last INT 21h call and the child's return code in 4Dh, not end
-; the whole run. Writes what the children print and "back", then ends with
-; 0; a failed check ends with its number.
+; the whole run, also when the calls reach DOS through a hook of ours.
+; Writes what the children print and "back", then ends with 0; a failed
+; check ends with its number.
         cpu 8086
         org 100h
         mov ah, 4Ah                     ; give back all but 64 KB
@@ -30,6 +31,23 @@
         mov si, child_00
         mov cx, child_00_end - child_00
         call run_child
+
+        mov ax, 3521h                   ; once more with DOS hooked, as a
+        int 21h                         ; resident program would: the calls
+        mov [old21], bx                 ; reach DOS through the chain
+        mov [old21 + 2], es
+        mov dx, chain21
+        mov ax, 2521h
+        int 21h
+        mov si, child_4c
+        mov cx, child_4c_end - child_4c
+        mov word [want_code], 0005h
+        call run_child
+        push ds
+        lds dx, [old21]
+        mov ax, 2521h
+        int 21h
+        pop ds
 
         mov dx, back_text
         mov ah, 09h
@@ -119,6 +137,9 @@ ended:  mov ax, cs                      ; our stack, as before the 50h call
 fail:   mov ah, 4Ch
         int 21h
 
+chain21:
+        jmp far [cs:old21]
+
 ; The children, copied to their PSP:100h; DS is their PSP.
 child_4c:
         mov dx, 100h + (.text - child_4c)
@@ -150,3 +171,4 @@ code_at     dw 0
 code_length dw 0
 want_code   dw 0
 our_sp      dw 0
+old21       dd 0
