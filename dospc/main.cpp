@@ -10,7 +10,6 @@
 #include "dospc/terminal_run.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/machine/composition_root.hpp"
-#include "platform/terminal/terminal_console.hpp"
 
 namespace {
 
@@ -48,6 +47,10 @@ bool FindProgram(dos::Dos& dos, const std::string& given, std::string& dosName,
   return true;
 }
 
+bool IsBatchFile(const std::string& dosName) {
+  return dosName.size() > 4 && dosName.compare(dosName.size() - 4, 4, ".BAT") == 0;
+}
+
 // The line for standard error: what the report says, about the program as
 // it was given; a graphics program is sent where it can run.
 std::string ErrorLine(const std::string& program, const std::string& report) {
@@ -81,22 +84,24 @@ int main(int argc, char** argv) {
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
-    if (!FindProgram(host.dos, options.program, dosName, outcome.report)) {
+    if (!options.commandLine && !FindProgram(host.dos, options.program, dosName, outcome.report)) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
-    std::string message;
-    std::string warning;
-    TerminalConsole* console = host.openConsole(message, warning);
     // Whoever asked for a report (the shell) has warned of the terminal.
-    if (!warning.empty() && !reporting) std::fprintf(stderr, "zelmdos: %s\n", warning.c_str());
-    if (console == nullptr) {
-      outcome.report = "error: " + message;
-      return kCannotRun;
+    host.warnOfTerminal = !reporting;
+    // Made first: whether its keys are standard input's follows from it.
+    Console& console = host.console();
+    dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
+                             host.stopAsJob};
+    if (options.commandLine) {
+      outcome = dospc::RunCommandInTerminal(devices, host.dos, options.line, options.variables);
+    } else if (IsBatchFile(dosName)) {
+      outcome =
+          dospc::RunCommandInTerminal(devices, host.dos, dosName + options.tail, options.variables);
+    } else {
+      outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail, options.variables);
     }
-    outcome = dospc::RunInTerminal(*console, host.dos, dosName, options.tail, host.stopAsJob);
-    // What the program left stays on the terminal once it is given back.
-    console->keepTextAtEnd();
     return outcome.status;
   });
   if (reporting) {

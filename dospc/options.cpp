@@ -26,9 +26,32 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   return out;
 }
 
-enum Spec : std::size_t { kTail, kReport, kHelp, kVersion };
-const std::vector<host_options::OptionSpec> kSpecs = {
-    {"tail", 0, true}, {"report", 0, true}, {"help", 'h', false}, {"version", 0, false}};
+enum Spec : std::size_t { kTail, kReport, kEnv, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
+                                                      {"report", 0, true},
+                                                      {"env", 'e', true},
+                                                      {"help", 'h', false},
+                                                      {"version", 0, false}};
+
+// One -e NAME=VALUE as the environment holds it: the name in upper case, as
+// DOS's SET gives it, the text in code page 437.
+bool EnvironmentEntry(std::string_view given, std::string& entry, std::string& error) {
+  std::size_t equals = given.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    error = "-e needs NAME=VALUE";
+    return false;
+  }
+  std::optional<std::string> text = Cp437FromUtf8(given);
+  if (!text) {
+    error = "the variable " + std::string(given.substr(0, equals)) + " is not UTF-8";
+    return false;
+  }
+  entry = std::move(*text);
+  for (std::size_t i = 0; i < entry.size() && entry[i] != '='; ++i) {
+    if (entry[i] >= 'a' && entry[i] <= 'z') entry[i] = static_cast<char>(entry[i] - 'a' + 'A');
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -61,6 +84,12 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
           return false;
         }
         break;
+      case kEnv: {
+        std::string entry;
+        if (!EnvironmentEntry(found.value, entry, error)) return false;
+        options.variables.push_back(std::move(entry));
+        break;
+      }
       default:
         break;
     }
@@ -71,6 +100,27 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
     return false;
   }
   options.program = parameters[i++];
+  if (options.program == "/C" || options.program == "/c") {
+    options.commandLine = true;
+    options.program.clear();
+    std::string words;
+    for (; i < parameters.size(); ++i) words += (words.empty() ? "" : " ") + parameters[i];
+    std::optional<std::string> line = Cp437FromUtf8(words);
+    if (!line) {
+      error = "the command line is not UTF-8";
+      return false;
+    }
+    options.line = std::move(*line);
+    if (tailGiven) {
+      error = "--tail and /C cannot go together";
+      return false;
+    }
+    if (options.line.size() > kMaxLine) {
+      error = "the command line is longer than 127 bytes";
+      return false;
+    }
+    return true;
+  }
   std::string words(tailText);
   if (i < parameters.size()) {
     if (tailGiven) {
@@ -94,20 +144,29 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
 
 std::string UsageText() {
   return "Usage: zelmdos [OPTION]... PROGRAM [WORD]...\n"
+         "  or:  zelmdos [OPTION]... /C LINE...\n"
          "Runs the DOS program PROGRAM (.COM or .EXE, a host path or a DOS path) in the\n"
          "terminal and exits with its return code. The WORDs, joined by blanks, are its\n"
-         "command tail.\n"
+         "command tail. A batch file (.BAT) runs on the PC's command processor with the\n"
+         "WORDs as its parameters; /C runs LINE (the words joined by blanks) there, as\n"
+         "COMMAND /C does, and exits with the last program's return code.\n"
          "\n"
          "  --tail=TEXT    the command tail exactly as TEXT (no WORDs then)\n"
+         "  -e, --env=NAME=VALUE\n"
+         "                 sets NAME (in upper case, as SET does) in the program's\n"
+         "                 environment, over COMSPEC, PATH and PROMPT; an empty VALUE\n"
+         "                 takes NAME out; may be given again\n"
          "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
          "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
          "                 and why) instead of a message on standard error\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"
-         "Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /), the\n"
-         "current directory is the working directory. Ctrl+\\ ends the program at once,\n"
-         "Ctrl+Z stops zelmdos as a job.\n";
+         "The program's environment holds COMSPEC, PATH and PROMPT in DOS form, and what\n"
+         "-e sets. Drives come from the machine settings (ZELM_DRIVE_<letter>; C: is /),\n"
+         "the current directory is the working directory. Ctrl+\\ ends the program at\n"
+         "once, Ctrl+Z stops zelmdos as a job. Standard input, output and error that are\n"
+         "files or pipes are DOS's handles 0, 1 and 2, byte for byte.\n";
 }
 
 }  // namespace dospc

@@ -7,26 +7,14 @@
 #include "dospc/bios/bios.hpp"
 #include "dospc/bios/bios_on_pc.hpp"
 #include "dospc/cpu/pc.hpp"
+#include "dospc/dos/command/command_image.hpp"
+#include "dospc/dos/command/command_service.hpp"
 #include "dospc/dos/processes.hpp"
+#include "dospc/program_environment.hpp"
 
 namespace dospc {
 
 namespace {
-
-// What a DOS program's environment holds: the command processor, the path
-// and the prompt in DOS form, and nothing else of the host's.
-std::vector<std::string> ProgramEnvironment(const dos::Dos& dos) {
-  std::vector<std::string> variables;
-  bool prompt = false;
-  for (const std::string& v : dos.environment()) {
-    for (const char* name : {"COMSPEC=", "PATH=", "PROMPT="}) {
-      if (v.rfind(name, 0) == 0) variables.push_back(v);
-    }
-    prompt = prompt || v.rfind("PROMPT=", 0) == 0;
-  }
-  if (!prompt) variables.push_back("PROMPT=$P$G");
-  return variables;
-}
 
 // The whole program file, read through the DOS layer as the program would.
 bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uint8_t>& file,
@@ -51,33 +39,66 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
   return ok;
 }
 
+TerminalOutcome RunLoaded(const PcDevices& devices, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine);
+
 }  // namespace
 
-TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string& dosName,
-                              const std::string& tail, const std::function<void()>& stopAsJob) {
-  TerminalOutcome outcome;
+TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
+                              const std::string& tail,
+                              const std::vector<std::string>& setVariables) {
   LoadRequest request;
   request.dosName = dosName;
   request.tail = tail;
-  request.variables = ProgramEnvironment(dos);
+  request.variables = ProgramEnvironment(dos, setVariables);
   std::string error;
   if (!ReadProgram(dos, dosName, request.file, error)) {
     return TerminalOutcome{kAbnormalStatus, "error: " + error};
   }
+  return RunLoaded(devices, dos, request, "");
+}
+
+TerminalOutcome RunCommandInTerminal(const PcDevices& devices, dos::Dos& dos,
+                                     const std::string& line,
+                                     const std::vector<std::string>& setVariables) {
+  LoadRequest request;
+  request.dosName = std::string(command::kComspec);
+  // The PSP says /C as COMMAND /C's does; the whole line goes past it.
+  request.tail = (" /C " + line).substr(0, psp::kLongestTail);
+  request.variables = ProgramEnvironment(dos, setVariables);
+  request.file = command::CommandImage();
+  return RunLoaded(devices, dos, request, line);
+}
+
+namespace {
+
+// The program of the request run on a new PC; the first command processor
+// takes commandLine in place of its tail.
+TerminalOutcome RunLoaded(const PcDevices& devices, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine) {
+  TerminalOutcome outcome;
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
-  Bios bios(*memory, console);
-  bios.onStopKey = stopAsJob;
+  Bios bios(*memory, devices.console);
+  bios.onStopKey = devices.stopAsJob;
+  bios.startScreen = devices.startScreen;
+  bios.keysFromInput = devices.keysFromInput;
+  bios.streams = devices.streams;
   PcBiosCpu cpu(pc);
-  DosProcesses processes(pc, dos, bios);
+  DosProcesses processes(pc, dos, bios, devices.streams);
   processes.install();
   InstallBios(pc, bios, cpu);
+  command::CommandService commands(command::Machine{pc, processes, dos, bios});
+  commands.install();
+  commands.setFirstLine(commandLine);
   bios.start();
   LoadFailure failure = processes.start(request);
-  if (failure.dosError != 0) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
+  if (!dos::Ok(failure.error)) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
+  // A pipe's files of a line that Ctrl+\ or a fault ended go now.
+  commands.cleanup();
   bios.present();
   switch (bios.ending()) {
     case BiosEnding::kQuitKey:
@@ -86,6 +107,10 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
       return TerminalOutcome{kAbnormalStatus, bios.wroteSomething()
                                                   ? "error: " + std::string(kNeedsGraphicsForShell)
                                                   : "graphics"};
+    case BiosEnding::kNoScreen:
+      return TerminalOutcome{kAbnormalStatus, "error: " + bios.screenError()};
+    case BiosEnding::kKeysEnded:
+      return TerminalOutcome{kAbnormalStatus, "error: " + std::string(kKeysEndedMessage)};
     case BiosEnding::kNone:
       break;
   }
@@ -95,5 +120,7 @@ TerminalOutcome RunInTerminal(Console& console, dos::Dos& dos, const std::string
   outcome.status = processes.exitCode();
   return outcome;
 }
+
+}  // namespace
 
 }  // namespace dospc

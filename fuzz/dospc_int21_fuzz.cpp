@@ -3,6 +3,7 @@
 // PC whose drives C: and D: are temporary directories. No call crashes the
 // host, and nothing outside the drives is touched: a file beside them keeps
 // its bytes and no file appears outside them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "dospc/cpu/pc.hpp"
 #include "dospc/dos/processes.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/standard_streams.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -32,7 +34,36 @@ class FuzzConsole : public dospc::ConsoleDevice {
   bool keyReady() override { return false; }
   std::uint16_t readKey() override { return 0x1C0D; }
   void writeChar(std::uint8_t) override {}
+  int cursorColumn() override { return 0; }
   bool takeBreak() override { return false; }
+};
+
+// Standard streams that are files: an input with line ends and a Ctrl+Z,
+// output that goes nowhere. The first input byte says which of the three
+// are redirected.
+class FuzzStreams : public StandardStreams {
+ public:
+  explicit FuzzStreams(std::uint8_t which) : which_(which) {}
+  bool redirected(Stream stream) const override { return (which_ >> stream) & 1; }
+  bool read(std::uint8_t* data, std::uint32_t size, std::uint32_t& got) override {
+    got = static_cast<std::uint32_t>(std::min<std::size_t>(size, input_.size() - taken_));
+    std::memcpy(data, input_.data() + taken_, got);
+    taken_ += got;
+    return true;
+  }
+  bool peek(std::uint8_t& byte) override {
+    if (taken_ >= input_.size()) return false;
+    byte = static_cast<std::uint8_t>(input_[taken_]);
+    return true;
+  }
+  bool inputWaiting(int) override { return true; }
+  std::uint32_t write(Stream, const std::uint8_t*, std::uint32_t size) override { return size; }
+  void flush() override {}
+
+ private:
+  std::uint8_t which_;
+  std::string input_ = "line\r\nmore\nlast\x1A after";
+  std::size_t taken_ = 0;
 };
 
 const char kBeside[] = "keep these bytes";
@@ -76,13 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dospc::Pc pc(*memory);
     Check(pc.ready());
     FuzzConsole console;
-    dospc::DosProcesses processes(pc, dos, console);
+    FuzzStreams streams(size > 0 ? data[0] : 0);
+    dospc::DosProcesses processes(pc, dos, console, &streams);
     processes.install();
     dospc::LoadRequest request;
     request.dosName = "D:\\PROG.COM";
     request.file = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
     request.tail = " D:X.TXT";
-    Check(processes.start(request).dosError == 0);
+    Check(dos::Ok(processes.start(request).error));
     dospc::Registers base = processes.startRegisters();
     // Each call: 14 register words; names and buffers at the program's data.
     constexpr std::size_t kCall = 28;

@@ -44,7 +44,7 @@ void LoadAs(const std::vector<std::uint8_t>& file, const char* name) {
   for (std::uint32_t i = kEnd * 16u; i < dospc::Memory::kSize; ++i) {
     Check(memory->read8(i) == Pattern(i));
   }
-  if (failure.dosError != 0) {
+  if (!dos::Ok(failure.error)) {
     Check(!failure.message.empty() && failure.message.find('\n') == std::string::npos);
     return;
   }

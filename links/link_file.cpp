@@ -55,7 +55,9 @@ LinkNameList LoadLinkNames(Shell& shell, std::string_view path) {
     if (!dos::Ok(file.read(n, &item))) break;
     PString<25>& entry = list.entries[n];
     entry = PString<25>{};
-    entry.assign(" " + ListedLinkName(item));
+    std::string listed = " ";
+    listed += ListedLinkName(item);
+    entry.assign(listed);
     list.count = static_cast<int>(n) + 1;
   }
   return list;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/keys.hpp"
 
@@ -15,13 +16,20 @@ struct Cell {
   constexpr bool operator==(const Cell&) const = default;
 };
 
-constexpr int kScreenRows = 25;
+constexpr int kScreenRows = 25;  // the shell's screen, and every text mode as it is set
 constexpr int kScreenCols = 80;
+// The tallest text screen: an 8-line font on 400 scan lines.
+constexpr int kMaxScreenRows = 50;
 
-// Text video modes: 0 and 1 are 40 x 25, 2 and 3 are 80 x 25 colour, 7 is mono.
+// Text video modes: 0 and 1 are 40 columns, 2 and 3 are 80 colour, 7 is mono;
+// 25 rows, or up to 50 where a program loads a smaller font.
 struct VideoMemory {
-  std::array<std::array<Cell, kScreenCols>, kScreenRows> cells{};
+  std::array<std::array<Cell, kScreenCols>, kMaxScreenRows> cells{};
   std::uint16_t mode = 3;
+  int rows = kScreenRows;  // the rows shown, from the top of cells
+  // Bit 7 of an attribute makes the character blink rather than its
+  // background bright.
+  bool blink = false;
   int cursorRow = 1;  // 1-based screen position of the hardware cursor
   int cursorCol = 1;
   bool cursorVisible = true;
@@ -85,6 +93,12 @@ class Console {
   // What the screen shows stays on the device after the program ends, as a
   // last message that the user's prompt follows.
   virtual void keepScreenAtEnd() {}
+  // True once no key can come any more: the keys are read from a file or a
+  // pipe that has ended.
+  virtual bool keysEnded() { return false; }
+  // A row of text (code page 437) that the screen scrolled off its top; a
+  // terminal keeps such rows for its scrollback.
+  virtual void scrolledOff(std::string_view row) { (void)row; }
 
  protected:
   VideoMemory video_;

@@ -128,5 +128,8 @@ bool ShowRunProblem(Shell& shell) {
 }
 
 std::string PendingNameTakenMessage(std::string_view pendingName) {
-  return " " + std::string(pendingName) + " is taken by another shell or user: Not Saved! ";
+  std::string message = " ";
+  message.append(pendingName);
+  message.append(" is taken by another shell or user: Not Saved! ");
+  return message;
 }

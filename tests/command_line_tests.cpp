@@ -81,6 +81,8 @@ TEST_F(CommandLine, ALineWithDosMeaningQuotesEveryWordAndKeepsOnlyRedirectionsAn
       // Devices, never files, in any directory and with any extension.
       {"x >CON <NUL 2 >prn.txt >>D:\\DATA\\AUX",
        "'x' > '/dev/tty' < '/dev/null' '2' > '/dev/null' >> '/dev/null'"},
+      {"echo x > LPT1 >>com4.txt <D:\\DATA\\CLOCK$",
+       "'echo' 'x' > '/dev/null' >> '/dev/null' < '/dev/null'"},
       // A file below a missing directory, for the program to report.
       {"x >D:\\NODIR\\F.TXT", "'x' > " + q("NODIR/F.TXT")},
       {"x caf\x82 >caf\x82.txt",
@@ -113,6 +115,7 @@ TEST_F(CommandLine, AHostLineKeepsItsSyntaxAndTranslatesItsDosNames) {
       {"echo hi >NUL 2> nul; cat <CON; echo NUL",
        "echo hi >'/dev/null' 2> '/dev/null'; cat <'/dev/tty'; echo NUL"},
       {"cp a D:\\DATA\\NUL", "cp a '/dev/null'"},
+      {"echo x > LPT1; echo y >com2", "echo x > '/dev/null'; echo y >'/dev/null'"},
       // A command word that names a DOS program becomes its host words.
       {"TOOL.EXE/X a; PY.BAT", q("Bin/tool") + " /X a; '/usr/bin/python3' '-u' " + q("Bin/Py.bat")},
       {"echo TOOL.EXE \"TOOL.EXE\"", "echo TOOL.EXE \"TOOL.EXE\""},

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,19 +58,27 @@ class PcRunTest : public TempDrive {
   }
 };
 
-TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailAndItsStatusComesBack) {
+// The PC gets the tail, the shell's DOS environment (but PATH and COMSPEC,
+// which it makes itself from the same host variables in 8.3 names) and a
+// pipe for its report: nothing is made in TMPDIR.
+TEST_F(PcRunTest, TheProgramBesideTheShellGetsTheTailTheEnvironmentAndItsStatusComesBack) {
+  makeDos("", {"PATH=" + host("bin"), "TMPDIR=" + host("tmp"), "lower=caf\xC3\xA9 \xE2\x82\xAC"});
   dos::ExecResult run = runner->execute("D:\\GAME.COM", "A>B \x82t\x82");
   EXPECT_TRUE(dos::Ok(run.error));
   EXPECT_EQ(run.exitStatus, 7);
   std::vector<std::string> args = recorded("pc-args");
-  ASSERT_EQ(args.size(), 4u);
+  ASSERT_EQ(args.size(), 6u);
   // The tail as the item holds it, a command processor's blank first, in
   // the host's encoding; nothing in it is a redirection.
   EXPECT_EQ(args[0], "--tail= A>B \xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(args[1].rfind("--report=" + host("tmp") + "/", 0), 0u) << args[1];
-  EXPECT_EQ(args[2], "--");
-  EXPECT_EQ(args[3], host("GAME.COM"));
-  EXPECT_TRUE(fs::is_empty(host("tmp")));  // the report is gone
+  EXPECT_TRUE(std::regex_match(args[1], std::regex("--report=/dev/fd/[0-9]+"))) << args[1];
+  // The DOS environment's text (é as code page 437's 82h, € which it lacks
+  // as "?") back in UTF-8 for the command line.
+  EXPECT_EQ(args[2], "--env=TMPDIR=" + host("tmp"));
+  EXPECT_EQ(args[3], "--env=LOWER=caf\xC3\xA9 ?");
+  EXPECT_EQ(args[4], "--");
+  EXPECT_EQ(args[5], host("GAME.COM"));
+  EXPECT_TRUE(fs::is_empty(host("tmp")));
   EXPECT_EQ(runner->takeRunProblem(), "");
 }
 

@@ -129,4 +129,31 @@ TEST_F(ShortNames, TheShortViewShowsEveryNameAs83) {
   EXPECT_EQ(dos->currentDirectory(), "D:\\LONG DIRECTORY");
 }
 
+// Directories with names like the program's come and go beside its own while
+// it runs: the DOS name it was given (its environment ends with it) leads to
+// it the whole run. A new name takes the next free alias, never one another
+// name had, even one that has gone; a new run numbers the names afresh.
+TEST_F(ShortNames, AnAliasStaysWithItsNameWhileOthersComeAndGo) {
+  write("zelmdos-m/HELLO.COM", "hello");
+  dos->setShortNames(true);
+  std::string program = dos->dosPath(host("zelmdos-m/HELLO.COM"));
+  ASSERT_EQ(program, "D:\\ZELMDO~1\\HELLO.COM");
+  for (const char* sibling : {"zelmdos-a", "zelmdos-b", "zelmdos-c"}) mkdir(sibling);
+  EXPECT_EQ(readThrough(program), "hello");
+  EXPECT_EQ(dos->dosPath(host("zelmdos-m/HELLO.COM")), program);
+  std::set<std::string> listed = find("D:\\ZELMDO*.*");
+  EXPECT_EQ(listed, (std::set<std::string>{"ZELMDO~1", "ZELMDO~2", "ZELMDO~3", "ZELMDO~4"}));
+  std::string a = dos->dosPath(host("zelmdos-a"));
+  std::filesystem::remove(host("zelmdos-a"));
+  mkdir("zelmdos-0");
+  EXPECT_EQ(dos->dosPath(host("zelmdos-0")), "D:\\ZELMDO~5");
+  EXPECT_EQ(dos->changeDirectory(a), Error::kPathNotFound);  // gone, and its alias with it
+  EXPECT_EQ(readThrough(program), "hello");
+
+  makeDos();
+  dos->setShortNames(true);
+  EXPECT_EQ(dos->dosPath(host("zelmdos-0")), "D:\\ZELMDO~1");
+  EXPECT_EQ(dos->dosPath(host("zelmdos-m")), "D:\\ZELMDO~4");
+}
+
 }  // namespace

@@ -267,6 +267,21 @@ TEST_F(BiosTest, TheMouseIsSeenInTheTextModesVirtualScreen) {
   r.ax = 0x0001;
   bios.int33(r);
   EXPECT_EQ(console.mouse().showLevel, 0);
+
+  // On 50 rows a reset's range and a placed pointer reach row 50.
+  r.ax = 0x1112;
+  r.bx = 0;
+  bios.int10(r);
+  r.ax = 0x0000;
+  bios.int33(r);
+  r.ax = 0x0004;
+  r.cx = 0;
+  r.dx = 1000;
+  bios.int33(r);
+  EXPECT_EQ(console.mouse().row, 50);
+  r.ax = 0x0003;
+  bios.int33(r);
+  EXPECT_EQ(r.dx, 392);  // (50 - 1) * 8
 }
 
 TEST_F(BiosTest, TheScreenIsDrawnAtMostOnceAFrame) {

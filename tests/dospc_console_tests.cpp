@@ -9,7 +9,8 @@ TEST_F(Console, OutputAndKeys) {
   put(0x400, "Hi$there");
   EXPECT_EQ(call(0x0900, 0, 0, 0x400).al(), '$');
   call(0x0200, 0, 0, '!');
-  EXPECT_EQ(console.output, "Hi!");
+  EXPECT_EQ(call(0x0200, 0, 0, '\t').al(), ' ');  // the last character written
+  EXPECT_EQ(console.output, "Hi!     ");
 
   console.type("a");
   console.keys.push_back(0x3B00);  // F1: 0, then its scan code
@@ -18,7 +19,7 @@ TEST_F(Console, OutputAndKeys) {
   EXPECT_EQ(call(0x0800).al(), 0);
   EXPECT_EQ(call(0x0800).al(), 0x3B);
   EXPECT_EQ(call(0x0700).al(), 'b');  // neither echoed
-  EXPECT_EQ(console.output, "Hi!a");
+  EXPECT_EQ(console.output, "Hi!     a");
 
   // Direct console I/O: no key waiting sets ZF and does not wait.
   dospc::Registers r = call(0x06FF, 0, 0, 0xFF);
@@ -58,6 +59,18 @@ TEST_F(Console, BufferedLineAndReadingCon) {
   EXPECT_EQ(console.output, "12\a\a\a\r");
 }
 
+TEST_F(Console, ATabTypedIntoALineIsEchoedToItsStopAndTakenBackWhole) {
+  console.type("ab\tc\b\b\r");
+  memory->write8(dospc::Memory::linear(kData, 0x500), 10);
+  call(0x0A00, 0, 0, 0x500);
+  EXPECT_EQ(get(0x501, 4),
+            "\x02"
+            "ab\r");
+  std::string erased;
+  for (int i = 0; i < 7; ++i) erased += "\b \b";  // "c", then the TAB's six spaces
+  EXPECT_EQ(console.output, "ab      c" + erased + "\r");
+}
+
 TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
   // Reported by the console at a checking call: the call does nothing.
   console.breakPending = true;
@@ -92,6 +105,73 @@ TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
   console.breakPending = true;
   call(0x0600, 0, 0, 'q');
   EXPECT_FALSE(kernel->takeBreakRequest());
+}
+
+// Handles 0 and 1 on a file or pipe of the host, handle 2 on the console.
+class StandardStreamsTest : public DosKernelTest {
+ protected:
+  void SetUp() override {
+    DosKernelTest::SetUp();
+    streams = &hostStreams;
+    makeKernel();
+  }
+  MemoryStreams hostStreams;
+};
+
+TEST_F(StandardStreamsTest, HandlesAreTheHostsFilesAndTheEndIsDos) {
+  hostStreams.input = "ab\r\ncd";
+  // Files to a program's run time (no device), each open one way.
+  EXPECT_EQ(call(0x4400, 0).dx, 0x0042);
+  EXPECT_EQ(call(0x4400, 1).dx, 0x0002);
+  EXPECT_EQ(call(0x4400, 2).dx, 0x80D3);  // the console
+  EXPECT_TRUE(call(0x4401, 0, 0, 0x20).carry());
+  EXPECT_EQ(readFrom(0, 3), "ab\r");
+  EXPECT_EQ(call(0x4406, 0).al(), 0xFF);
+  EXPECT_EQ(readFrom(0, 100), "\ncd");  // all that is left
+  EXPECT_EQ(readFrom(0, 100), "");      // the end: 0 bytes
+  EXPECT_EQ(call(0x4406, 0).al(), 0x00);
+  // The character functions see Ctrl+Z at the end, and it is always there.
+  EXPECT_EQ(call(0x0B00).al(), 0xFF);
+  EXPECT_EQ(call(0x0800).al(), 0x1A);
+  dospc::Registers direct = call(0x06FF, 0, 0, 0xFF);
+  EXPECT_FALSE(direct.zero());
+  EXPECT_EQ(direct.al(), 0x1A);
+  // The wrong way: access denied.
+  EXPECT_EQ(call(0x4000, 0, 1, 0x800).ax, 5);
+  EXPECT_EQ(call(0x3F00, 1, 1, 0x800).ax, 5);
+
+  // Output: 40h and the character functions to handle 1, bytes as they are;
+  // handle 2 and CON by name to the console.
+  EXPECT_EQ(writeTo(1, "x\r\n\x1A\n"), 5);
+  EXPECT_EQ(call(0x0200, 0, 0, 'y').al(), 'y');
+  EXPECT_EQ(call(0x0200, 0, 0, '\t').al(), '\t');  // a file's byte as it is
+  put(0x600, "z\r\n$");
+  call(0x0900, 0, 0, 0x600);
+  EXPECT_EQ(writeTo(2, "err"), 3);
+  std::uint16_t con = open("CON", 1);
+  EXPECT_EQ(writeTo(con, "!"), 1);
+  EXPECT_EQ(hostStreams.written[1], "x\r\n\x1A\ny\tz\r\n");
+  EXPECT_EQ(console.output, "err!");
+  EXPECT_TRUE(console.keys.empty());  // no key was asked for
+}
+
+TEST_F(StandardStreamsTest, TheCharacterFunctionsFollowHandlesZeroAndOne) {
+  hostStreams.input = "line one\r\nXY";
+  memory->write8(dospc::Memory::linear(kData, 0x500), 20);
+  call(0x0A00, 0, 0, 0x500);
+  EXPECT_EQ(get(0x501, 10), "\x08line one\r");
+  EXPECT_EQ(call(0x0100).al(), 'X');                 // the LF of the line's CR LF is the line's
+  EXPECT_EQ(hostStreams.written[1], "line one\rX");  // echoed to handle 1
+  // Handle 1 made a file: 02h writes into it.
+  std::uint16_t file = create("OUT.TXT");
+  dospc::Registers r = call(0x4600, file, 1);
+  ASSERT_FALSE(r.carry());
+  call(0x0200, 0, 0, 'q');
+  EXPECT_EQ(call(0x0800).al(), 'Y');
+  call(0x3E00, 1);
+  call(0x3E00, file);
+  EXPECT_EQ(read("OUT.TXT"), "q");
+  EXPECT_EQ(hostStreams.written[1], "line one\rX");
 }
 
 using Information = DosKernelTest;

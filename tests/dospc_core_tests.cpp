@@ -66,4 +66,11 @@ TEST_F(PcRun, TheTrapFlagStepsOneInstructionAndBreakpointsReachTheHandler) {
   EXPECT_EQ(out.exitCode, 0);  // else the number of the check that failed
 }
 
+TEST_F(PcRun, AbsoluteDiskCallsFailAsNotReadyAndLeaveTheirFlagsOnTheStack) {
+  dospc::RunResult out = run("DISK.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0) << "the check that failed";
+}
+
 }  // namespace

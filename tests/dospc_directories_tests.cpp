@@ -12,7 +12,18 @@ TEST_F(Directories, MakeChangeShowAndRemove) {
   put(0x400, "D:\\WORK");
   EXPECT_FALSE(call(0x3900, 0, 0, 0x400).carry());
   EXPECT_EQ(call(0x3900, 0, 0, 0x400).ax, 5);  // exists
-  EXPECT_EQ(call(0x0E00, 0, 0, 2).al(), 26);   // select C:; 26 drive letters
+  for (const char* device : {"D:\\CON", "D:\\WORK\\lpt2.dir", "CLOCK$"}) {
+    put(0x400, device);
+    dospc::Registers r = call(0x3900, 0, 0, 0x400);
+    EXPECT_TRUE(r.carry()) << device;
+    EXPECT_EQ(r.ax, 5) << device;  // a device's name: no directory takes it
+  }
+  EXPECT_FALSE(exists("CON"));
+  EXPECT_FALSE(exists("WORK/lpt2.dir"));
+  EXPECT_FALSE(exists("WORK/LPT2.DIR"));
+  EXPECT_FALSE(exists("CLOCK$"));
+  put(0x400, "D:\\WORK");
+  EXPECT_EQ(call(0x0E00, 0, 0, 2).al(), 26);  // select C:; 26 drive letters
   ASSERT_EQ(call(0x1900).al(), 2);
   // Changing D:'s directory from C: leaves C: current.
   put(0x400, "d:work");

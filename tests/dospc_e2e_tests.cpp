@@ -1,14 +1,24 @@
-// zelmdos in tmux at 80 x 25: a DOS program's screen with its cells and
-// colours, its keys, the keys that end it, and what it leaves behind.
+// zelmdos in tmux at 80 x 25 (50 for the tall screens): a DOS program's
+// screen with its cells and colours, its keys, the keys that end it, and
+// what it leaves behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/records.hpp"
 #include "support/temp_dir.hpp"
@@ -40,6 +50,72 @@ std::string LineWith(const std::string& screen, const std::string& text) {
   begin = begin == std::string::npos ? 0 : begin + 1;
   return screen.substr(begin, screen.find('\n', at) - begin);
 }
+
+// Output of a host command.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  ::pclose(p);
+  return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+// The /proc stat fields after the command name: state, parent, ...
+std::string StatAfterName(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos ? std::string() : stat.substr(close + 2);
+}
+
+// Gone, or only its zombie left.
+bool ProcessGone(pid_t pid) {
+  std::string fields = StatAfterName(pid);
+  return ::kill(pid, 0) != 0 || fields.empty() || fields[0] == 'Z';
+}
+
+// The first process whose parent is `parent`, or 0.
+pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::istringstream fields(StatAfterName(static_cast<pid_t>(std::stol(name))));
+    char state = 0;
+    long ppid = 0;
+    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
+  }
+  return 0;
+}
+
+// A directory of its own for a menu item's DOS program, straight under /tmp
+// so that its DOS name fits an item's program path and is no alias.
+struct ItemProgramDirectory {
+  ItemProgramDirectory() : path(testsupport::MakeTempDirectory("zp", "/tmp")), dosName("C:") {
+    for (char c : path) {
+      dosName += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+  }
+  ~ItemProgramDirectory() { fs::remove_all(path); }
+  ItemProgramDirectory(const ItemProgramDirectory&) = delete;
+  ItemProgramDirectory& operator=(const ItemProgramDirectory&) = delete;
+  std::string path;
+  std::string dosName;
+};
+
+// An interactive shell with job control and without line editing, so that
+// the terminal is cooked at its prompt.
+constexpr const char* kJobControlShell = "PS1='$ ' bash --norc --noprofile --noediting -i";
 
 class ZelmdosEndToEnd : public ::testing::Test {
  protected:
@@ -199,7 +275,8 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
-// Each line names the file it is about: a host program, a batch file. (The
+// A host program's line names the file; a batch file runs on the PC's
+// command processor, with nothing on standard error. (The
 // test's directory is a drive of its own: its name in the crowded temporary
 // directory would be a short alias, which other tests' directories move.)
 TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
@@ -212,9 +289,8 @@ TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("done")) << t.screen();
   EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: D:\\ELF.COM: it is no DOS program\n");
-  EXPECT_EQ(ReadFile((dir / "bat").string()),
-            "zelmdos: D:\\TEST.BAT: a batch file: the PC runs .COM and .EXE programs, DOSBox "
-            "runs batch files\n");
+  EXPECT_EQ(ReadFile((dir / "bat").string()), "");
+  EXPECT_NE(t.screen().find("hi\ndone"), std::string::npos) << t.screen();
 }
 
 // In the shell: a menu item's DOS program runs on the PC beside the shell,
@@ -224,19 +300,11 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
   // The program in a directory of its own whose DOS name fits an item's
   // program path, and the shell's data home in the test's directory:
   // nothing of the machine's is read or made.
-  std::string programs = testsupport::MakeTempDirectory("zp", "/tmp");
-  ASSERT_FALSE(programs.empty());
-  struct Gone {
-    std::string path;
-    ~Gone() { fs::remove_all(path); }
-  } gone{programs};
-  fs::copy_file(Program("SCREEN.COM"), fs::path(programs) / "SCREEN.COM");
-  std::string dosDir = "C:";
-  for (char c : programs) {
-    dosDir += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  ItemProgramDirectory programs;
+  ASSERT_FALSE(programs.path.empty());
+  fs::copy_file(Program("SCREEN.COM"), fs::path(programs.path) / "SCREEN.COM");
   std::ofstream(dir / "SCREEN.ZLM", std::ios::binary)
-      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", dosDir, "", "N", ""}));
+      << RecordBytes(MakeItem({"SCREEN", "SCREEN", "COM", programs.dosName, "", "N", ""}));
   // The shell is built beside zelmdos, and finds it there.
   fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
   TmuxSession t("XDG_DATA_HOME=" + dir.string() + " " + WrapperPrefix() + shell.string() +
@@ -258,4 +326,244 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramIsDrawnInTheShellsTerminal) {
   EXPECT_EQ(t.waitExit(), 1);
 }
 
+// The program's environment: COMSPEC, PATH (the host's in DOS form) and
+// PROMPT, nothing else of the host's, and over them what -e sets: a name in
+// upper case, replaced where it stands, taken out by an empty value, text in
+// code page 437. The program's DOS name ends the block.
+TEST_F(ZelmdosEndToEnd, TheProgramGetsTheEnvironmentItIsGiven) {
+  fs::copy_file(Program("ENV.COM"), dir / "ENV.COM");
+  TmuxSession t("FOO=host PATH=/usr/bin:/nowhere " + Zelmdos() +
+                    " -e lower=caf\xC3\xA9 --env 'PROMPT=$N$G' -e COMSPEC= -e X=1 -e x=2 ENV.COM;"
+                    " printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("waiting for a key")) << t.screen();
+  t.sendLiteral("k");
+  ASSERT_TRUE(t.waitFor("status=0")) << t.screen();
+  std::string env = ReadFile((dir / "ENV.TXT").string());
+  const std::string variables =
+      "PATH=C:\\USR\\BIN;C:\\NOWHERE\r\nPROMPT=$N$G\r\nLOWER=caf\x82\r\nX=2\r\n";
+  ASSERT_EQ(env.substr(0, variables.size()), variables) << env;
+  std::string name = env.substr(variables.size());
+  EXPECT_EQ(name.rfind("C:\\", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 10), "\\ENV.COM\r\n") << name;
+}
+
+// Started by the shell, the program gets the shell's DOS environment: its
+// variables in code page 437, PATH as DOS names, and COMSPEC the PC's own
+// command processor, which a DOS program can run (the host's /bin/sh it
+// could not).
+TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
+  ItemProgramDirectory programs;
+  ASSERT_FALSE(programs.path.empty());
+  fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
+  std::ofstream(dir / "ENV.ZLM", std::ios::binary)
+      << RecordBytes(MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  TmuxSession t("XDG_DATA_HOME=" + dir.string() + " PATH=" + programs.path +
+                    " COMSPEC=/bin/sh FOO=caf\xC3\xA9 " + WrapperPrefix() + shell.string() +
+                    " /P=" + dir.string(),
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("waiting for a key")) << t.screen();
+  t.sendLiteral("k");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+
+  std::vector<std::string> lines;
+  std::istringstream env(ReadFile(programs.path + "/ENV.TXT"));
+  for (std::string line; std::getline(env, line);) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r') << line;
+    line.pop_back();
+    lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "COMSPEC=C:\\COMMAND.COM");
+  EXPECT_EQ(lines[1], "PATH=" + programs.dosName);
+  EXPECT_EQ(lines[2], "PROMPT=$P$G");
+  EXPECT_EQ(lines.back(), programs.dosName + "\\ENV.COM");
+  auto has = [&](const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line) == 1;
+  };
+  EXPECT_TRUE(has("FOO=caf\x82"));
+  EXPECT_TRUE(has("XDG_DATA_HOME=" + dir.string()));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("PATH=", 0) == 0; }),
+            1);
+}
+
+// The shell is killed (SIGKILL, so it can do nothing about it) while its DOS
+// program runs: zelmdos ends too and gives the terminal back (the user's
+// shell takes commands and echoes them), and the run made nothing in TMPDIR.
+TEST_F(ZelmdosEndToEnd, WhenTheShellIsKilledItsPcEndsAndLeavesNothing) {
+  ItemProgramDirectory programs;
+  ASSERT_FALSE(programs.path.empty());
+  fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
+  std::ofstream(dir / "ENV.ZLM", std::ios::binary)
+      << RecordBytes(MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
+  fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  TmuxSession t(kJobControlShell, dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("$")) << t.screen();
+  std::string paneTty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
+  paneTty.erase(paneTty.find_last_not_of('\n') + 1);
+  std::string cooked = Output("stty -g < " + paneTty);
+  std::string pidFile = (dir / "pid").string();
+  t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " sh -c 'echo $$ > " +
+                pidFile + "; exec " + WrapperPrefix() + shell.string() + " /P=" + dir.string() +
+                "'");
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("waiting for a key")) << t.screen();
+  pid_t zelm = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+  pid_t pc = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (pc = ChildOf(zelm)) != 0; }));
+  EXPECT_EQ(ReadFile("/proc/" + std::to_string(pc) + "/comm"), "zelmdos\n");
+  EXPECT_TRUE(fs::is_empty(tmp));  // the report comes back through a pipe
+
+  ASSERT_EQ(::kill(zelm, SIGKILL), 0);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pc); })) << t.screen();
+  if (!ProcessGone(pc)) ::kill(pc, SIGKILL);
+  t.sendLiteral("echo typed-$((6 * 7))");
+  t.sendKeys("Enter");
+  EXPECT_TRUE(t.waitFor("typed-42")) << t.screen();
+  EXPECT_EQ(Output("stty -g < " + paneTty), cooked);
+  EXPECT_EQ(Output("tmux -L " + t.socket() +
+                   " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"),
+            "0 0 1\n");
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// The pane's rows, the first one 1.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+// The 8-line font on a 50-row terminal: all 50 rows drawn, the data area and
+// 1130h saying 50 rows, the blink bit drawn blinking.
+TEST_F(ZelmdosEndToEnd, FiftyRowsAreDrawnOnATallTerminal) {
+  TmuxSession t(Zelmdos() + " " + Program("TALL.COM"), dir.string(), 80, 50);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  std::vector<std::string> rows = Rows(t.screen());
+  ASSERT_EQ(rows.size(), 50u) << t.screen();
+  EXPECT_EQ(rows[0].rfind("ROWS-1 0031 FONT 0008 0031", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[49].rfind("LAST ROW 50", 0), 0u) << rows[49];
+  EXPECT_NE(LineWith(t.screenWithColours(), "BLINK").find("\x1B[5m\x1B[93mBLINK"),
+            std::string::npos)
+      << LineWith(t.screenWithColours(), "BLINK");
+  t.sendLiteral("A");
+  EXPECT_EQ(t.waitExit(), 'A');
+}
+
+// On 25 rows the notice names the 50 the screen needs; grown, the terminal
+// gets the screen.
+TEST_F(ZelmdosEndToEnd, FiftyRowsOnAShortTerminalWaitUntilItGrows) {
+  TmuxSession t(Zelmdos() + " " + Program("TALL.COM"), dir.string(), 80, 25);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Need 80 x 50 cells; have 80 x 25.")) << t.screen();
+  EXPECT_EQ(t.screen().find("LAST ROW"), std::string::npos);
+  t.resize(80, 50);
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  EXPECT_EQ(Rows(t.screen())[49].rfind("LAST ROW 50", 0), 0u) << t.screen();
+  t.sendLiteral("B");
+  EXPECT_EQ(t.waitExit(), 'B');
+}
+
+// Run from the shell on a 50-row terminal: the program has all 50 rows, and
+// once it ends the shell's own 25 rows are drawn again, nothing of the
+// program's below them.
+TEST_F(ZelmdosEndToEnd, TheShellsScreenComesBackAfterAFiftyRowProgram) {
+  ItemProgramDirectory programs;
+  ASSERT_FALSE(programs.path.empty());
+  fs::copy_file(Program("TALL.COM"), fs::path(programs.path) / "TALL.COM");
+  std::ofstream(dir / "TALL.ZLM", std::ios::binary)
+      << RecordBytes(MakeItem({"TALL", "TALL", "COM", programs.dosName, "", "N", ""}));
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  TmuxSession t("XDG_DATA_HOME=" + dir.string() + " " + WrapperPrefix() + shell.string() +
+                    " /P=" + dir.string(),
+                dir.string(), 80, 50);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  t.sendKeys("Enter");
+  ASSERT_TRUE(t.waitFor("LAST ROW 50")) << t.screen();
+  EXPECT_EQ(Rows(t.screen())[49].rfind("LAST ROW 50", 0), 0u) << t.screen();
+  t.sendLiteral("A");
+  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+  std::vector<std::string> rows = Rows(t.screen());
+  ASSERT_EQ(rows.size(), 50u);
+  for (std::size_t r = 25; r < rows.size(); ++r)
+    EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos)
+        << "row " << r + 1 << ": " << rows[r];
+  EXPECT_EQ(t.screen().find("LAST ROW"), std::string::npos) << t.screen();
+  EXPECT_EQ(t.screen().find("BLINK"), std::string::npos) << t.screen();
+  t.sendKeys("Escape");
+  ASSERT_TRUE(t.waitFor("Zelmmenu Main Menu")) << t.screen();
+  t.sendKeys("q");
+  EXPECT_EQ(t.waitExit(), 1);
+}
+
 }  // namespace
+
+// A batch file in an endless loop with a pipe: Ctrl+C asks to end it, and
+// Ctrl+\ ends zelmdos at once; neither leaves the pipe's files behind.
+TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  std::ofstream(dir / "A.TXT") << "abc\r\n";
+  std::ofstream(dir / "LOOP.BAT") << "@echo off\r\necho looping %1\r\n:a\r\ntype a.txt | upcase "
+                                     ">nul\r\ngoto a\r\n";
+  auto names = [&] {
+    std::set<std::string> out;  // the session's own status file aside
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().front() != '.') out.insert(entry.path().filename());
+    }
+    return out;
+  };
+  std::set<std::string> before = names();
+  // The directory is a drive of its own: in the crowded temporary directory
+  // its DOS name would be a short alias that other tests' directories move.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("looping now")) << t.screen();
+  t.sendKeys("C-c");
+  ASSERT_TRUE(t.waitFor("Terminate batch job (Y/N)?")) << t.screen();
+  t.sendKeys("y");
+  ASSERT_TRUE(t.waitFor("ended=0")) << t.screen();
+  EXPECT_EQ(names(), before);
+
+  TmuxSession quit(drive + Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(quit.started());
+  ASSERT_TRUE(quit.waitFor("looping again")) << quit.screen();
+  quit.sendKeys("C-\\\\");
+  ASSERT_TRUE(quit.waitFor("ended=131", 10000)) << quit.screen();
+  EXPECT_EQ(names(), before);
+}
+
+// zelmdos /C: the words are one line for the command processor, and the exit
+// status is the last program's return code.
+TEST_F(ZelmdosEndToEnd, SlashCRunsALineAndExitsWithTheLastProgramsCode) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/RETCODE.COM", dir / "RETCODE.COM");
+  // A drive of its own, whose DOS name no other test's directory moves.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " /C ECHO piped '|' UPCASE; " + drive + Zelmdos() +
+                    " /C RETCODE 3; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=")) << t.screen();
+  EXPECT_NE(t.screen().find("PIPED\n"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("status=3"), std::string::npos) << t.screen();
+}

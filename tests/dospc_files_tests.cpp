@@ -87,11 +87,11 @@ TEST_F(Files, LongNamesAreCutTo83AsDosCutsThem) {
 
 TEST_F(Files, DevicesAreDevicesInEveryDirectory) {
   mkdir("SUB");
-  // Writing to CON reaches the console; NUL, PRN and AUX swallow it.
+  // Writing to CON reaches the console; the others swallow it.
   std::uint16_t con = open("D:\\SUB\\CON.TXT");
   EXPECT_EQ(writeTo(con, "on screen"), 9);
   EXPECT_EQ(console.output, "on screen");
-  for (const char* name : {"NUL", "D:\\SUB\\prn", "AUX.DAT", "D:\\LPT1"}) {
+  for (const char* name : {"NUL", "D:\\SUB\\prn", "AUX.DAT", "D:\\LPT1", "COM4.TXT", "clock$"}) {
     std::uint16_t h = create(name);
     EXPECT_EQ(writeTo(h, "gone"), 4) << name;
     EXPECT_EQ(readFrom(h, 10), "") << name;
@@ -103,6 +103,9 @@ TEST_F(Files, DevicesAreDevicesInEveryDirectory) {
   EXPECT_FALSE(exists("NUL"));
   EXPECT_FALSE(exists("SUB/prn"));
   EXPECT_FALSE(exists("AUX.DAT"));
+  EXPECT_FALSE(exists("COM4.TXT"));
+  EXPECT_FALSE(exists("clock$"));
+  EXPECT_FALSE(exists("CLOCK$"));
   put(0x400, "D:\\NUL");
   EXPECT_EQ(call(0x4100, 0, 0, 0x400).ax, 2);  // a device is no file to erase
 

@@ -50,6 +50,22 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
   EXPECT_TRUE(o.help);
 }
 
+// "/C" in the program's place: the rest is one line for the command
+// processor, its words joined by blanks, as long as DOS takes a line.
+TEST(ZelmdosOptions, CommandLine) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"/C", "ECHO", "a  b", "|", "MORE"}, o, error)) << error;
+  EXPECT_TRUE(o.commandLine);
+  EXPECT_EQ(o.line, "ECHO a  b | MORE");
+  ASSERT_TRUE(ParseOptions({"/c", "DIR", std::string(123, 'w')}, o, error)) << error;
+  EXPECT_EQ(o.line.size(), 127u);
+  EXPECT_FALSE(ParseOptions({"/C", "DIR", std::string(124, 'w')}, o, error));
+  EXPECT_EQ(error, "the command line is longer than 127 bytes");
+  EXPECT_FALSE(ParseOptions({"--tail=x", "/C", "VER"}, o, error));
+  EXPECT_EQ(error, "--tail and /C cannot go together");
+}
+
 TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
   struct Case {
     std::vector<std::string> args;
@@ -78,6 +94,27 @@ TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {
     EXPECT_FALSE(ParseOptions(c.args, o, error));
     EXPECT_EQ(error, c.error);
   }
+}
+
+// -e sets a variable of the program's environment: repeatable, in order,
+// the name in upper case, the text in code page 437; a name is needed.
+TEST(ZelmdosOptions, EnvironmentVariablesSet) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"-e", "lower=x", "-eA=1=2", "--env=PROMPT=", "--en",
+                            "caf\xC3\xA9=\xC3\xA9", "-e", "B=\xE2\x82\xAC", "p.com", "-e", "X=y"},
+                           o, error))
+      << error;
+  EXPECT_EQ(o.variables,
+            (std::vector<std::string>{"LOWER=x", "A=1=2", "PROMPT=", "CAF\x82=\x82", "B=?"}));
+  EXPECT_EQ(o.tail, " -e X=y");  // after the program: its tail
+
+  for (const char* bad : {"X", "=1", ""}) {
+    EXPECT_FALSE(ParseOptions({"-e", bad, "p.com"}, o, error)) << bad;
+    EXPECT_EQ(error, "-e needs NAME=VALUE");
+  }
+  EXPECT_FALSE(ParseOptions({"-e", "V=caf\xE9", "p.com"}, o, error));
+  EXPECT_EQ(error, "the variable V is not UTF-8");
 }
 
 }  // namespace

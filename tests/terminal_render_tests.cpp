@@ -54,6 +54,21 @@ TEST(TerminalSgr, ChangesOnlyWhatDiffers) {
   EXPECT_EQ(SgrChange(LookOf(0x00, true), LookOf(0x07, true)), "");  // both drawn plain
 }
 
+// Bit 7 as blink: SGR 5 on the dark background, in colour and in
+// monochrome; without blink, a bright background (colour) or nothing.
+TEST(TerminalSgr, BlinkingCharactersGetSgr5) {
+  EXPECT_EQ(SgrChange(std::nullopt, LookOf(0x8E, false, true)), "\x1B[0;93;40;5m");
+  EXPECT_EQ(SgrChange(std::nullopt, LookOf(0x8E, false, false)), "\x1B[0;93;100m");
+  EXPECT_EQ(SgrChange(std::nullopt, LookOf(0x0E, false, true)), "\x1B[0;93;40m");
+  EXPECT_EQ(SgrChange(std::nullopt, LookOf(0xF0, true, true)), "\x1B[0;7;5m");
+  EXPECT_EQ(SgrChange(std::nullopt, LookOf(0xF0, true, false)), "\x1B[0;7m");
+  EXPECT_FALSE(LookOf(0x80, true, true).blink);  // invisible stays invisible
+  // Changes from one to another: only the blink, or with the colours.
+  EXPECT_EQ(SgrChange(LookOf(0x0E, false, true), LookOf(0x8E, false, true)), "\x1B[5m");
+  EXPECT_EQ(SgrChange(LookOf(0x8E, false, true), LookOf(0x0E, false, true)), "\x1B[25m");
+  EXPECT_EQ(SgrChange(LookOf(0x8E, false, true), LookOf(0x1F, false, true)), "\x1B[97;44;25m");
+}
+
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -269,6 +284,33 @@ TEST_F(RendererTest, TooSmallTerminalShowsNoticeUntilLargeEnough) {
   EXPECT_FALSE(renderer.showsNotice());
   EXPECT_NE(back.find("\x1B[2J"), std::string::npos);
   EXPECT_NE(back.find("QR"), std::string::npos);
+}
+
+// A 50-row screen: drawn whole on a terminal that has the rows, a notice
+// naming them on one that has not, drawn again once it grows; back at 25
+// rows the terminal is cleared of the rows below.
+TEST_F(RendererTest, TallScreensNeedTheirRowsAndBlinkRedrawsWhenItsMeaningChanges) {
+  video.rows = 50;
+  video.at(50, 1) = Cell{'Z', 0x07};
+  video.at(30, 5) = Cell{'Y', 0x8E};
+  std::string notice = render({25, 80});
+  EXPECT_NE(notice.find("Need 80 x 50 cells; have 80 x 25."), std::string::npos) << notice;
+  EXPECT_EQ(notice.find('Z'), std::string::npos);
+  std::string tall = render({50, 80});
+  EXPECT_FALSE(renderer.showsNotice());
+  EXPECT_NE(tall.find("\x1B[50HZ"), std::string::npos) << tall;
+  EXPECT_NE(tall.find("\x1B[30H    \x1B[93;100mY"), std::string::npos) << tall;
+  video.blink = true;  // bit 7 now blinks: every cell again
+  std::string blinking = render({50, 80});
+  EXPECT_NE(blinking.find("\x1B[2J"), std::string::npos);
+  EXPECT_NE(blinking.find("\x1B[30H    \x1B[93;5mY\x1B[37;25m"), std::string::npos) << blinking;
+  video.at(50, 2) = Cell{'W', 0x07};
+  EXPECT_EQ(render({50, 80}), "\x1B[50;2HW");
+  video.rows = 25;
+  std::string shorter = render({50, 80});
+  EXPECT_NE(shorter.find("\x1B[2J"), std::string::npos);
+  EXPECT_EQ(shorter.find('Z'), std::string::npos);
+  EXPECT_EQ(render({25, 80}), "");  // 25 rows fit 25
 }
 
 // --- The console on a pseudo-terminal ------------------------------------------------
@@ -567,6 +609,25 @@ TEST_F(TerminalConsoleTest, KeysAndClicksAreDroppedWhileTheTerminalIsTooSmall) {
   type("d");
   console->delayMs(60);
   EXPECT_FALSE(console->keyWaiting());
+}
+
+// The console judges the size by the screen's rows: 50 rows on a 25-row
+// terminal show the notice and drop keys until the terminal grows.
+TEST_F(TerminalConsoleTest, ATallScreenWaitsForATallTerminal) {
+  start();
+  console->video().rows = 50;
+  console->video().at(50, 80) = Cell{'T', 0x07};
+  console->flush();
+  EXPECT_NE(drain().find("Need 80 x 50 cells; have 80 x 25."), std::string::npos);
+  type("a");
+  console->delayMs(60);
+  EXPECT_FALSE(console->keyWaiting());
+  resize(50, 80);
+  EXPECT_FALSE(console->keyWaiting());
+  std::string drawn = drain();
+  EXPECT_NE(drawn.find("\x1B[50H" + std::string(79, ' ') + "T"), std::string::npos) << drawn;
+  type("b");
+  EXPECT_EQ(console->readKey(), keys::Char('b'));
 }
 
 TEST_F(TerminalConsoleTest, LoneEscapeAfterTheDelaySequencesAtOnce) {

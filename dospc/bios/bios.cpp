@@ -57,8 +57,26 @@ void Bios::takeKey(BiosKey key) {
   if (typed_.size() < kMaxTyped) typed_.push_back(PcKeyCode(key));
 }
 
+void Bios::useScreen() {
+  if (screenTaken()) return;
+  screenTaken_ = true;
+  if (!startScreen(screenError_)) end(BiosEnding::kNoScreen);
+}
+
+void Bios::useKeys() {
+  useScreen();
+  keysUsed_ = true;
+}
+
+bool Bios::keysEnded() {
+  if (!typed_.empty() || keyboard_.peek() || !console_.keysEnded()) return false;
+  end(BiosEnding::kKeysEnded);
+  return true;
+}
+
 void Bios::readTerminal() {
-  while (ending_ == BiosEnding::kNone && console_.keyWaiting()) takeKey(console_.readKey());
+  while (readsKeys() && ending_ == BiosEnding::kNone && console_.keyWaiting())
+    takeKey(console_.readKey());
   feedKeyboard();
   raiseTimer();
 }
@@ -135,12 +153,42 @@ void Bios::int12(Registers& r) {
 
 // --- Screen ---------------------------------------------------------------
 
+namespace {
+// The video BIOS calls that only tell: they need no screen.
+bool IsVideoQuery(std::uint8_t function) {
+  switch (function) {
+    case 0x03:  // cursor
+    case 0x04:  // light pen
+    case 0x08:  // the character at the cursor
+    case 0x0F:  // mode
+    case 0x11:  // font information
+    case 0x12:  // adapter information
+    case 0x1A:  // display combination
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 void Bios::int10(Registers& r) {
+  std::uint8_t function = r.ah();
   video_.int10(r);
-  if (video_.graphicsRequested()) end(BiosEnding::kGraphics);
+  if (video_.graphicsRequested()) {
+    end(BiosEnding::kGraphics);
+  } else if (!IsVideoQuery(function)) {
+    useScreen();
+  }
 }
 
 void Bios::drawFrame(bool force) {
+  if (!screenTaken()) {
+    // What the program writes into video memory itself takes the screen too.
+    if (!video_.wroteSomething()) return;
+    useScreen();
+    if (ending_ != BiosEnding::kNone) return;
+  }
+  for (const std::string& row : video_.takeScrolledOff()) console_.scrolledOff(row);
   std::uint64_t now = console_.nowMs();
   if (!force && now - lastFrameMs_ < static_cast<std::uint64_t>(kFrameMs)) return;
   lastFrameMs_ = now;
@@ -161,25 +209,34 @@ void Bios::present() {
 // --- Mouse ----------------------------------------------------------------
 
 void Bios::int33(Registers& r) {
-  mouse_.int33(r, video_.columns());
+  useKeys();
+  mouse_.int33(r, video_.columns(), video_.rows());
 }
 
 // --- Waiting --------------------------------------------------------------
 
 void Bios::service() {
   interruptRaised_ = false;
+  // What the program wrote reaches a pipe within a slice, as a DOS write
+  // reaches its file at once, however long the program then works.
+  if (streams != nullptr) streams->flush();
   readTerminal();
   drawFrame(false);
 }
 
 void Bios::waitForEvent() {
   drawFrame(true);
+  if (streams != nullptr) streams->flush();
   // Until the next timer interrupt when the program listens to the timer;
   // otherwise longer, as the BIOS counts the ticks missed meanwhile.
   bool timerHooked = cpu_ != nullptr && (!cpu_->vectorIsBios(0x08) || !cpu_->vectorIsBios(0x1C));
   int wait =
       timerHooked ? std::clamp(timer_.msToNextInterrupt(console_.nowMs()), 1, 55) : kIdleSleepMs;
-  console_.waitEvent(wait);
+  if (readsKeys()) {
+    console_.waitEvent(wait);
+  } else {
+    console_.delayMs(wait);  // no key is read yet: none can end the wait
+  }
   service();
 }
 
@@ -189,6 +246,9 @@ void Bios::notePoll() {
   lastPoll_ = now;
   if (quickPolls_ < kQuickPollsToSleep) return;
   quickPolls_ = 0;
+  // A program that asked for keys and now only waits for one, after the
+  // last has come, would wait for ever.
+  if (keysUsed_ && keysEnded()) return;
   waitForEvent();
   lastPoll_ = std::chrono::steady_clock::now();
 }
@@ -198,6 +258,7 @@ void Bios::idle() {
 }
 
 bool Bios::int16(Registers& r) {
+  useKeys();
   for (;;) {
     KeyboardBios::Result result = keyboard_.int16(r);
     // The terminal is read between time slices, not at every check: a
@@ -207,6 +268,7 @@ bool Bios::int16(Registers& r) {
       return true;
     }
     if (result == KeyboardBios::Result::kDone || ending_ != BiosEnding::kNone) return true;
+    if (keysEnded()) return true;
     waitForEvent();
     if (interruptRaised_) return false;
   }
@@ -266,21 +328,24 @@ bool Bios::portOut(std::uint16_t port, std::uint8_t value) {
 // --- DOS's console device ---------------------------------------------------
 
 bool Bios::keyReady() {
+  useKeys();
   if (keyboard_.peek()) return true;
   notePoll();
   return keyboard_.peek().has_value();
 }
 
 std::uint16_t Bios::readKey() {
+  useKeys();
   for (;;) {
     readTerminal();
     if (std::optional<std::uint16_t> key = keyboard_.pop()) return *key;
-    if (ending_ != BiosEnding::kNone) return 0;
+    if (ending_ != BiosEnding::kNone || keysEnded()) return 0;
     waitForEvent();
   }
 }
 
 void Bios::writeChar(std::uint8_t ch) {
+  useScreen();
   video_.teletype(ch);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 
 #include "dospc/bios/keyboard_bios.hpp"
 #include "dospc/bios/mouse_bios.hpp"
@@ -16,6 +17,7 @@
 #include "dospc/bios/video_bios.hpp"
 #include "dospc/cpu/cpu_state.hpp"
 #include "platform/console.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace dospc {
 
@@ -35,8 +37,10 @@ class BiosCpu {
 // Why the BIOS ended the run.
 enum class BiosEnding : std::uint8_t {
   kNone,
-  kQuitKey,   // Ctrl+\ was typed
-  kGraphics,  // the program asked for a graphics mode
+  kQuitKey,    // Ctrl+\ was typed
+  kGraphics,   // the program asked for a graphics mode
+  kNoScreen,   // the terminal could not be taken for the screen (screenError says why)
+  kKeysEnded,  // the program waits for a key and the keys have ended
 };
 
 class Bios : public ConsoleDevice {
@@ -85,11 +89,25 @@ class Bios : public ConsoleDevice {
   bool keyReady() override;
   std::uint16_t readKey() override;
   void writeChar(std::uint8_t ch) override;
+  int cursorColumn() override { return video_.cursorColumn(); }
   bool takeBreak() override;
 
   // Called for Ctrl+Z: stops zelmdos as a job; the screen is drawn anew
   // once it goes on.
   std::function<void()> onStopKey;
+  // Takes the terminal the first time the program uses the screen (writes
+  // video memory, calls the video BIOS) or the keys (the keyboard BIOS, the
+  // mouse, DOS reading its console); false with a message when it cannot.
+  // Until then nothing is drawn and no key is read. Unset: the console is
+  // taken from the start.
+  std::function<bool(std::string& error)> startScreen;
+  // The keys are the bytes of standard input, which DOS may read as well:
+  // they are read only once the program asks for a key.
+  bool keysFromInput = false;
+  // Output held for the standard streams is sent between time slices and
+  // before the PC sleeps, so that a prompt is out before the program waits.
+  StandardStreams* streams = nullptr;
+  const std::string& screenError() const { return screenError_; }
 
   VideoBios& video() { return video_; }
   KeyboardBios& keyboard() { return keyboard_; }
@@ -106,6 +124,15 @@ class Bios : public ConsoleDevice {
   // the program idle.
   void notePoll();
   void drawFrame(bool force);
+  // The program uses the screen, or the keys (which take the screen too).
+  void useScreen();
+  void useKeys();
+  bool screenTaken() const { return screenTaken_ || !startScreen; }
+  // The console's keys are read: the screen is taken, and keys that are
+  // standard input's have been asked for.
+  bool readsKeys() const { return screenTaken() && (keysUsed_ || !keysFromInput); }
+  // The program waits for a key that can never come: the run ends.
+  bool keysEnded();
 
   Console& console_;
   BiosCpu* cpu_ = nullptr;
@@ -114,6 +141,9 @@ class Bios : public ConsoleDevice {
   MouseBios mouse_;
   TimerBios timer_;
   BiosEnding ending_ = BiosEnding::kNone;
+  bool screenTaken_ = false;
+  bool keysUsed_ = false;
+  std::string screenError_;
   std::deque<std::uint16_t> typed_;  // keys not yet in the BIOS buffer
   // A key on its way through a hooked INT 9: port 60h has its make code,
   // then its break code.

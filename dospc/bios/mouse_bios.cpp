@@ -27,7 +27,7 @@ void MouseBios::reset(int columns) {
   mouse_.cursorMask = 0x7700;
   minX_ = minY_ = 0;
   maxX_ = columns * CellWidth(columns) - 1;
-  maxY_ = 25 * kCellHeight - 1;
+  maxY_ = rows_ * kCellHeight - 1;
   mickeysX_ = 8;
   mickeysY_ = 16;
   lastX_ = x(columns);
@@ -62,8 +62,9 @@ const MouseBios::Service* MouseBios::findService(std::uint16_t ax) {
   return nullptr;
 }
 
-void MouseBios::int33(Registers& r, int columns) {
+void MouseBios::int33(Registers& r, int columns, int rows) {
   if (!mouse_.present) return;  // no driver: the vector leads nowhere
+  rows_ = rows;
   // Event handlers and the like are not offered: they change nothing.
   if (const Service* service = findService(r.ax)) (this->*service->serve)(r, columns);
 }
@@ -98,7 +99,7 @@ void MouseBios::setPosition04(Registers& r, int columns) {
           kCellHeight +
       1;
   mouse_.col = std::clamp(mouse_.col, 1, columns);
-  mouse_.row = std::clamp(mouse_.row, 1, 25);
+  mouse_.row = std::clamp(mouse_.row, 1, rows_);
 }
 
 void MouseBios::buttonData(Registers& r, int columns, bool presses) {

@@ -1,6 +1,7 @@
 // INT 33h on the platform's mouse driver state: the terminal's reports move
 // the pointer and count the clicks; programs see them in the virtual screen
-// of the text modes, 8 x 8 pixels a cell (16 wide in the 40-column modes).
+// of the text modes, 8 x 8 pixels a cell (16 wide in the 40-column modes),
+// as many rows as the screen has.
 #pragma once
 
 #include <array>
@@ -15,8 +16,8 @@ class MouseBios {
  public:
   explicit MouseBios(MouseState& mouse) : mouse_(mouse) {}
 
-  // One INT 33h call; `columns` is the video mode's width.
-  void int33(Registers& r, int columns);
+  // One INT 33h call; `columns` and `rows` are the text screen's.
+  void int33(Registers& r, int columns, int rows = kScreenRows);
 
  private:
   void reset(int columns);
@@ -55,6 +56,7 @@ class MouseBios {
   std::uint16_t sensitivity_[3] = {50, 50, 50};
   std::uint16_t mickeysX_ = 8, mickeysY_ = 16;
   std::uint16_t page_ = 0;
+  int rows_ = kScreenRows;  // the screen's rows at this call
 };
 
 }  // namespace dospc

@@ -9,6 +9,8 @@ namespace dospc {
 namespace {
 
 constexpr std::uint8_t kBlankAttr = 0x07;
+// Rows scrolled off kept at most between two frames.
+constexpr std::size_t kMaxScrolledOff = 10000;
 // CRT controller registers the text modes use.
 constexpr std::uint8_t kCursorStart = 0x0A;
 constexpr std::uint8_t kCursorEnd = 0x0B;
@@ -20,6 +22,27 @@ constexpr std::uint8_t kCursorLow = 0x0F;
 bool IsTextMode(std::uint8_t mode) {
   return mode <= 3 || mode == 7;
 }
+
+// The video memory the processor sees in the text modes: a VGA maps 32 KB
+// at B800h, or at B000h in mode 7, enough for pages of 50 rows in either.
+constexpr std::uint32_t kTextWindow = 0x8000;
+// The video BIOS's segment: where 1130h says the ROM fonts are (it holds no
+// glyphs here: the terminal draws them), and 1Bh's table of what the
+// adapter offers.
+constexpr std::uint16_t kVideoRomSegment = 0xC000;
+constexpr std::uint16_t kStaticTableOffset = 0x3000;
+struct RomFont {
+  std::uint8_t code;  // BH of 1130h
+  std::uint16_t offset;
+};
+constexpr RomFont kRomFonts[] = {
+    {0x02, 0x0000},  // 8x14
+    {0x03, 0x0E00},  // 8x8, characters 0-127
+    {0x04, 0x1200},  // 8x8, characters 128-255
+    {0x05, 0x1600},  // 9x14 alternates
+    {0x06, 0x1700},  // 8x16
+    {0x07, 0x2700},  // 9x16 alternates
+};
 
 }  // namespace
 
@@ -35,8 +58,14 @@ std::uint32_t VideoBios::segmentBase() const {
   return mode() == 7 ? 0xB0000 : 0xB8000;
 }
 
+int VideoBios::rows() const {
+  return std::clamp(bda::Get8(memory_, bda::kRowsLess1) + 1, 1, kMaxScreenRows);
+}
+
 int VideoBios::pageCount() const {
-  return mode() == 7 ? 1 : 8;
+  // As many whole pages as the window holds: fewer on a taller screen.
+  std::uint32_t size = std::max<std::uint32_t>(bda::Get16(memory_, bda::kPageSize), 1);
+  return std::clamp(static_cast<int>(kTextWindow / size), 1, 8);
 }
 
 std::uint32_t VideoBios::pageBase(int page) const {
@@ -54,7 +83,7 @@ std::uint32_t VideoBios::cellAddress(int page, int row, int col) const {
 void VideoBios::cursor(int page, int& row, int& col) const {
   std::uint16_t pos = bda::Get16(memory_, static_cast<std::uint16_t>(bda::kCursorPos + page * 2));
   col = std::min(pos & 0xFF, columns() - 1);
-  row = std::min(pos >> 8, kRows - 1);
+  row = std::min(pos >> 8, rows() - 1);
 }
 
 void VideoBios::setCursor(int page, int row, int col) {
@@ -70,6 +99,13 @@ void VideoBios::setCursor(int page, int row, int col) {
 void VideoBios::reset() {
   graphicsRequested_ = false;
   wrote_ = false;
+  scanLines_ = 400;
+  // What the adapter offers (1Bh): the text modes 0-3 and 7, on 200, 350
+  // and 400 scan lines.
+  std::uint32_t table = Memory::linear(kVideoRomSegment, kStaticTableOffset);
+  for (std::uint32_t i = 0; i < 16; ++i) memory_.write8(table + i, 0);
+  memory_.write8(table, 0x8F);
+  memory_.write8(table + 7, 0x07);
   setMode(3, true);
 }
 
@@ -77,8 +113,10 @@ void VideoBios::setMode(std::uint8_t newMode, bool clear) {
   bda::Set8(memory_, bda::kVideoMode, newMode);
   bda::Set16(memory_, bda::kColumns, static_cast<std::uint16_t>(columns()));
   bda::Set16(memory_, bda::kPageSize, columns() == 40 ? 0x800 : 0x1000);
-  bda::Set8(memory_, bda::kRowsLess1, kRows - 1);
-  bda::Set16(memory_, bda::kCharHeight, 16);
+  // 25 rows on any scan line count: the font is chosen to fill it.
+  bda::Set8(memory_, bda::kRowsLess1, kScreenRows - 1);
+  modeScanLines_ = scanLines_;
+  bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(modeScanLines_ / kScreenRows));
   bda::Set16(memory_, bda::kCrtcPort, newMode == 7 ? 0x3B4 : 0x3D4);
   bda::Set8(memory_, bda::kModeControl, 0x29);  // text, video on, blink
   bda::Set8(memory_, bda::kActivePage, 0);
@@ -87,9 +125,28 @@ void VideoBios::setMode(std::uint8_t newMode, bool clear) {
   for (int page = 0; page < 8; ++page) setCursor(page, 0, 0);
   setShape(newMode == 7 ? 0x0B : 0x06, newMode == 7 ? 0x0C : 0x07);
   if (clear) {
-    std::uint32_t words = newMode == 7 ? 0x800 : 0x4000;  // B000h: 4 KB; B800h: 32 KB
-    for (std::uint32_t i = 0; i < words; ++i) memory_.write16(segmentBase() + i * 2, 0x0720);
+    for (std::uint32_t i = 0; i < kTextWindow / 2; ++i)
+      memory_.write16(segmentBase() + i * 2, 0x0720);
   }
+}
+
+void VideoBios::loadFont(int height) {
+  if (height <= 0 || height > 32) return;  // the controller's character cells end at 32 lines
+  // The rows that the scan lines hold in characters of this height; the
+  // regen size covers them with the BIOS's 256 bytes to spare.
+  int newRows = std::clamp(modeScanLines_ / height, 1, kMaxScreenRows);
+  bda::Set8(memory_, bda::kRowsLess1, static_cast<std::uint8_t>(newRows - 1));
+  bda::Set16(memory_, bda::kCharHeight, static_cast<std::uint16_t>(height));
+  bda::Set16(memory_, bda::kPageSize, static_cast<std::uint16_t>(newRows * columns() * 2 + 256));
+  // Cursors below the new last row come up to it; the active page stays
+  // if it still fits, else page 0 is shown.
+  for (int page = 0; page < 8; ++page) {
+    int row = 0, col = 0;
+    cursor(page, row, col);
+    bda::Set16(memory_, static_cast<std::uint16_t>(bda::kCursorPos + page * 2),
+               static_cast<std::uint16_t>(row << 8 | col));
+  }
+  selectPage(std::min<int>(bda::Get8(memory_, bda::kActivePage), pageCount() - 1));
 }
 
 void VideoBios::setShape(std::uint8_t start, std::uint8_t end) {
@@ -112,7 +169,7 @@ void VideoBios::selectPage(int page) {
 
 void VideoBios::scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom,
                        int right, bool up) {
-  bottom = std::min(bottom, kRows - 1);
+  bottom = std::min(bottom, rows() - 1);
   right = std::min(right, columns() - 1);
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
@@ -134,12 +191,26 @@ void VideoBios::scroll(int page, int lines, std::uint8_t attr, int top, int left
   }
 }
 
+void VideoBios::noteScrolledOff(int page, int lines) {
+  // Only what the display shows scrolls out of sight.
+  unsigned shown = static_cast<unsigned>(crtc_[kStartHigh] << 8 | crtc_[kStartLow]) * 2;
+  if (pageBase(page) - segmentBase() != shown) return;
+  for (int r = 0; r < lines; ++r) {
+    std::string row;
+    for (int c = 0; c < columns(); ++c)
+      row += static_cast<char>(memory_.read8(cellAddress(page, r, c)));
+    // A flood between two frames keeps its latest rows.
+    if (scrolledOff_.size() >= kMaxScrolledOff) scrolledOff_.pop_front();
+    scrolledOff_.push_back(std::move(row));
+  }
+}
+
 void VideoBios::writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count) {
   int row = 0, col = 0;
   cursor(page, row, col);
   // The cells run on past the end of the row, and stop at the end of the page.
   int cell = row * columns() + col;
-  int last = kRows * columns();
+  int last = rows() * columns();
   for (int i = 0; i < count && cell < last; ++i, ++cell) {
     std::uint32_t at = pageBase(page) + static_cast<std::uint32_t>(cell * 2);
     memory_.write8(at, ch);
@@ -150,6 +221,12 @@ void VideoBios::writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool wi
 
 void VideoBios::teletype(std::uint8_t ch) {
   teletypeOn(activePage(), ch, false, 0);
+}
+
+int VideoBios::cursorColumn() const {
+  int row = 0, col = 0;
+  cursor(activePage(), row, col);
+  return col;
 }
 
 void VideoBios::teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr) {
@@ -179,11 +256,13 @@ void VideoBios::teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_
       }
     }
   }
-  if (row >= kRows) {
+  int last = rows() - 1;
+  if (row > last) {
     // The new line takes the attribute of the cell the cursor stands on.
-    std::uint8_t fill = memory_.read8(cellAddress(page, kRows - 1, col) + 1);
-    scroll(page, 1, fill, 0, 0, kRows - 1, columns() - 1, true);
-    row = kRows - 1;
+    std::uint8_t fill = memory_.read8(cellAddress(page, last, col) + 1);
+    noteScrolledOff(page, 1);
+    scroll(page, 1, fill, 0, 0, last, columns() - 1, true);
+    row = last;
   }
   setCursor(page, row, col);
 }
@@ -192,7 +271,7 @@ void VideoBios::writeString(Registers& r) {
   int page = std::min<int>(r.bh(), pageCount() - 1);
   int savedRow = 0, savedCol = 0;
   cursor(page, savedRow, savedCol);
-  setCursor(page, std::min<int>(r.dh(), kRows - 1), std::min<int>(r.dl(), columns() - 1));
+  setCursor(page, std::min<int>(r.dh(), rows() - 1), std::min<int>(r.dl(), columns() - 1));
   bool attrs = r.al() & 2;
   std::uint32_t at = Memory::linear(r.es, r.bp);
   for (unsigned i = 0; i < r.cx; ++i) {
@@ -233,6 +312,7 @@ const VideoBios::Service* VideoBios::findService(std::uint8_t ah) {
       {0x12, "EGA information", &V::egaInformation12},
       {0x13, "write string", &V::writeString},
       {0x1A, "display code", &V::displayCode1A},
+      {0x1B, "state information", &V::stateInformation1B},
   };
   for (const Service& s : kServices) {
     if (s.ah == ah) return &s;
@@ -264,7 +344,7 @@ void VideoBios::setShape01(Registers& r) {
 }
 
 void VideoBios::setCursor02(Registers& r) {
-  setCursor(pageOf(r), std::min<int>(r.dh(), kRows - 1), std::min<int>(r.dl(), columns() - 1));
+  setCursor(pageOf(r), std::min<int>(r.dh(), rows() - 1), std::min<int>(r.dl(), columns() - 1));
 }
 
 void VideoBios::getCursor03(Registers& r) {
@@ -283,6 +363,12 @@ void VideoBios::selectPage05(Registers& r) {
 }
 
 void VideoBios::scrollUp06(Registers& r) {
+  // The whole screen moved up by part of its height, as a program that
+  // writes its lines itself scrolls: the rows leave as teletype's do.
+  if (r.al() > 0 && r.al() < rows() && r.ch() == 0 && r.cl() == 0 && r.dh() >= rows() - 1 &&
+      r.dl() >= columns() - 1) {
+    noteScrolledOff(activePage(), r.al());
+  }
   scroll(activePage(), r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), true);
 }
 
@@ -315,16 +401,64 @@ void VideoBios::getMode0F(Registers& r) {
 }
 
 void VideoBios::font11(Registers& r) {
-  if (r.al() == 0x30) {  // font information: 16 lines a character, 25 rows
-    r.cx = 16;
-    r.setDl(kRows - 1);
+  // Loading a font (the 1xh forms also fit the screen to it): the rows are
+  // the scan lines over the character height. The glyphs are the terminal's.
+  switch (r.al()) {
+    case 0x10:  // the program's own font, BH lines a character
+      loadFont(r.bh());
+      break;
+    case 0x11:
+      loadFont(14);
+      break;
+    case 0x12:
+      loadFont(8);
+      break;
+    case 0x14:
+      loadFont(16);
+      break;
+    case 0x30:
+      fontInformation(r);
+      break;
+    default:
+      break;
+  }
+}
+
+void VideoBios::fontInformation(Registers& r) {
+  // The height and last row of the screen as it is, and the table asked for.
+  r.cx = bda::Get16(memory_, bda::kCharHeight);
+  r.setDl(static_cast<std::uint8_t>(rows() - 1));
+  std::uint8_t code = r.bh();
+  if (code <= 1) {
+    // The vectors of the graphics fonts, INT 1Fh and INT 43h.
+    std::uint32_t vector = code == 0 ? 0x1F * 4 : 0x43 * 4;
+    r.bp = memory_.read16(vector);
+    r.es = memory_.read16(vector + 2);
+    return;
+  }
+  for (const RomFont& font : kRomFonts) {
+    if (font.code == code) {
+      r.es = kVideoRomSegment;
+      r.bp = font.offset;
+    }
   }
 }
 
 void VideoBios::egaInformation12(Registers& r) {
-  if (r.bl() == 0x10) {  // EGA information: colour, 256 KB
-    r.bx = mode() == 7 ? 0x0103 : 0x0003;
-    r.cx = 0;
+  switch (r.bl()) {
+    case 0x10:  // EGA information: colour, 256 KB
+      r.bx = mode() == 7 ? 0x0103 : 0x0003;
+      r.cx = 0;
+      break;
+    case 0x30:  // the scan lines of the text modes set from now on
+      if (r.al() <= 2) {
+        static constexpr int kLines[] = {200, 350, 400};
+        scanLines_ = kLines[r.al()];
+        r.setAl(0x12);
+      }
+      break;
+    default:
+      break;
   }
 }
 
@@ -335,10 +469,42 @@ void VideoBios::displayCode1A(Registers& r) {
   }
 }
 
+void VideoBios::stateInformation1B(Registers& r) {
+  if (r.bx != 0) return;
+  // 64 bytes at ES:DI: the data area's fields, and what they mean for the
+  // adapter, in the order a VGA BIOS gives them.
+  std::uint32_t at = Memory::linear(r.es, r.di);
+  for (std::uint32_t i = 0; i < 64; ++i) memory_.write8(at + i, 0);
+  memory_.write16(at + 0x00, kStaticTableOffset);
+  memory_.write16(at + 0x02, kVideoRomSegment);
+  memory_.write8(at + 0x04, mode());
+  memory_.write16(at + 0x05, static_cast<std::uint16_t>(columns()));
+  memory_.write16(at + 0x07, bda::Get16(memory_, bda::kPageSize));
+  memory_.write16(at + 0x09, bda::Get16(memory_, bda::kPageStart));
+  for (std::uint16_t i = 0; i < 16; ++i)
+    memory_.write8(at + 0x0B + i,
+                   bda::Get8(memory_, static_cast<std::uint16_t>(bda::kCursorPos + i)));
+  memory_.write16(at + 0x1B, bda::Get16(memory_, bda::kCursorShape));
+  memory_.write8(at + 0x1D, static_cast<std::uint8_t>(activePage()));
+  memory_.write16(at + 0x1E, bda::Get16(memory_, bda::kCrtcPort));
+  std::uint8_t control = bda::Get8(memory_, bda::kModeControl);
+  memory_.write8(at + 0x20, control);
+  memory_.write8(at + 0x22, static_cast<std::uint8_t>(rows()));
+  memory_.write16(at + 0x23, bda::Get16(memory_, bda::kCharHeight));
+  bool mono = mode() == 7;
+  memory_.write8(at + 0x25, mono ? 0x07 : 0x08);  // VGA with a mono or colour display
+  memory_.write16(at + 0x27, mono ? 0 : 16);
+  memory_.write8(at + 0x29, static_cast<std::uint8_t>(pageCount()));
+  memory_.write8(at + 0x2A, modeScanLines_ == 200 ? 0 : modeScanLines_ == 350 ? 1 : 2);
+  // Blinking or intensity, and a mono display in mode 7.
+  memory_.write8(at + 0x2D, static_cast<std::uint8_t>((control & 0x20) | (mono ? 0x04 : 0)));
+  memory_.write8(at + 0x31, 3);  // 256 KB
+  r.setAl(0x1B);
+}
+
 bool VideoBios::wroteSomething() const {
   if (wrote_) return true;
-  std::uint32_t words = mode() == 7 ? 0x800 : 0x4000;
-  for (std::uint32_t i = 0; i < words; ++i) {
+  for (std::uint32_t i = 0; i < kTextWindow / 2; ++i) {
     if (memory_.read16(segmentBase() + i * 2) != (kBlankAttr << 8 | ' ')) return true;
   }
   return false;
@@ -390,28 +556,29 @@ void VideoBios::portOut(std::uint16_t port, std::uint8_t value) {
 
 void VideoBios::showOn(VideoMemory& video) const {
   video.mode = mode();
+  video.rows = rows();
   int cols = columns();
   unsigned start = static_cast<unsigned>(crtc_[kStartHigh] << 8 | crtc_[kStartLow]);
   std::uint32_t base = segmentBase();
-  std::uint32_t window = mode() == 7 ? 0x1000 : 0x8000;  // the adapter's memory wraps
+  std::uint32_t wrap = kTextWindow;  // the adapter's memory wraps
   // With blinking on, bit 7 makes a character blink, not its background
-  // bright: the terminal shows it steady on the dark background.
-  std::uint8_t attrMask = (bda::Get8(memory_, bda::kModeControl) & 0x20) ? 0x7F : 0xFF;
-  for (int r = 0; r < kRows; ++r) {
+  // bright.
+  video.blink = (bda::Get8(memory_, bda::kModeControl) & 0x20) != 0;
+  for (int r = 0; r < video.rows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
       Cell& cell = video.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
       if (c >= cols) {
         cell = Cell{};
         continue;
       }
-      std::uint32_t offset = ((start + static_cast<unsigned>(r * cols + c)) * 2) % window;
+      std::uint32_t offset = ((start + static_cast<unsigned>(r * cols + c)) * 2) % wrap;
       cell.ch = memory_.read8(base + offset);
-      cell.attr = memory_.read8(base + offset + 1) & attrMask;
+      cell.attr = memory_.read8(base + offset + 1);
     }
   }
   unsigned at = static_cast<unsigned>(crtc_[kCursorHigh] << 8 | crtc_[kCursorLow]);
   int cellIndex = static_cast<int>(at) - static_cast<int>(start);
-  bool onScreen = cellIndex >= 0 && cellIndex < kRows * cols;
+  bool onScreen = cellIndex >= 0 && cellIndex < video.rows * cols;
   video.cursorRow = onScreen ? cellIndex / cols + 1 : 1;
   video.cursorCol = onScreen ? cellIndex % cols + 1 : 1;
   // Bit 5 of the start line turns the cursor off; so does a start below the end.

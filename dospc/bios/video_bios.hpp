@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
 
 #include "dospc/cpu/cpu_state.hpp"
 #include "platform/console.hpp"
@@ -23,6 +26,8 @@ class VideoBios {
   // Teletype output on the active page: control codes obeyed, the screen
   // scrolled at the bottom.
   void teletype(std::uint8_t ch);
+  // The column of the active page's cursor: where teletype output goes next.
+  int cursorColumn() const;
 
   bool graphicsRequested() const { return graphicsRequested_; }
   // Anything written on the screen since the start, by the BIOS or into
@@ -35,6 +40,11 @@ class VideoBios {
     return n;
   }
 
+  // Rows of text (characters only) that teletype output or a scroll of the
+  // whole screen moved off the top of the displayed page since the last
+  // call, oldest first.
+  std::deque<std::string> takeScrolledOff() { return std::exchange(scrolledOff_, {}); }
+
   // The CRT controller and status ports (3B4h/3B5h/3BAh, 3D4h/3D5h/3DAh).
   bool ownsPort(std::uint16_t port) const;
   std::uint8_t portIn(std::uint16_t port);
@@ -46,9 +56,10 @@ class VideoBios {
 
   std::uint8_t mode() const;
   int columns() const;
+  // The rows of the screen (the data area's count, within what can be shown).
+  int rows() const;
 
  private:
-  static constexpr int kRows = 25;
   std::uint32_t segmentBase() const;  // B8000h or B0000h
   std::uint32_t pageBase(int page) const;
   int pageCount() const;
@@ -58,9 +69,14 @@ class VideoBios {
   void setCursor(int page, int row, int col);
   void setMode(std::uint8_t mode, bool clear);
   void setShape(std::uint8_t start, std::uint8_t end);
+  // A font of `height` lines a character: the screen's rows, the regen size
+  // and the pages made to fit it.
+  void loadFont(int height);
   void selectPage(int page);
   void scroll(int page, int lines, std::uint8_t attr, int top, int left, int bottom, int right,
               bool up);
+  // Notes the rows that a scroll of the whole page up by `lines` moves off.
+  void noteScrolledOff(int page, int lines);
   void writeCells(int page, std::uint8_t ch, std::uint8_t attr, bool withAttr, int count);
   void teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr);
 
@@ -89,17 +105,24 @@ class VideoBios {
   void getMode0F(Registers& r);
   void palette(Registers& r);  // 10h
   void font11(Registers& r);
+  void fontInformation(Registers& r);  // 1130h
   void egaInformation12(Registers& r);
   void writeString(Registers& r);  // 13h
   void displayCode1A(Registers& r);
+  void stateInformation1B(Registers& r);
 
   Memory& memory_;
   std::array<std::uint8_t, 0x20> crtc_{};
   std::uint8_t crtcIndex_ = 0;
   unsigned statusReads_ = 0;
+  // The scan lines of the text modes set from now on (AH=12h BL=30h: 200,
+  // 350 or 400), and of the mode set last, which a font divides into rows.
+  int scanLines_ = 400;
+  int modeScanLines_ = 400;
   bool graphicsRequested_ = false;
   bool wrote_ = false;
   int bells_ = 0;
+  std::deque<std::string> scrolledOff_;
 };
 
 }  // namespace dospc

@@ -22,6 +22,14 @@ namespace dospc {
 
 class SliceTimer;
 
+// A word as four hex digits, as the PC's messages show addresses.
+inline std::string Hex4(std::uint16_t value) {
+  const char* digits = "0123456789ABCDEF";
+  std::string text;
+  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xF];
+  return text;
+}
+
 // How a run ended.
 enum class PcEnding : std::uint8_t {
   kRunning,
@@ -108,10 +116,12 @@ class Pc {
   static std::uint32_t onPortIn(uc_struct* uc, std::uint32_t port, int size, void* self);
   static void onPortOut(uc_struct* uc, std::uint32_t port, int size, std::uint32_t value,
                         void* self);
+  // At the start of every block: a jump outside the program's memory, or
+  // the end of a slice.
   static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
-  // Between two blocks, once a slice's time is up: the BIOS's turn, then the
-  // hardware interrupt that is due.
-  void endSlice();
+  // Out of line, so that onBlock stays small.
+  [[gnu::noinline]] void jumpedOutside(std::uint64_t address);
+  [[gnu::noinline]] void endSlice();
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
@@ -120,8 +130,10 @@ class Pc {
   // Runs the service of vector n on the CPU's registers; the INT instruction
   // that trapped is `length` bytes before IP.
   void callService(std::uint8_t n, bool fromStub);
-  // Takes the first pending hardware interrupt when IF is set in r.
+  // Takes the first pending hardware interrupt when IF is set in r and the
+  // instruction before CS:IP does not hold interrupts off for one more.
   bool deliverPending(Registers& r);
+  bool inInterruptShadow(const Registers& r) const;
   void installStub(std::uint8_t n);
   void readRegisters(Registers& r) const;
   void writeRegisters(const Registers& r, bool withFlagsAndIp);
@@ -136,7 +148,10 @@ class Pc {
   PortOut portOut_;
   std::deque<std::uint8_t> pending_;
   std::unique_ptr<SliceTimer> timer_;
+  // Set by the timer's thread: the slice's time is up.
   std::atomic<bool> sliceDue_{false};
+  // The engine was stopped for the end of a slice, not by a HLT.
+  bool stopAsked_ = false;
   PcEnding ending_ = PcEnding::kRunning;
   std::string message_;
 };

@@ -3,26 +3,20 @@
 #include "dospc/dos/dos_kernel.hpp"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/ascii.hpp"
 
 namespace dospc {
 
 namespace {
 
-constexpr std::uint16_t kJftOffset = 0x18;
-constexpr std::uint16_t kJftSizeOffset = 0x32;
-constexpr std::uint16_t kJftPointerOffset = 0x34;
-constexpr std::uint16_t kStandardJftSize = 20;
 constexpr std::size_t kLongestName = 127;
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
-DosKernel::DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process)
-    : dos_(dos), memory_(memory), console_(console), process_(process) {}
+DosKernel::DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process,
+                     StandardStreams* streams)
+    : dos_(dos), memory_(memory), console_(console), process_(process), streams_(streams) {}
 
 DosKernel::~DosKernel() {
   for (OpenFile& f : files_) {
@@ -37,9 +31,9 @@ bool DosKernel::takeBreakRequest() {
   return was;
 }
 
-void DosKernel::fail(Registers& r, std::uint16_t code) {
-  noteError(code);
-  r.ax = code;
+void DosKernel::fail(Registers& r, dos::Error e) {
+  lastError_ = e;
+  r.ax = static_cast<std::uint16_t>(e);
   r.setCarry(true);
 }
 
@@ -64,8 +58,8 @@ void DosKernel::writeName(std::uint16_t segment, std::uint16_t offset, std::stri
   memory_.write8(at + static_cast<std::uint32_t>(length), 0);
 }
 
-std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
-                                bool pattern) const {
+dos::Error DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                             bool pattern) const {
   std::string raw = readName(segment, offset);
   path.clear();
   std::size_t at = 0;
@@ -82,18 +76,17 @@ std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std
       path += part;
     } else if (!part.empty()) {
       for (char c : part) {
-        auto byte = static_cast<unsigned char>(c);
+        // The dot parts base from extension below; a blank inside a name
+        // passes, as DOS lets these calls make such names.
         bool wildcard = c == '*' || c == '?';
-        if (byte < 0x20 || std::strchr("\"+,:;<=>[]|", c) != nullptr ||
-            (wildcard && !(pattern && last))) {
-          return doserr::kPathNotFound;
-        }
+        bool allowed = dos::InShortName(c) || c == '.' || c == ' ' || (wildcard && pattern && last);
+        if (!allowed) return dos::Error::kPathNotFound;
       }
       std::size_t dot = part.find('.');
       std::string_view base = part.substr(0, dot);
       std::string_view extension = dot == std::string_view::npos ? "" : part.substr(dot + 1);
       if (base.empty() || extension.find('.') != std::string_view::npos) {
-        return doserr::kPathNotFound;
+        return dos::Error::kPathNotFound;
       }
       path += base.substr(0, 8);
       // "NAME." is NAME; in a pattern "*." asks for names without extension.
@@ -105,23 +98,23 @@ std::uint16_t DosKernel::pathAt(std::uint16_t segment, std::uint16_t offset, std
     if (!last) path += '\\';
     at = end + 1;
   }
-  return 0;
+  return dos::Error::kOk;
 }
 
 // --- Handle tables -----------------------------------------------------------
 
 std::uint32_t DosKernel::jftAddress(std::uint16_t psp) const {
   std::uint32_t psp0 = Memory::linear(psp, 0);
-  std::uint16_t size = memory_.read16(psp0 + kJftSizeOffset);
-  if (size == 0 || size > 255) return psp0 + kJftOffset;
-  std::uint16_t offset = memory_.read16(psp0 + kJftPointerOffset);
-  std::uint16_t segment = memory_.read16(psp0 + kJftPointerOffset + 2);
+  std::uint16_t size = memory_.read16(psp0 + psp::kHandleCount);
+  if (size == 0 || size > 255) return psp0 + psp::kHandles;
+  std::uint16_t offset = memory_.read16(psp0 + psp::kHandlePointer);
+  std::uint16_t segment = memory_.read16(psp0 + psp::kHandlePointer + 2);
   return Memory::linear(segment, offset);
 }
 
 std::uint16_t DosKernel::jftSize(std::uint16_t psp) const {
-  std::uint16_t size = memory_.read16(Memory::linear(psp, kJftSizeOffset));
-  return size == 0 || size > 255 ? kStandardJftSize : size;
+  std::uint16_t size = memory_.read16(Memory::linear(psp, psp::kHandleCount));
+  return size == 0 || size > 255 ? psp::kStandardHandles : size;
 }
 
 int DosKernel::fileIndex(std::uint16_t handle) const {
@@ -145,7 +138,7 @@ int DosKernel::newFileSlot() {
   return static_cast<int>(files_.size() - 1);
 }
 
-std::uint16_t DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
+dos::Error DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
   std::uint32_t jft = jftAddress(process_.psp);
   std::uint16_t size = jftSize(process_.psp);
   std::uint16_t free = 0;
@@ -153,13 +146,13 @@ std::uint16_t DosKernel::installFile(const OpenFile& f, std::uint16_t& handle) {
   int slot = free < size ? newFileSlot() : -1;
   if (slot < 0) {
     if (f.host >= 0) dos::BestEffort(dos_.close(f.host));  // never handed to the program
-    return doserr::kTooManyOpenFiles;
+    return dos::Error::kTooManyOpenFiles;
   }
   files_[static_cast<std::size_t>(slot)] = f;
   files_[static_cast<std::size_t>(slot)].references = 1;
   memory_.write8(jft + free, static_cast<std::uint8_t>(slot));
   handle = free;
-  return 0;
+  return dos::Error::kOk;
 }
 
 void DosKernel::release(int index) {
@@ -179,42 +172,66 @@ void DosKernel::closeHandle(std::uint16_t handle) {
 
 void DosKernel::openStandardHandles(std::uint16_t psp) {
   std::uint32_t psp0 = Memory::linear(psp, 0);
-  memory_.write16(psp0 + kJftSizeOffset, kStandardJftSize);
-  memory_.write16(psp0 + kJftPointerOffset, kJftOffset);
-  memory_.write16(psp0 + kJftPointerOffset + 2, psp);
-  for (std::uint16_t i = 0; i < kStandardJftSize; ++i)
-    memory_.write8(psp0 + kJftOffset + i, kNoFile);
-  // One CON entry behind the first three, as DOS opens it once and duplicates it.
-  const Device standard[] = {Device::kCon, Device::kAux, Device::kPrn};
-  std::uint8_t handle = 0;
-  for (Device device : standard) {
-    int slot = newFileSlot();
+  EmptyHandleTable(memory_, psp);
+  auto place = [&](const OpenFile& entry, const std::vector<std::uint8_t>& handles) {
+    int slot = handles.empty() ? -1 : newFileSlot();
     if (slot < 0) return;
     OpenFile& f = files_[static_cast<std::size_t>(slot)];
-    f = OpenFile{};
-    f.device = device;
-    f.access = 2;
-    int uses = device == Device::kCon ? 3 : 1;
-    f.references = uses;
-    for (int i = 0; i < uses; ++i) {
-      memory_.write8(psp0 + kJftOffset + handle++, static_cast<std::uint8_t>(slot));
+    f = entry;
+    f.references = static_cast<int>(handles.size());
+    for (std::uint8_t h : handles)
+      memory_.write8(psp0 + psp::kHandles + h, static_cast<std::uint8_t>(slot));
+  };
+  OpenFile con;
+  con.device = Device::kCon;
+  con.access = 2;
+  // One CON entry behind those of the first three that are the console, as
+  // DOS opens it once and duplicates it; a host stream that is a file or a
+  // pipe is an entry of its own, open for its direction only.
+  std::vector<std::uint8_t> consoleHandles;
+  for (std::uint8_t n = 0; n < 3; ++n) {
+    auto stream = static_cast<StandardStreams::Stream>(n);
+    if (streams_ == nullptr || !streams_->redirected(stream)) {
+      consoleHandles.push_back(n);
+      continue;
     }
+    OpenFile f;
+    f.device = Device::kNul;
+    f.hostStream = true;
+    f.stream = stream;
+    f.access = stream == StandardStreams::kInput ? 0 : 1;
+    f.written = stream != StandardStreams::kInput;
+    place(f, {n});
   }
+  place(con, consoleHandles);
+  OpenFile aux;
+  aux.device = Device::kAux;
+  aux.access = 2;
+  place(aux, {3});
+  OpenFile prn = aux;
+  prn.device = Device::kPrn;
+  place(prn, {4});
 }
 
 void DosKernel::inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp) {
   std::uint32_t from = jftAddress(parentPsp);
-  std::uint16_t count = std::min(jftSize(parentPsp), kStandardJftSize);
+  std::uint16_t count = std::min(jftSize(parentPsp), psp::kStandardHandles);
   std::uint32_t child0 = Memory::linear(childPsp, 0);
-  memory_.write16(child0 + kJftSizeOffset, kStandardJftSize);
-  memory_.write16(child0 + kJftPointerOffset, kJftOffset);
-  memory_.write16(child0 + kJftPointerOffset + 2, childPsp);
-  for (std::uint16_t i = 0; i < kStandardJftSize; ++i) {
+  EmptyHandleTable(memory_, childPsp);
+  for (std::uint16_t i = 0; i < psp::kStandardHandles; ++i) {
     std::uint8_t index = i < count ? memory_.read8(from + i) : kNoFile;
     bool live =
         index < files_.size() && files_[index].references > 0 && (files_[index].access & 0x80) == 0;
     if (live) ++files_[index].references;
-    memory_.write8(child0 + kJftOffset + i, live ? index : kNoFile);
+    memory_.write8(child0 + psp::kHandles + i, live ? index : kNoFile);
+  }
+}
+
+void DosKernel::closeEveryFile() {
+  for (OpenFile& f : files_) {
+    // The run is over: nobody is left to hear how a close went.
+    if (f.references > 0 && f.host >= 0) dos::BestEffort(dos_.close(f.host));
+    f = OpenFile{};
   }
 }
 
@@ -230,38 +247,21 @@ void DosKernel::closeAllHandles(std::uint16_t psp) {
 
 // --- Devices -----------------------------------------------------------------
 
-DosKernel::Device DosKernel::deviceOf(std::string_view dosName) {
-  std::size_t slash = dosName.find_last_of("\\/:");
-  std::string_view base = slash == std::string_view::npos ? dosName : dosName.substr(slash + 1);
-  base = base.substr(0, base.find('.'));
-  std::string upper;
-  for (char c : base) upper += Upper(c);
-  struct Name {
-    const char* name;
-    Device device;
-  };
-  static constexpr Name kNames[] = {
-      {"CON", Device::kCon},  {"NUL", Device::kNul},  {"PRN", Device::kPrn},
-      {"LPT1", Device::kPrn}, {"LPT2", Device::kPrn}, {"LPT3", Device::kPrn},
-      {"AUX", Device::kAux},  {"COM1", Device::kAux}, {"COM2", Device::kAux},
-      {"COM3", Device::kAux}, {"COM4", Device::kAux},
-  };
-  for (const Name& n : kNames) {
-    if (upper == n.name) return n.device;
-  }
-  return Device::kNone;
-}
-
 std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
   // Bit 7: a device; for CON bits 0 and 1 (standard input and output) and 4
-  // (fast output); bit 2 NUL; bit 5 binary (the printer and serial line
+  // (fast output); bit 2 NUL; bit 3 the clock; bit 5 binary (the printer and serial line
   // always are); bit 6 no end of input yet.
   std::uint16_t raw = f.raw ? 0x20 : 0;
+  // A host stream is a file of DOS's redirection, on drive C: no device (a
+  // program's run time takes it for no terminal); bit 6 while unwritten.
+  if (f.hostStream) return f.stream == StandardStreams::kInput ? 0x0042 : 0x0002;
   switch (f.device) {
     case Device::kCon:
       return 0x80D3 | raw;
     case Device::kNul:
       return 0x8084 | raw;
+    case Device::kClock:
+      return 0x8088 | raw;
     case Device::kPrn:
     case Device::kAux:
       return 0x80A0;
@@ -274,7 +274,7 @@ std::uint16_t DosKernel::deviceInfo(const OpenFile& f) {
 
 std::uint8_t DosKernel::driveOf(std::string_view dosName) const {
   if (dosName.size() >= 2 && dosName[1] == ':') {
-    char letter = Upper(dosName[0]);
+    char letter = UpperAscii(dosName[0]);
     if (letter >= 'A' && letter <= 'Z') return static_cast<std::uint8_t>(letter - 'A');
   }
   return dos_.currentDrive();

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "dospc/cpu/cpu_state.hpp"
+#include "dospc/dos/psp.hpp"
 #include "platform/dos/dos.hpp"
+#include "platform/dos/dos_names.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace dospc {
 
@@ -29,25 +32,6 @@ struct ProcessInfo {
   std::uint16_t caseMapOffset = 0;
 };
 
-// DOS error codes as the kernel hands them back in AX: the platform layer's
-// own, and the few it never returns.
-namespace doserr {
-constexpr std::uint16_t Code(dos::Error e) {
-  return static_cast<std::uint16_t>(e);
-}
-constexpr std::uint16_t kInvalidFunction = Code(dos::Error::kInvalidFunction);
-constexpr std::uint16_t kFileNotFound = Code(dos::Error::kFileNotFound);
-constexpr std::uint16_t kPathNotFound = Code(dos::Error::kPathNotFound);
-constexpr std::uint16_t kTooManyOpenFiles = Code(dos::Error::kTooManyOpenFiles);
-constexpr std::uint16_t kAccessDenied = Code(dos::Error::kAccessDenied);
-constexpr std::uint16_t kInvalidHandle = Code(dos::Error::kInvalidHandle);
-constexpr std::uint16_t kInvalidAccess = 12;
-constexpr std::uint16_t kInvalidDrive = Code(dos::Error::kInvalidDrive);
-constexpr std::uint16_t kNotSameDevice = 17;
-constexpr std::uint16_t kNoMoreFiles = Code(dos::Error::kNoMoreFiles);
-constexpr std::uint16_t kFileExists = 80;
-}  // namespace doserr
-
 struct Int21Service;
 const Int21Service* FindInt21Service(std::uint8_t ah);
 
@@ -61,9 +45,12 @@ class DosKernel {
   // Searches kept at once (find first/next through DTAs and FCBs); the
   // oldest is forgotten first.
   static constexpr std::size_t kMaxSearches = 64;
-  static constexpr std::uint8_t kNoFile = 0xFF;
+  static constexpr std::uint8_t kNoFile = psp::kNoHandle;
 
-  DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process);
+  // `streams`: the host's standard streams, of which those that are files
+  // or pipes are handles 0-2; null, or one that is a terminal: CON there.
+  DosKernel(dos::Dos& dos, Memory& memory, ConsoleDevice& console, ProcessInfo& process,
+            StandardStreams* streams = nullptr);
   ~DosKernel();
   DosKernel(const DosKernel&) = delete;
   DosKernel& operator=(const DosKernel&) = delete;
@@ -78,21 +65,47 @@ class DosKernel {
   bool takeBreakRequest();
 
   // --- Handles of processes, for the loader and EXEC ---------------------
-  // Gives a first program's PSP the standard handles: 0-2 CON, 3 AUX, 4 PRN.
+  // Gives a first program's PSP the standard handles: 0-2 CON (or the host
+  // stream, each one that is a file or a pipe), 3 AUX, 4 PRN.
   void openStandardHandles(std::uint16_t psp);
   // Copies the parent's handle table into a child's PSP; files opened with
   // the no-inherit bit stay closed in the child.
   void inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp);
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
+  // Once the PC has stopped under its programs: every open file closed, so
+  // that what they left (a pipe's files) can be removed.
+  void closeEveryFile();
 
-  // The last error, as INT 21h 59h reports it.
-  std::uint16_t lastError() const { return lastError_; }
+  // The one way an INT 21h call fails, the process side's too: the error in
+  // AX with carry set, and noted for the extended error (59h).
+  void fail(Registers& r, dos::Error e);
+  // The end of a call that succeeded with code kOk or failed with another.
+  void conclude(Registers& r, dos::Error e) {
+    if (dos::Ok(e)) {
+      r.setCarry(false);
+    } else {
+      fail(r, e);
+    }
+  }
+
+  // The path at segment:offset as DOS takes it, for every call that takes a
+  // name (EXEC too): each name cut to 8.3 (a longer one names its first 8
+  // and 3 characters, as under DOS). kOk, or "path not found" for a
+  // character no DOS name holds; "*" and "?" only in the last name of a
+  // pattern.
+  dos::Error pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
+                    bool pattern = false) const;
 
  private:
-  enum class Device : std::uint8_t { kNone, kCon, kNul, kPrn, kAux };
+  using Device = dos::Device;
   struct OpenFile {
     Device device = Device::kNone;
+    // A standard stream of the host's (input, output or error). Its device
+    // is NUL's, so that all but its bytes and its information word take it
+    // for the character device it is to DOS: no position, no date.
+    bool hostStream = false;
+    StandardStreams::Stream stream = StandardStreams::kInput;
     dos::Handle host = -1;
     int references = 0;
     std::uint8_t access = 0;  // the open mode byte: access, sharing, no-inherit
@@ -181,31 +194,13 @@ class DosKernel {
   void extendedOpen6C(Registers& r);
 
   // --- Results ----------------------------------------------------------
-  void fail(Registers& r, std::uint16_t code);
-  void fail(Registers& r, dos::Error e) { fail(r, static_cast<std::uint16_t>(e)); }
   void succeed(Registers& r) { r.setCarry(false); }
-  // The end of a handle or directory call: carry clear for code 0, else the
-  // error with carry set.
-  void conclude(Registers& r, std::uint16_t code) {
-    if (code == 0) {
-      succeed(r);
-    } else {
-      fail(r, code);
-    }
-  }
-  void noteError(std::uint16_t code) { lastError_ = code; }
 
   // --- Memory -----------------------------------------------------------
   // The ASCIIZ name at segment:offset, at most 127 bytes (DOS's longest path).
   std::string readName(std::uint16_t segment, std::uint16_t offset) const;
   void writeName(std::uint16_t segment, std::uint16_t offset, std::string_view name,
                  std::size_t limit);
-  // The path at segment:offset as DOS takes it: each name cut to 8.3 (a
-  // longer one names its first 8 and 3 characters, as under DOS). 0, or
-  // "path not found" for a character no DOS name holds; "*" and "?" only in
-  // the last name of a pattern.
-  std::uint16_t pathAt(std::uint16_t segment, std::uint16_t offset, std::string& path,
-                       bool pattern = false) const;
 
   // --- Handles ----------------------------------------------------------
   std::uint32_t jftAddress(std::uint16_t psp) const;
@@ -215,25 +210,22 @@ class DosKernel {
   int fileIndex(std::uint16_t handle) const;
   // A new system-file-table entry and a handle for it in the current
   // process; the code of the failure otherwise (the entry is then freed).
-  std::uint16_t installFile(const OpenFile& f, std::uint16_t& handle);
+  dos::Error installFile(const OpenFile& f, std::uint16_t& handle);
   int newFileSlot();
   void release(int index);
   void closeHandle(std::uint16_t handle);
-  // The device a DOS name stands for, in any directory and with any extension.
-  static Device deviceOf(std::string_view dosName);
   static std::uint16_t deviceInfo(const OpenFile& f);
   std::uint8_t driveOf(std::string_view dosName) const;
 
   // --- Services shared by groups -----------------------------------------
-  std::uint16_t openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
-  std::uint16_t createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
-                           std::uint16_t& handle);
+  dos::Error openFile(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+  dos::Error createFile(std::string_view name, std::uint8_t attributes, bool mustBeNew,
+                        std::uint16_t& handle);
   // Reads and writes through an open file into and out of the PC's memory.
-  std::uint16_t readFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                         std::uint16_t& done);
-  std::uint16_t writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
-                          std::uint16_t& done);
-  std::uint16_t ioctl(Registers& r);
+  dos::Error readFile(OpenFile& f, std::uint32_t address, std::uint16_t count, std::uint16_t& done);
+  dos::Error writeFile(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                       std::uint16_t& done);
+  dos::Error ioctl(Registers& r);
   // 3Ch and 5Bh; 3Fh and 40h.
   void createService(Registers& r, bool mustBeNew);
   void transferService(Registers& r, bool write);
@@ -244,14 +236,43 @@ class DosKernel {
   void breakTaken();
   // A key as DOS gives it: an extended key first as 0, then its scan code.
   std::uint8_t readConsoleByte();
-  void echo(std::uint8_t ch) { console_.writeChar(ch); }
+  // The ^C of a break, on the console.
   void writeText(std::string_view text);
-  // The buffered line input of 0Ah and of reading CON: false after Ctrl+C.
-  bool readLine(std::string& line, std::size_t maximum);
+  // DOS's console output over the teletype: a TAB becomes spaces up to the
+  // next 8-column stop from the cursor's column. Returns the cells written.
+  int consoleOut(std::uint8_t ch);
+  // The buffered line input of 0Ah (echoed to standard output) and of
+  // reading CON (echoed on the console): false after Ctrl+C.
+  bool readLine(std::string& line, std::size_t maximum, bool echoToOutput);
+
+  // --- Standard input and output (standard_io.cpp) --------------------------
+  // The character functions read the current process's handle 0 and write
+  // its handle 1: the console, or the file, stream or device there.
+  bool inputIsConsole();
+  bool outputIsConsole();
+  // A byte of standard input; Ctrl+Z at the end of a file or stream.
+  std::uint8_t readInput();
+  // True when a byte of standard input can be read without waiting.
+  bool inputReady();
+  // 0Ah from a file or stream: the bytes to CR or LF (CR LF is one line
+  // end); a lone Ctrl+Z at its end.
+  void readInputLine(std::string& line, std::size_t maximum);
+  // A byte to standard output: the character functions' output and echo.
+  // On the console a TAB is spaces to the next stop, except for direct
+  // console output (06h), which the teletype draws as it is. Returns the
+  // cells the byte took there, what a backspace in a line takes back.
+  int echo(std::uint8_t ch, bool direct = false);
+  bool readByte(OpenFile& f, std::uint8_t& byte);
+  bool byteReady(OpenFile& f);
+  int writeByte(OpenFile& f, std::uint8_t byte, bool direct);
+  // 3Fh and 40h on a standard stream.
+  dos::Error readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                        std::uint16_t& done);
+  dos::Error writeStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
+                         std::uint16_t& done);
   // 01h and 08h: a key, or nothing after Ctrl+C.
   void consoleInput(Registers& r, bool echoed);
-  std::uint16_t readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done,
-                            bool raw);
+  dos::Error readConsole(std::uint32_t address, std::uint16_t count, std::uint16_t& done, bool raw);
 
   // --- Searches -----------------------------------------------------------
   // A search is kept under a serial number that the DTA or FCB remembers.
@@ -292,10 +313,12 @@ class DosKernel {
   Memory& memory_;
   ConsoleDevice& console_;
   ProcessInfo& process_;
+  StandardStreams* streams_;
   std::vector<OpenFile> files_;
-  std::uint16_t lastError_ = 0;
+  dos::Error lastError_ = dos::Error::kOk;
   bool breakRequested_ = false;
   std::uint8_t pendingScan_ = 0;  // the second byte of an extended key
+  bool inputAfterCr_ = false;     // 0Ah from a file: an LF next ends no line
   std::string conInput_;          // a line read from CON not yet taken
   std::map<std::uint32_t, dos::FindData> searches_;
   std::deque<std::uint32_t> searchOrder_;

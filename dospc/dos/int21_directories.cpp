@@ -45,26 +45,29 @@ void DosKernel::freeSpace36(Registers& r) {
 
 void DosKernel::makeDirectory39(Registers& r) {
   std::string name;
-  std::uint16_t code = pathAt(r.ds, r.dx, name);
-  if (code == 0) code = static_cast<std::uint16_t>(dos_.makeDirectory(name));
+  dos::Error code = pathAt(r.ds, r.dx, name);
+  // A device's name is taken in every directory: no directory gets it.
+  if (dos::Ok(code)) {
+    code =
+        dos::DeviceOf(name) != Device::kNone ? dos::Error::kAccessDenied : dos_.makeDirectory(name);
+  }
   conclude(r, code);
 }
 
 void DosKernel::removeDirectory3A(Registers& r) {
   std::string name;
-  std::uint16_t code = pathAt(r.ds, r.dx, name);
-  if (code == 0) code = static_cast<std::uint16_t>(dos_.removeDirectory(name));
+  dos::Error code = pathAt(r.ds, r.dx, name);
+  if (dos::Ok(code)) code = dos_.removeDirectory(name);
   conclude(r, code);
 }
 
 void DosKernel::changeDirectory3B(Registers& r) {
   // DOS changes the directory of the drive named, never the current drive.
   std::string name;
-  std::uint16_t code = pathAt(r.ds, r.dx, name);
-  if (code == 0) {
+  dos::Error code = pathAt(r.ds, r.dx, name);
+  if (dos::Ok(code)) {
     std::uint8_t current = dos_.currentDrive();
-    code = name.empty() ? doserr::kFileNotFound
-                        : static_cast<std::uint16_t>(dos_.changeDirectory(name));
+    code = name.empty() ? dos::Error::kFileNotFound : dos_.changeDirectory(name);
     dos_.setCurrentDrive(current);
   }
   conclude(r, code);
@@ -73,22 +76,22 @@ void DosKernel::changeDirectory3B(Registers& r) {
 // Attributes: AL 0 get, 1 set.
 void DosKernel::attributes43(Registers& r) {
   std::string name;
-  std::uint16_t code = pathAt(r.ds, r.dx, name);
-  if (code != 0) {
+  dos::Error code = pathAt(r.ds, r.dx, name);
+  if (!dos::Ok(code)) {
   } else if (r.al() > 1) {
-    code = doserr::kInvalidFunction;
-  } else if (deviceOf(name) != Device::kNone) {
+    code = dos::Error::kInvalidFunction;
+  } else if (dos::DeviceOf(name) != Device::kNone) {
     // A device has no attributes to change.
     if (r.al() == 0)
       r.cx = 0;
     else
-      code = doserr::kAccessDenied;
+      code = dos::Error::kAccessDenied;
   } else if (r.al() == 0) {
     std::uint8_t attributes = 0;
-    code = static_cast<std::uint16_t>(dos_.getAttributes(name, attributes));
-    if (code == 0) r.cx = attributes;
+    code = dos_.getAttributes(name, attributes);
+    if (dos::Ok(code)) r.cx = attributes;
   } else {
-    code = static_cast<std::uint16_t>(dos_.setAttributes(name, r.cl()));
+    code = dos_.setAttributes(name, r.cl());
   }
   conclude(r, code);
 }
@@ -98,7 +101,7 @@ void DosKernel::currentDirectory47(Registers& r) {
   std::uint8_t drive = r.dl() == 0 ? dos_.currentDrive() : static_cast<std::uint8_t>(r.dl() - 1);
   std::optional<std::string> dir = r.dl() > 26 ? std::nullopt : dos_.currentDirectory(drive);
   if (!dir) {
-    fail(r, doserr::kInvalidDrive);
+    fail(r, dos::Error::kInvalidDrive);
     return;
   }
   // Without the drive and the first backslash: "" for the root.
@@ -110,15 +113,15 @@ void DosKernel::currentDirectory47(Registers& r) {
 // Rename DS:DX to ES:DI.
 void DosKernel::rename56(Registers& r) {
   std::string from, to;
-  std::uint16_t code = pathAt(r.ds, r.dx, from);
-  if (code == 0) code = pathAt(r.es, r.di, to);
-  if (code != 0) {
-  } else if (deviceOf(from) != Device::kNone || deviceOf(to) != Device::kNone) {
-    code = doserr::kAccessDenied;
+  dos::Error code = pathAt(r.ds, r.dx, from);
+  if (dos::Ok(code)) code = pathAt(r.es, r.di, to);
+  if (!dos::Ok(code)) {
+  } else if (dos::DeviceOf(from) != Device::kNone || dos::DeviceOf(to) != Device::kNone) {
+    code = dos::Error::kAccessDenied;
   } else if (driveOf(from) != driveOf(to)) {
-    code = doserr::kNotSameDevice;
+    code = dos::Error::kNotSameDevice;
   } else {
-    code = static_cast<std::uint16_t>(dos_.rename(from, to));
+    code = dos_.rename(from, to);
   }
   conclude(r, code);
 }
@@ -126,10 +129,10 @@ void DosKernel::rename56(Registers& r) {
 // The full name of DS:SI into ES:DI.
 void DosKernel::trueName60(Registers& r) {
   std::string name;
-  std::uint16_t code = pathAt(r.ds, r.si, name, true);
-  std::string full = code != 0 || name.empty() ? std::string() : dos_.fullPath(name);
+  dos::Error code = pathAt(r.ds, r.si, name, true);
+  std::string full = !dos::Ok(code) || name.empty() ? std::string() : dos_.fullPath(name);
   if (full.empty() || !dos_.driveValid(driveOf(full))) {
-    fail(r, name.empty() && code == 0 ? doserr::kFileNotFound : doserr::kPathNotFound);
+    fail(r, name.empty() && dos::Ok(code) ? dos::Error::kFileNotFound : dos::Error::kPathNotFound);
     return;
   }
   writeName(r.es, r.di, full, 128);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dospc/dos/dos_kernel.hpp"
+#include "platform/ascii.hpp"
 
 namespace dospc {
 
@@ -21,12 +22,10 @@ constexpr std::uint8_t kOk = 0x00, kEnd = 0x01, kSegmentFull = 0x02, kPartial = 
 
 // The 11 bytes of an FCB name hold DOS name characters, "?" where allowed.
 bool ValidEleven(const char* eleven, bool wildcards) {
+  // Blanks pad the fields.
   for (int i = 0; i < 11; ++i) {
-    auto byte = static_cast<unsigned char>(eleven[i]);
-    if (byte < 0x20 || std::strchr("\"*+,./:;<=>[\\]|", eleven[i]) != nullptr ||
-        (eleven[i] == '?' && !wildcards)) {
-      return false;
-    }
+    char c = eleven[i];
+    if (!dos::InShortName(c) && c != ' ' && !(c == '?' && wildcards)) return false;
   }
   return eleven[0] != ' ';
 }
@@ -34,10 +33,6 @@ bool ValidEleven(const char* eleven, bool wildcards) {
 bool IsNameTerminator(char c) {
   auto byte = static_cast<unsigned char>(c);
   return byte <= 0x20 || std::strchr(".\"/\\[]|<>+=;,:", c) != nullptr;
-}
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // "NAME.EXT" of the 11 bytes of a directory entry, blanks dropped.
@@ -72,7 +67,7 @@ DosKernel::Fcb DosKernel::fcbAt(std::uint16_t segment, std::uint16_t offset) con
   std::uint8_t drive = memory_.read8(fcb.at + kDrive);
   fcb.drive = drive == 0 ? dos_.currentDrive() : static_cast<std::uint8_t>(drive - 1);
   memory_.readBlock(fcb.at + kName, fcb.eleven, sizeof fcb.eleven);
-  for (char& c : fcb.eleven) c = Upper(c);
+  for (char& c : fcb.eleven) c = UpperAscii(c);
   fcb.path = std::string(1, static_cast<char>('A' + std::min<std::uint8_t>(fcb.drive, 25))) + ":" +
              DotName(fcb.eleven);
   return fcb;
@@ -84,7 +79,7 @@ std::uint8_t DosKernel::fcbOpen(const Fcb& fcb, bool create) {
   f.fcb = true;
   f.access = 2;
   f.drive = fcb.drive;
-  f.device = deviceOf(fcb.path);
+  f.device = dos::DeviceOf(fcb.path);
   std::uint32_t size = 0;
   std::uint16_t date = 0, time = 0;
   if (f.device == Device::kNone) {
@@ -258,7 +253,7 @@ std::uint8_t DosKernel::fcbErase(const Fcb& fcb) {
 std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
   char wanted[11];
   memory_.readBlock(fcb.at + kNewName, wanted, sizeof wanted);
-  for (char& c : wanted) c = Upper(c);
+  for (char& c : wanted) c = UpperAscii(c);
   if (!ValidEleven(fcb.eleven, true) || !ValidEleven(wanted, true)) return kFailed;
   std::uint8_t mask = fcb.extended ? (fcb.attributes & 0x16) : 0;
   dos::FindData data;
@@ -274,7 +269,7 @@ std::uint8_t DosKernel::fcbRename(const Fcb& fcb) {
     FcbForm(name, old);
     // A "?" in the new name keeps the old name's character there.
     for (int i = 0; i < 11; ++i) made[i] = wanted[i] == '?' ? old[i] : wanted[i];
-    if (deviceOf(DotName(made)) != Device::kNone) return kFailed;
+    if (dos::DeviceOf(DotName(made)) != Device::kNone) return kFailed;
     if (!dos::Ok(dos_.rename(directory + name, directory + DotName(made)))) return kFailed;
   }
   return kOk;
@@ -293,7 +288,7 @@ void DosKernel::parseFileName29(Registers& r) {
     while (peek(si) == ' ' || peek(si) == '\t') ++si;
   }
   std::uint8_t result = 0;
-  char letter = Upper(peek(si));
+  char letter = UpperAscii(peek(si));
   if (letter >= 'A' && letter <= 'Z' && peek(static_cast<std::uint16_t>(si + 1)) == ':') {
     auto drive = static_cast<std::uint8_t>(letter - 'A');
     bool valid = dos_.driveValid(drive);
@@ -310,7 +305,7 @@ void DosKernel::parseFileName29(Registers& r) {
     char out[8];
     int n = 0;
     while (n < width && !IsNameTerminator(peek(si))) {
-      char c = Upper(peek(si));
+      char c = UpperAscii(peek(si));
       ++si;
       if (c == '*') {
         while (n < width) out[n++] = '?';
@@ -433,7 +428,7 @@ void DosKernel::fileSizeFcb23(Registers& r) {
   std::uint8_t al = kFailed;
   dos::Handle host = -1;
   std::uint32_t size = 0;
-  if (deviceOf(fcb.path) == Device::kNone &&
+  if (dos::DeviceOf(fcb.path) == Device::kNone &&
       dos::Ok(dos_.open(fcb.path, dos::OpenMode::kRead, host))) {
     dos::Error e = dos_.fileSize(host, size);
     dos::BestEffort(dos_.close(host));  // read-only: nothing to lose

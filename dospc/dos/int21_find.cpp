@@ -58,8 +58,7 @@ std::string DosKernel::shownName(const dos::FindData& data) {
     return {};
   }
   for (char c : name) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || std::strchr("\"*+,/:;<=>?[\\]| ", c) != nullptr) return {};
+    if (!dos::InShortName(c) && c != '.') return {};
   }
   return data.name;
 }
@@ -101,14 +100,14 @@ void DosKernel::getDta2F(Registers& r) {
 void DosKernel::findFirst4E(Registers& r) {
   FindRecord record{};
   std::string pattern;
-  if (std::uint16_t invalid = pathAt(r.ds, r.dx, pattern, true); invalid != 0) {
+  if (dos::Error invalid = pathAt(r.ds, r.dx, pattern, true); !dos::Ok(invalid)) {
     fail(r, invalid);
     return;
   }
   // Volume labels only: the drives have none.
   std::uint8_t mask = r.cl();
   if (mask == 0x08) {
-    fail(r, doserr::kNoMoreFiles);
+    fail(r, dos::Error::kNoMoreFiles);
     return;
   }
   dos::FindData fresh;
@@ -139,7 +138,7 @@ void DosKernel::findNext4F(Registers& r) {
 void DosKernel::reportFound(Registers& r, FindRecord& record, dos::FindData* data, dos::Error e) {
   static_assert(sizeof(FindRecord) == 43);
   if (!dos::Ok(e)) {
-    fail(r, e == dos::Error::kFileNotFound ? doserr::kNoMoreFiles : static_cast<std::uint16_t>(e));
+    fail(r, e == dos::Error::kFileNotFound ? dos::Error::kNoMoreFiles : e);
     return;
   }
   record.attributes = data->attributes;

@@ -87,12 +87,12 @@ void DosKernel::country38(Registers& r) {
     if (r.al() == 0 || r.al() == kCountryUsa || (r.al() == 0xFF && r.bx == kCountryUsa)) {
       succeed(r);
     } else {
-      fail(r, doserr::kFileNotFound);
+      fail(r, dos::Error::kFileNotFound);
     }
     return;
   }
   if (r.al() != 0 && r.al() != kCountryUsa && !(r.al() == 0xFF && r.bx == kCountryUsa)) {
-    fail(r, doserr::kFileNotFound);
+    fail(r, dos::Error::kFileNotFound);
     return;
   }
   CountryInfo info{};
@@ -114,11 +114,12 @@ void DosKernel::country38(Registers& r) {
 }
 
 void DosKernel::extendedError59(Registers& r) {
-  ErrorClass found{lastError_, 13, 4, 1};  // unknown: abort
+  auto code = static_cast<std::uint16_t>(lastError_);
+  ErrorClass found{code, 13, 4, 1};  // unknown: abort
   for (const ErrorClass& c : kErrorClasses) {
-    if (c.code == lastError_) found = c;
+    if (c.code == code) found = c;
   }
-  r.ax = lastError_;
+  r.ax = code;
   r.setBh(found.errorClass);
   r.setBl(found.action);
   r.setCh(found.locus);
@@ -133,7 +134,7 @@ void DosKernel::codePage66(Registers& r) {
   } else if (r.al() == 0x02 && r.bx == kCodePage) {
     succeed(r);
   } else {
-    fail(r, r.al() == 0x02 ? doserr::kFileNotFound : doserr::kInvalidFunction);
+    fail(r, r.al() == 0x02 ? dos::Error::kFileNotFound : dos::Error::kInvalidFunction);
   }
 }
 

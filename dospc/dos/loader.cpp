@@ -20,7 +20,7 @@ std::uint16_t Paragraphs(std::uint32_t bytes) {
   return static_cast<std::uint16_t>((bytes + 15) / 16);
 }
 
-LoadFailure Fail(std::uint16_t code, std::string message) {
+LoadFailure Fail(dos::Error code, std::string message) {
   return {code, std::move(message)};
 }
 
@@ -101,11 +101,8 @@ void BuildPsp(Memory& memory, std::uint16_t segment, std::uint16_t topSegment,
     memory.write16(base + psp::kTerminate + i * 4 + 2, memory.read16((0x22u + i) * 4 + 2));
   }
   memory.write16(base + psp::kParent, parentPsp);
-  for (std::uint32_t i = 0; i < 20; ++i) memory.write8(base + psp::kHandles + i, 0xFF);
+  EmptyHandleTable(memory, segment);
   memory.write16(base + psp::kEnvironment, environment);
-  memory.write16(base + psp::kHandleCount, 20);
-  memory.write16(base + psp::kHandlePointer, psp::kHandles);
-  memory.write16(base + psp::kHandlePointer + 2, segment);
   memory.write16(base + psp::kPrevious, 0xFFFF);
   memory.write16(base + psp::kPrevious + 2, 0xFFFF);
   memory.write16(base + psp::kVersion, kDosVersion);
@@ -127,26 +124,27 @@ LoadFailure LoadProgram(Memory& memory, MemoryBlocks& blocks, const LoadRequest&
   if (kind == ImageKind::kNotDos) {
     std::string_view name = request.dosName;
     bool batch = name.size() >= 4 && name.substr(name.size() - 4) == ".BAT";
-    return Fail(11,
+    return Fail(dos::Error::kBadFormat,
                 batch ? "a batch file: the PC runs .COM and .EXE programs, DOSBox runs batch files"
                       : "it is no DOS program");
   }
   ExeLayout layout;
   if (kind == ImageKind::kExe) {
     std::string wrong = CheckExe(request.file, layout);
-    if (!wrong.empty()) return Fail(11, "a damaged program file: " + wrong);
+    if (!wrong.empty()) return Fail(dos::Error::kBadFormat, "a damaged program file: " + wrong);
   } else if (request.file.size() > kLargestCom) {
-    return Fail(11, "a .COM program larger than 64 KB");
+    return Fail(dos::Error::kBadFormat, "a .COM program larger than 64 KB");
   }
 
   std::vector<std::uint8_t> environment = EnvironmentBlock(request.variables, request.dosName);
-  if (environment.empty()) return Fail(10, "its environment is larger than 32 KB");
+  if (environment.empty())
+    return Fail(dos::Error::kBadEnvironment, "its environment is larger than 32 KB");
   std::uint16_t envSegment = 0;
   std::uint16_t largest = 0;
   std::uint16_t envParagraphs = Paragraphs(static_cast<std::uint32_t>(environment.size()));
   // The environment's block is owned by the program once its PSP is known.
-  if (blocks.allocate(envParagraphs, MemoryBlocks::kOwnerDos, envSegment, largest) != 0) {
-    return Fail(8, NotEnoughMemory(envParagraphs));
+  if (!dos::Ok(blocks.allocate(envParagraphs, MemoryBlocks::kOwnerDos, envSegment, largest))) {
+    return Fail(dos::Error::kNotEnoughMemory, NotEnoughMemory(envParagraphs));
   }
   memory.writeBlock(Memory::linear(envSegment, 0), environment.data(),
                     static_cast<std::uint32_t>(environment.size()));
@@ -163,14 +161,14 @@ LoadFailure LoadProgram(Memory& memory, MemoryBlocks& blocks, const LoadRequest&
   }
   std::uint16_t available = blocks.largestFree();
   if (need > available) {
-    blocks.release(envSegment);
-    return Fail(8, NotEnoughMemory(need));
+    dos::BestEffort(blocks.release(envSegment));  // just allocated: a block that frees
+    return Fail(dos::Error::kNotEnoughMemory, NotEnoughMemory(need));
   }
   auto size = static_cast<std::uint16_t>(std::min<std::uint32_t>(want, available));
   std::uint16_t pspSegment = 0;
-  if (blocks.allocate(size, MemoryBlocks::kOwnerDos, pspSegment, largest) != 0) {
-    blocks.release(envSegment);
-    return Fail(8, NotEnoughMemory(need));
+  if (!dos::Ok(blocks.allocate(size, MemoryBlocks::kOwnerDos, pspSegment, largest))) {
+    dos::BestEffort(blocks.release(envSegment));  // just allocated: a block that frees
+    return Fail(dos::Error::kNotEnoughMemory, NotEnoughMemory(need));
   }
   blocks.setOwner(envSegment, pspSegment);
   blocks.setOwner(pspSegment, pspSegment);
@@ -202,8 +200,9 @@ LoadFailure LoadProgram(Memory& memory, MemoryBlocks& blocks, const LoadRequest&
     std::uint32_t entry = Memory::linear(start, 0) + Memory::linear(h.cs, h.ip);
     if (!Relocate(memory, request.file, layout, start, start, end) || entry >= end) {
       blocks.releaseOwnedBy(pspSegment);
-      return Fail(11, entry >= end ? "a damaged program file: its start lies outside it"
-                                   : "a damaged program file: a relocation lies outside it");
+      return Fail(dos::Error::kBadFormat,
+                  entry >= end ? "a damaged program file: its start lies outside it"
+                               : "a damaged program file: a relocation lies outside it");
     }
     r.cs = static_cast<std::uint16_t>(start + h.cs);
     r.ip = h.ip;
@@ -229,16 +228,17 @@ LoadFailure LoadOverlay(Memory& memory, const std::vector<std::uint8_t>& file,
   ExeLayout layout;
   if (kind == ImageKind::kExe) {
     std::string wrong = CheckExe(file, layout);
-    if (!wrong.empty()) return Fail(11, "a damaged overlay file: " + wrong);
+    if (!wrong.empty()) return Fail(dos::Error::kBadFormat, "a damaged overlay file: " + wrong);
     bytes += layout.imageOffset;
     count = layout.imageSize;
   }
   // An overlay is any file's bytes: DOS loads data files this way too.
   std::uint32_t end = Memory::linear(endSegment, 0);
-  if (Memory::linear(segment, 0) + count > end) return Fail(8, "the overlay does not fit");
+  if (Memory::linear(segment, 0) + count > end)
+    return Fail(dos::Error::kNotEnoughMemory, "the overlay does not fit");
   memory.writeBlock(Memory::linear(segment, 0), bytes, count);
   if (kind == ImageKind::kExe && !Relocate(memory, file, layout, segment, relocation, end)) {
-    return Fail(11, "a damaged overlay file: a relocation lies outside it");
+    return Fail(dos::Error::kBadFormat, "a damaged overlay file: a relocation lies outside it");
   }
   return {};
 }

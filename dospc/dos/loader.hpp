@@ -11,29 +11,10 @@
 #include "dospc/cpu/cpu_state.hpp"
 #include "dospc/dos/memory_blocks.hpp"
 #include "dospc/dos/program_image.hpp"
+#include "dospc/dos/psp.hpp"
+#include "platform/dos/dos.hpp"
 
 namespace dospc {
-
-namespace psp {
-constexpr std::uint16_t kTopSegment = 0x02;     // first paragraph after the program's block
-constexpr std::uint16_t kTerminate = 0x0A;      // INT 22h address at the time of loading
-constexpr std::uint16_t kBreak = 0x0E;          // INT 23h
-constexpr std::uint16_t kCriticalError = 0x12;  // INT 24h
-constexpr std::uint16_t kParent = 0x16;
-constexpr std::uint16_t kHandles = 0x18;
-constexpr std::uint16_t kEnvironment = 0x2C;
-constexpr std::uint16_t kStack = 0x2E;  // SS:SP at the last INT 21h call
-constexpr std::uint16_t kHandleCount = 0x32;
-constexpr std::uint16_t kHandlePointer = 0x34;
-constexpr std::uint16_t kPrevious = 0x38;
-constexpr std::uint16_t kVersion = 0x40;
-constexpr std::uint16_t kDosCall = 0x50;  // INT 21h; RETF
-constexpr std::uint16_t kFcb1 = 0x5C;
-constexpr std::uint16_t kFcb2 = 0x6C;
-constexpr std::uint16_t kTail = 0x80;
-constexpr std::size_t kLongestTail = 126;  // bytes before the closing CR
-constexpr std::uint16_t kParagraphs = 0x10;
-}  // namespace psp
 
 struct LoadRequest {
   std::string dosName;  // the program's full DOS name, as the environment ends with it
@@ -51,8 +32,8 @@ struct LoadedProgram {
 };
 
 struct LoadFailure {
-  std::uint16_t dosError = 0;  // 0 = loaded
-  std::string message;         // one line, for the user
+  dos::Error error = dos::Error::kOk;  // kOk: loaded
+  std::string message;                 // one line, for the user
 };
 
 // The environment block: each variable and a NUL, a NUL, the word 1 and the

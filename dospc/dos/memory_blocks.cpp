@@ -98,9 +98,9 @@ std::uint16_t MemoryBlocks::largestFree() {
   }
 }
 
-std::uint16_t MemoryBlocks::allocate(std::uint16_t paragraphs, std::uint16_t owner,
-                                     std::uint16_t& segment, std::uint16_t& largest) {
-  if (!valid()) return memerr::kArenaTrashed;
+dos::Error MemoryBlocks::allocate(std::uint16_t paragraphs, std::uint16_t owner,
+                                  std::uint16_t& segment, std::uint16_t& largest) {
+  if (!valid()) return dos::Error::kArenaTrashed;
   joinFree();
   std::uint16_t chosen = 0;
   std::uint16_t chosenSize = 0;
@@ -123,7 +123,7 @@ std::uint16_t MemoryBlocks::allocate(std::uint16_t paragraphs, std::uint16_t own
     if (block.kind == kLast) break;
     header = static_cast<std::uint16_t>(header + 1 + block.size);
   }
-  if (!found) return memerr::kNotEnoughMemory;
+  if (!found) return dos::Error::kNotEnoughMemory;
   if (strategy_ == kLastFit && chosenSize > paragraphs) {
     // The top of the block: the free part stays below it.
     split(chosen, static_cast<std::uint16_t>(chosenSize - paragraphs - 1));
@@ -136,23 +136,23 @@ std::uint16_t MemoryBlocks::allocate(std::uint16_t paragraphs, std::uint16_t own
   std::memset(block.name, 0, sizeof block.name);
   put(chosen, block);
   segment = static_cast<std::uint16_t>(chosen + 1);
-  return 0;
+  return dos::Error::kOk;
 }
 
-std::uint16_t MemoryBlocks::release(std::uint16_t segment) {
-  if (!valid()) return memerr::kArenaTrashed;
-  if (!isBlock(segment)) return memerr::kInvalidBlock;
+dos::Error MemoryBlocks::release(std::uint16_t segment) {
+  if (!valid()) return dos::Error::kArenaTrashed;
+  if (!isBlock(segment)) return dos::Error::kInvalidBlock;
   auto header = static_cast<std::uint16_t>(segment - 1);
   MemoryControlBlock block = at(header);
   block.owner = kOwnerFree;
   put(header, block);
-  return 0;
+  return dos::Error::kOk;
 }
 
-std::uint16_t MemoryBlocks::resize(std::uint16_t segment, std::uint16_t paragraphs,
-                                   std::uint16_t& largest) {
-  if (!valid()) return memerr::kArenaTrashed;
-  if (!isBlock(segment)) return memerr::kInvalidBlock;
+dos::Error MemoryBlocks::resize(std::uint16_t segment, std::uint16_t paragraphs,
+                                std::uint16_t& largest) {
+  if (!valid()) return dos::Error::kArenaTrashed;
+  if (!isBlock(segment)) return dos::Error::kInvalidBlock;
   joinFree();
   auto header = static_cast<std::uint16_t>(segment - 1);
   MemoryControlBlock block = at(header);
@@ -163,7 +163,7 @@ std::uint16_t MemoryBlocks::resize(std::uint16_t segment, std::uint16_t paragrap
   }
   if (paragraphs > room) {
     largest = static_cast<std::uint16_t>(room);
-    return memerr::kNotEnoughMemory;
+    return dos::Error::kNotEnoughMemory;
   }
   if (paragraphs > block.size) {
     // Take the free block above whole, then give back what is not needed.
@@ -174,7 +174,7 @@ std::uint16_t MemoryBlocks::resize(std::uint16_t segment, std::uint16_t paragrap
   }
   split(header, paragraphs);
   joinFree();
-  return 0;
+  return dos::Error::kOk;
 }
 
 void MemoryBlocks::releaseOwnedBy(std::uint16_t owner) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dospc/cpu/cpu_state.hpp"
+#include "platform/dos/dos.hpp"
 
 namespace dospc {
 
@@ -23,12 +24,6 @@ struct MemoryControlBlock {
 } __attribute__((packed));
 static_assert(sizeof(MemoryControlBlock) == 16);
 
-namespace memerr {
-constexpr std::uint16_t kArenaTrashed = 7;
-constexpr std::uint16_t kNotEnoughMemory = 8;
-constexpr std::uint16_t kInvalidBlock = 9;
-}  // namespace memerr
-
 class MemoryBlocks {
  public:
   static constexpr std::uint16_t kOwnerFree = 0;
@@ -42,12 +37,12 @@ class MemoryBlocks {
   std::uint16_t first() const { return first_; }
   std::uint16_t end() const { return end_; }
 
-  // Each returns 0 or a DOS error code. `segment` is the block's memory (the
-  // paragraph after its header); `largest` is set when memory is short.
-  std::uint16_t allocate(std::uint16_t paragraphs, std::uint16_t owner, std::uint16_t& segment,
-                         std::uint16_t& largest);
-  std::uint16_t release(std::uint16_t segment);
-  std::uint16_t resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest);
+  // `segment` is the block's memory (the paragraph after its header);
+  // `largest` is set when memory is short.
+  dos::Error allocate(std::uint16_t paragraphs, std::uint16_t owner, std::uint16_t& segment,
+                      std::uint16_t& largest);
+  dos::Error release(std::uint16_t segment);
+  dos::Error resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t& largest);
   // The largest block free now, after joining neighbours.
   std::uint16_t largestFree();
   // Frees every block that owner holds (a process that ends).

@@ -6,17 +6,7 @@ namespace dospc {
 
 namespace {
 
-constexpr std::size_t kLongestName = 128;
 constexpr std::uint32_t kLargestProgramFile = 0xA0000;  // no more fits in 640 KB
-constexpr std::uint16_t kErrInvalidFunction = 1;
-constexpr std::uint16_t kErrBadFormat = 11;
-
-std::string Hex4(std::uint16_t v) {
-  const char* digits = "0123456789ABCDEF";
-  std::string text;
-  for (int shift = 12; shift >= 0; shift -= 4) text += digits[(v >> shift) & 0xF];
-  return text;
-}
 
 // The BIOS data area's memory and equipment fields, and the video defaults
 // of mode 3 that the BIOS keeps from then on.
@@ -40,12 +30,12 @@ void LayOutBiosData(Memory& m) {
 
 }  // namespace
 
-DosProcesses::DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console)
+DosProcesses::DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console, StandardStreams* streams)
     : pc_(pc),
       memory_(pc.memory()),
       dos_(dos),
       blocks_(pc.memory()),
-      kernel_(dos, pc.memory(), console, process_) {}
+      kernel_(dos, pc.memory(), console, process_, streams) {}
 
 void DosProcesses::install() {
   LayOutBiosData(memory_);
@@ -68,6 +58,8 @@ void DosProcesses::install() {
   pc_.setService(0x23, [this](Registers& r) { terminate(r, 0, Termination::kBreak); });
   // The critical-error default: fail the call.
   pc_.setService(0x24, [](Registers& r) { r.setAl(3); });
+  pc_.setService(0x25, [this](Registers& r) { absoluteDisk(r, 0x25); });
+  pc_.setService(0x26, [this](Registers& r) { absoluteDisk(r, 0x26); });
   pc_.setService(0x27, [this](Registers& r) { resident(r, 0); });
   // INT 22h is only ever jumped to through a PSP; its default ends the run
   // (a child whose PSP kept it ends everything, with its return code).
@@ -82,7 +74,7 @@ LoadFailure DosProcesses::start(const LoadRequest& request) {
   first.parentPsp = dosarea::kRootPsp;
   LoadedProgram loaded;
   LoadFailure failure = LoadProgram(memory_, blocks_, first, loaded);
-  if (failure.dosError != 0) return failure;
+  if (!dos::Ok(failure.error)) return failure;
   process_.psp = loaded.psp;
   process_.dtaSegment = loaded.psp;
   process_.dtaOffset = 0x80;
@@ -113,11 +105,6 @@ std::uint16_t DosProcesses::fcbDrives(std::uint16_t pspSegment) const {
 }
 
 // --- INT 21h ------------------------------------------------------------------
-
-void DosProcesses::fail(Registers& r, std::uint16_t code) {
-  r.ax = code;
-  r.setCarry(true);
-}
 
 std::uint16_t DosProcesses::pspWord(std::uint16_t field) const {
   return memory_.read16(Memory::linear(process_.psp, field));
@@ -236,20 +223,16 @@ void DosProcesses::breakFlag33(Registers& r) {
 
 // --- Memory ------------------------------------------------------------------------
 
-void DosProcesses::concludeMemory(Registers& r, std::uint16_t error, std::uint16_t largest) {
-  if (error != 0) {
-    fail(r, error);
-    if (error == memerr::kNotEnoughMemory) r.bx = largest;
-  } else {
-    r.setCarry(false);
-  }
+void DosProcesses::concludeMemory(Registers& r, dos::Error error, std::uint16_t largest) {
+  kernel_.conclude(r, error);
+  if (error == dos::Error::kNotEnoughMemory) r.bx = largest;
 }
 
 void DosProcesses::allocate48(Registers& r) {
   std::uint16_t largest = 0;
   std::uint16_t segment = 0;
-  std::uint16_t error = blocks_.allocate(r.bx, process_.psp, segment, largest);
-  if (error == 0) r.ax = segment;
+  dos::Error error = blocks_.allocate(r.bx, process_.psp, segment, largest);
+  if (dos::Ok(error)) r.ax = segment;
   concludeMemory(r, error, largest);
 }
 
@@ -259,35 +242,63 @@ void DosProcesses::release49(Registers& r) {
 
 void DosProcesses::resize4A(Registers& r) {
   std::uint16_t largest = 0;
-  std::uint16_t error = blocks_.resize(r.es, r.bx, largest);
+  dos::Error error = blocks_.resize(r.es, r.bx, largest);
   // The PSP's top-of-memory word follows the program's own block.
-  if (error == 0 && r.es == process_.psp) {
+  if (dos::Ok(error) && r.es == process_.psp) {
     setPspWord(psp::kTopSegment, static_cast<std::uint16_t>(r.es + r.bx));
   }
   concludeMemory(r, error, largest);
 }
 
 void DosProcesses::strategy58(Registers& r) {
-  std::uint16_t error = 0;
+  dos::Error error = dos::Error::kOk;
   switch (r.al()) {
     case 0x00:
       r.ax = blocks_.strategy();
       break;
     case 0x01:
-      if (!blocks_.setStrategy(r.bx)) error = kErrInvalidFunction;
+      if (!blocks_.setStrategy(r.bx)) error = dos::Error::kInvalidFunction;
       break;
     case 0x02:
       r.setAl(0);  // no upper memory linked in
       break;
     case 0x03:
       // There is no upper memory to link; unlinking it changes nothing.
-      if (r.bx != 0) error = kErrInvalidFunction;
+      if (r.bx != 0) error = dos::Error::kInvalidFunction;
       break;
     default:
-      error = kErrInvalidFunction;
+      error = dos::Error::kInvalidFunction;
       break;
   }
   concludeMemory(r, error, 0);
+}
+
+// --- Absolute disk reads and writes ------------------------------------------------
+
+void DosProcesses::absoluteDisk(Registers& r, std::uint8_t vector) {
+  // INT 25h and 26h return with RETF, leaving the flags word of their INT on
+  // the stack for the caller to pop.
+  if (r.cs == Pc::kBiosSegment && r.ip == Pc::stubOffset(vector) + 2) {
+    // Reached through the stub (a program that hooked the vector chained
+    // here): the INT's frame is on the stack; CS:IP come off it, the flags
+    // word stays, and interrupts and tracing are as the caller had them.
+    std::uint16_t stacked =
+        memory_.read16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 4)));
+    r.ip = memory_.read16(Memory::linear(r.ss, r.sp));
+    r.cs = memory_.read16(Memory::linear(r.ss, static_cast<std::uint16_t>(r.sp + 2)));
+    r.sp = static_cast<std::uint16_t>(r.sp + 4);
+    constexpr std::uint16_t kTrapAndInterrupt = 0x0300;
+    r.flags =
+        static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
+  } else {
+    // Called directly: no frame was pushed, so the flags word goes on now.
+    r.sp = static_cast<std::uint16_t>(r.sp - 2);
+    memory_.write16(Memory::linear(r.ss, r.sp), r.flags);
+  }
+  // The drives are host directories with no sectors to reach: "not ready"
+  // (AH 80h: the device did not answer; AL 02h: drive not ready).
+  r.ax = 0x8002;
+  r.setCarry(true);
 }
 
 // --- Ending ----------------------------------------------------------------------
@@ -354,21 +365,11 @@ void DosProcesses::resident(Registers&, std::uint8_t code) {
 
 // --- EXEC -------------------------------------------------------------------------
 
-std::string DosProcesses::readName(std::uint16_t segment, std::uint16_t offset) const {
-  std::string name;
-  for (std::size_t i = 0; i < kLongestName; ++i) {
-    char c = static_cast<char>(
-        memory_.read8(Memory::linear(segment, static_cast<std::uint16_t>(offset + i))));
-    if (c == '\0') break;
-    name += c;
-  }
-  return name;
-}
-
-std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+dos::Error DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+  if (servedProgram && servedProgram(name, file)) return dos::Error::kOk;
   dos::Handle handle = -1;
   dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
-  if (!dos::Ok(e)) return doserr::Code(e);
+  if (!dos::Ok(e)) return e;
   std::uint32_t size = 0;
   e = dos_.fileSize(handle, size);
   if (dos::Ok(e) && size > kLargestProgramFile) e = dos::Error::kNotEnoughMemory;
@@ -380,26 +381,27 @@ std::uint16_t DosProcesses::readProgram(const std::string& name, std::vector<std
   }
   // The file was only read: a failing close loses nothing.
   dos::BestEffort(dos_.close(handle));
-  return doserr::Code(e);
+  return e;
 }
 
 void DosProcesses::exec4B(Registers& r) {
-  std::string name = readName(r.ds, r.dx);
-  std::uint16_t error = kErrInvalidFunction;
-  if (r.al() == 0x00 || r.al() == 0x01) {
-    error = execChild(r, name, r.al() == 0x00);
-  } else if (r.al() == 0x03) {
-    error = execOverlay(r, name);
-  }
-  if (error != 0) fail(r, error);
+  bool child = r.al() == 0x00 || r.al() == 0x01;
+  // The program's name as every call that takes a name reads it: cut to 8.3.
+  std::string name;
+  dos::Error error = dos::Error::kInvalidFunction;
+  if (child || r.al() == 0x03) error = kernel_.pathAt(r.ds, r.dx, name);
+  if (dos::Ok(error)) error = child ? execChild(r, name, r.al() == 0x00) : execOverlay(r, name);
+  if (!dos::Ok(error)) kernel_.fail(r, error);
 }
 
-std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, bool run) {
+dos::Error DosProcesses::execChild(Registers& r, const std::string& name, bool run) {
   LoadRequest request;
   request.dosName = dos_.fullPath(name);
-  std::uint16_t error = readProgram(name, request.file);
-  if (error != 0) return error;
-  if (ClassifyImage(request.file, request.dosName) == ImageKind::kNotDos) return kErrBadFormat;
+  dos::Error error = readProgram(name, request.file);
+  if (!dos::Ok(error)) return error;
+  if (ClassifyImage(request.file, request.dosName) == ImageKind::kNotDos) {
+    return dos::Error::kBadFormat;
+  }
 
   std::uint32_t block = Memory::linear(r.es, r.bx);
   std::uint16_t envSegment = memory_.read16(block);
@@ -421,10 +423,10 @@ std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, boo
   memory_.write16(0x22 * 4 + 2, caller.cs);
   LoadedProgram loaded;
   LoadFailure failure = LoadProgram(memory_, blocks_, request, loaded);
-  if (failure.dosError != 0) {
+  if (!dos::Ok(failure.error)) {
     memory_.write16(0x22 * 4, saved22Ip);
     memory_.write16(0x22 * 4 + 2, saved22Cs);
-    return failure.dosError;
+    return failure.error;
   }
   // The parent's FCBs reach the child's PSP.
   for (std::uint16_t i = 0; i < 2; ++i) {
@@ -442,7 +444,7 @@ std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, boo
   pc_.codeChanged(Memory::linear(loaded.psp, 0), Memory::linear(blocks_.end(), 0));
   if (run) {
     r = loaded.start;
-    return 0;
+    return dos::Error::kOk;
   }
   // Loaded, not run: the caller gets the child's stack (AX pushed on it, as
   // DOS leaves it) and entry point.
@@ -454,21 +456,21 @@ std::uint16_t DosProcesses::execChild(Registers& r, const std::string& name, boo
   memory_.write16(block + 0x12, s.ip);
   memory_.write16(block + 0x14, s.cs);
   r.setCarry(false);
-  return 0;
+  return dos::Error::kOk;
 }
 
-std::uint16_t DosProcesses::execOverlay(Registers& r, const std::string& name) {
+dos::Error DosProcesses::execOverlay(Registers& r, const std::string& name) {
   std::vector<std::uint8_t> file;
-  std::uint16_t error = readProgram(name, file);
-  if (error != 0) return error;
+  dos::Error error = readProgram(name, file);
+  if (!dos::Ok(error)) return error;
   std::uint32_t block = Memory::linear(r.es, r.bx);
   LoadFailure failure = LoadOverlay(memory_, file, dos_.fullPath(name), memory_.read16(block),
                                     memory_.read16(block + 2), blocks_.end());
-  if (failure.dosError != 0) return failure.dosError;
+  if (!dos::Ok(failure.error)) return failure.error;
   std::uint32_t at = Memory::linear(memory_.read16(block), 0);
   pc_.codeChanged(at, at + static_cast<std::uint32_t>(file.size()));
   r.setCarry(false);
-  return 0;
+  return dos::Error::kOk;
 }
 
 // --- PSPs ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ constexpr std::uint16_t kMemoryEnd = 0xA000;   // 640 KB
 
 class DosProcesses {
  public:
-  DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console);
+  // `streams`: DOS's standard handles where they are host files or pipes.
+  DosProcesses(Pc& pc, dos::Dos& dos, ConsoleDevice& console, StandardStreams* streams = nullptr);
 
   // Sets up DOS's memory and vectors: INT 20h-24h, 27h and 21h. The BIOS
   // data area gets its memory and equipment fields and the video defaults.
@@ -57,6 +59,9 @@ class DosProcesses {
 
   // One INT 21h call, through the service table (int21_services.cpp).
   void int21(Registers& r);
+  // A program the PC itself provides under a DOS name (the command
+  // processor behind COMSPEC): true with its image for EXEC to load.
+  std::function<bool(const std::string& name, std::vector<std::uint8_t>& file)> servedProgram;
   MemoryBlocks& blocks() { return blocks_; }
   ProcessInfo& process() { return process_; }
   DosKernel& kernel() { return kernel_; }
@@ -92,9 +97,11 @@ class DosProcesses {
 
   // A DOS call that read a file into memory: the CPU forgets its old code there.
   void noteCodeRead(const Registers& before, const Registers& after);
-  // The end of a memory call: carry clear for 0, else the error, and for
+  // The end of a memory call: carry clear for kOk, else the error, and for
   // "not enough memory" the largest block there is in BX.
-  void concludeMemory(Registers& r, std::uint16_t error, std::uint16_t largest);
+  void concludeMemory(Registers& r, dos::Error error, std::uint16_t largest);
+  // INT 25h and 26h: no sector of a host directory can be read or written.
+  void absoluteDisk(Registers& r, std::uint8_t vector);
   void terminate(Registers& r, std::uint8_t code, Termination how);
   // The parent a process ends to, or 0 when it ends the run: the PC's root
   // (the first program's parent), itself, or no PSP at all.
@@ -106,15 +113,13 @@ class DosProcesses {
   };
   static Caller CallerOf(const Registers& r, const Memory& memory);
   void resident(Registers& r, std::uint8_t code);
-  std::uint16_t execChild(Registers& r, const std::string& name, bool run);
-  std::uint16_t execOverlay(Registers& r, const std::string& name);
+  dos::Error execChild(Registers& r, const std::string& name, bool run);
+  dos::Error execOverlay(Registers& r, const std::string& name);
   // The whole file, or the DOS error that kept it.
-  std::uint16_t readProgram(const std::string& name, std::vector<std::uint8_t>& file);
-  std::string readName(std::uint16_t segment, std::uint16_t offset) const;
+  dos::Error readProgram(const std::string& name, std::vector<std::uint8_t>& file);
   void newPsp(Registers& r, bool child);
   // AL and AH for a program's start: FFh where an FCB names a drive that is not there.
   std::uint16_t fcbDrives(std::uint16_t pspSegment) const;
-  static void fail(Registers& r, std::uint16_t code);
   std::uint16_t pspWord(std::uint16_t field) const;
   void setPspWord(std::uint16_t field, std::uint16_t value);
 

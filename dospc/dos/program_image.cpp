@@ -2,18 +2,16 @@
 
 #include <cstring>
 
+#include "platform/ascii.hpp"
+
 namespace dospc {
 
 namespace {
 
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool EndsWith(std::string_view name, std::string_view suffix) {
   if (name.size() < suffix.size()) return false;
   for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (Upper(name[name.size() - suffix.size() + i]) != suffix[i]) return false;
+    if (UpperAscii(name[name.size() - suffix.size() + i]) != suffix[i]) return false;
   }
   return true;
 }

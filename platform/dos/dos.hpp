@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
+#include "platform/dos/given_aliases.hpp"
 
 namespace dos {
 
@@ -25,15 +26,21 @@ enum class [[nodiscard]] Error : std::uint16_t{
     kTooManyOpenFiles = 4,
     kAccessDenied = 5,
     kInvalidHandle = 6,
+    kArenaTrashed = 7,  // the chain of memory blocks is damaged
     kNotEnoughMemory = 8,
+    kInvalidBlock = 9,
+    kBadEnvironment = 10,
     kBadFormat = 11,
+    kInvalidAccess = 12,
     kInvalidDrive = 15,
     kCurrentDirectory = 16,
+    kNotSameDevice = 17,
     kNoMoreFiles = 18,
     kWriteFault = 29,
     kReadFault = 30,
     kSharingViolation = 32,  // the name is another process's (or user's) to use
     kDiskFull = 39,
+    kFileExists = 80,
 };
 inline bool Ok(Error e) {
   return e == Error::kOk;
@@ -237,7 +244,8 @@ class Dos {
   Error findNext(FindData& data);
 
   // --- Environment, date and time, version ----------------------------------
-  // The DOS environment: the host's, with PATH and COMSPEC translated.
+  // The DOS environment: the host's in code page 437, with PATH and COMSPEC
+  // translated.
   const std::vector<std::string>& environment() const { return environment_; }
   std::string getEnv(std::string_view name) const;  // empty when not set
   // The shell's own program file, full DOS name (the end of the environment block).
@@ -338,6 +346,8 @@ class Dos {
   std::vector<std::string> environment_;
   std::string runProblem_;
   bool shortNames_ = false;
+  // Every lookup may give a name its alias: kept for the run, so mutable.
+  mutable GivenAliases aliases_;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "platform/cp437.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
 #include "platform/host/host_clock.hpp"
@@ -48,13 +49,14 @@ std::vector<std::string> internal::TranslateEnvironment(
   for (const std::string& entry : hostEnvironment) {
     std::size_t equals = entry.find('=');
     if (equals == std::string::npos || equals == 0) continue;
-    std::string name = UpperAscii(entry.substr(0, equals));
-    std::string value = entry.substr(equals + 1);
-    if (name == "PATH") value = DosSearchPath(dos, value);
+    // Host text (UTF-8) in code page 437, as DOS programs read it.
+    std::string name = UpperAscii(cp437::FromUtf8Text(entry.substr(0, equals)));
+    std::string value = cp437::FromUtf8Text(entry.substr(equals + 1));
+    if (name == "PATH") value = DosSearchPath(dos, entry.substr(equals + 1));
     if (name == "COMSPEC") {
       // A host COMSPEC is taken as a host file when it is one; a DOS name
       // stays as it is.
-      std::string asDos = dos.dosPath(value);
+      std::string asDos = dos.dosPath(entry.substr(equals + 1));
       if (!asDos.empty()) value = asDos;
       comspecSeen = true;
     }

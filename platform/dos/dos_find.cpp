@@ -78,7 +78,7 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
     if (name == "." || name == "..") continue;
     std::string seen;
     if (internal::NeedsAlias(name, view)) {
-      if (!aliasesRead) aliases = internal::DirectoryAliases(*hostDirectory, view);
+      if (!aliasesRead) aliases = internal::DirectoryAliases(*hostDirectory, view, aliases_);
       aliasesRead = true;
       auto alias = aliases.find(name);
       if (alias == aliases.end()) continue;  // made after the aliases were read
@@ -91,7 +91,7 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   for (auto& [seen, hostNames] : byDosName) {
     std::string chosen = hostNames.front();
     if (hostNames.size() > 1) {
-      std::optional<std::string> opened = internal::FindEntry(*hostDirectory, seen, view);
+      std::optional<std::string> opened = internal::FindEntry(*hostDirectory, seen, view, aliases_);
       if (!opened) continue;
       chosen = *opened;
     }

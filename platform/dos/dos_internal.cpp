@@ -83,7 +83,7 @@ std::string Join(const std::string& directory, std::string_view name) {
 }
 
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
-                                     NameView view) {
+                                     NameView view, GivenAliases& aliases) {
   struct stat st {};
   std::string exact = HostFormOfDosName(name);
   if (::lstat(Join(directory, exact).c_str(), &st) == 0) return exact;
@@ -102,23 +102,23 @@ std::optional<std::string> FindEntry(const std::string& directory, std::string_v
     if (seen && EqualNoCaseDos(*seen, name)) return std::string(candidate);
   }
   if (name.find('~') == std::string_view::npos) return std::nullopt;
-  for (const auto& [hostName, alias] : DirectoryAliases(directory, view)) {
+  for (const auto& [hostName, alias] : DirectoryAliases(directory, view, aliases)) {
     if (EqualNoCaseDos(alias, name)) return hostName;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
-                                          NameView view) {
+                                          NameView view, GivenAliases& aliases) {
   if (NeedsAlias(hostName, view)) {
-    std::map<std::string, std::string> aliases = DirectoryAliases(directory, view);
-    auto found = aliases.find(hostName);
-    if (found == aliases.end()) return std::nullopt;
+    std::map<std::string, std::string> given = DirectoryAliases(directory, view, aliases);
+    auto found = given.find(hostName);
+    if (found == given.end()) return std::nullopt;
     return found->second;
   }
   std::string name = UpperDos(*DosFormOfHostName(hostName));
   // A name that is not there (yet) is seen as it is.
-  std::optional<std::string> found = FindEntry(directory, name, view);
+  std::optional<std::string> found = FindEntry(directory, name, view, aliases);
   if (found && *found != hostName) return std::nullopt;
   return name;
 }

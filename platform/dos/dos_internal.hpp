@@ -53,21 +53,25 @@ bool FitsShortName(std::string_view dosName);
 // Whether the DOS side sees a host name only through an alias: it has no DOS
 // form, or one a DOS path cannot carry, or (short view) no 8.3 form.
 bool NeedsAlias(std::string_view hostName, NameView view);
-// The aliases of the entries of a host directory that need one: host name to
-// alias, upper case, unique in the directory and made from its entries alone.
-std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view);
-// The DOS name of one entry of `directory`, upper case: its alias or its
-// DOS form (also when no such entry is there); nothing when the DOS side
-// cannot see it (another entry that differs only in letter case is the one
-// its name finds).
+// The aliases of the entries of a host directory that need one in the view:
+// host name to alias, upper case, unique in the directory. The first time
+// the run reads a directory its names get the first free "BASE~N.EXT" in
+// byte order; a name seen later gets the first one free of the directory's
+// names and of every alias given there before; `given` keeps them.
+std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
+                                                    GivenAliases& given);
+// The DOS name of one entry of `directory`, upper case: its alias (as the
+// run has given it) or its DOS form (also when no such entry is there);
+// nothing when the DOS side cannot see it (another entry that differs only
+// in letter case is the one its name finds).
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
-                                          NameView view);
+                                          NameView view, GivenAliases& aliases);
 
 // Finds the DOS name `name` in the host directory and gives the host name:
 // the exact name when it exists, else the first entry in directory order
 // whose DOS form differs only in letter case, else the entry of that alias.
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
-                                     NameView view);
+                                     NameView view, GivenAliases& aliases);
 
 // An absolute host path with "." and ".." applied (platform/host/host_files).
 using host_files::Normalize;
@@ -90,7 +94,7 @@ std::optional<std::uint8_t> ParseDosAttrib(std::string_view value);
 
 // Splits a host-style "NAME=value" environment entry.
 std::string_view EnvName(std::string_view entry);
-// The DOS environment made from the host's: names in upper case, PATH and
+// The DOS environment made from the host's, in code page 437: names in upper case, PATH and
 // COMSPEC in DOS form.
 std::vector<std::string> TranslateEnvironment(const Dos& dos,
                                               const std::vector<std::string>& hostEnvironment);

@@ -114,7 +114,7 @@ std::optional<std::string> Dos::dosFormBelow(const std::string& root,
     std::string part(below.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
-    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view);
+    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view, aliases_);
     if (!name) return std::nullopt;
     if (!out.empty()) out += '\\';
     out += *name;
@@ -194,7 +194,8 @@ std::optional<Dos::DosName> Dos::parse(std::string_view dosPath) const {
 std::optional<std::string> Dos::entryPath(const std::string& directory, const std::string& part,
                                           bool mayBeMissing) const {
   std::optional<std::string> found = internal::FindEntry(
-      directory, part, shortNames_ ? internal::NameView::kShort : internal::NameView::kLong);
+      directory, part, shortNames_ ? internal::NameView::kShort : internal::NameView::kLong,
+      aliases_);
   if (found) return internal::Join(directory, *found);
   if (mayBeMissing) return internal::Join(directory, internal::HostFormOfDosName(part));
   return std::nullopt;

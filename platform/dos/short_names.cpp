@@ -3,11 +3,14 @@
 // form or with a character a DOS path cannot carry; in the short view (DOS
 // programs') also every name that is no valid 8.3 name.
 //
-// The aliases of a directory follow from its entries alone: the names that
-// need one are taken in byte order, and each gets the first "BASE~N.EXT" not
-// yet taken by a name of the directory or an earlier alias. The same entries
-// give the same aliases on every listing, lookup and run.
+// The aliases of a directory follow from its entries: the names that need
+// one are taken in byte order, and each gets the first "BASE~N.EXT" not yet
+// taken by a name of the directory or an earlier alias. The same entries
+// give the same aliases on every run; within a run a name keeps its alias
+// while the directory's other entries come and go (given_aliases.hpp).
+
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,15 +19,12 @@
 
 #include "platform/cp437.hpp"
 #include "platform/dos/dos_internal.hpp"
+#include "platform/dos/dos_names.hpp"
 
 namespace dos::internal {
 
 namespace {
 
-// Characters no DOS name holds; a path could not carry them either.
-constexpr std::string_view kNeverInNames = "\\:*?";
-// Characters an 8.3 name does not hold beside those.
-constexpr std::string_view kNotInShortNames = " \"+,./;<=>[]|";
 // Characters of a long name that an alias shows as '_'.
 constexpr std::string_view kShownAsUnderscore = "+,;=[]";
 
@@ -38,8 +38,8 @@ bool HoldsControl(std::string_view name) {
 }
 
 bool FitsField(std::string_view field, std::size_t most) {
-  return !field.empty() && field.size() <= most && !HoldsAny(field, kNotInShortNames) &&
-         !HoldsAny(field, kNeverInNames) && !HoldsControl(field);
+  return !field.empty() && field.size() <= most &&
+         std::all_of(field.begin(), field.end(), InShortName);
 }
 
 // One character of an alias: a byte of code page 437 in upper case, '_' for
@@ -50,8 +50,7 @@ void AppendAliasChar(std::string& out, std::string_view character) {
   char c = (*form)[0];
   if (kShownAsUnderscore.find(c) != std::string_view::npos) {
     out += '_';
-  } else if (!HoldsAny(*form, kNotInShortNames) && !HoldsAny(*form, kNeverInNames) &&
-             !HoldsControl(*form)) {
+  } else if (InShortName(c)) {
     out += UpperDos(*form);
   }
 }
@@ -100,6 +99,19 @@ std::pair<std::string, std::string> AliasBasis(std::string_view hostName) {
   return {shownBase, AliasChars(extension, 3)};
 }
 
+// One alias: the base cut to leave room for "~N", the extension after it.
+std::string AliasOf(std::string_view base, std::string_view extension, unsigned n) {
+  std::string tail(1, '~');
+  tail += std::to_string(n);
+  std::string alias(base.substr(0, 8 - tail.size()));
+  alias += tail;
+  if (!extension.empty()) {
+    alias += '.';
+    alias += extension;
+  }
+  return alias;
+}
+
 }  // namespace
 
 bool FitsShortName(std::string_view dosName) {
@@ -115,10 +127,12 @@ bool NeedsAlias(std::string_view hostName, NameView view) {
   return view == NameView::kShort && !FitsShortName(*form);
 }
 
-std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view) {
+std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
+                                                    GivenAliases& given) {
   std::map<std::string, std::string> aliases;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return aliases;
+  struct stat st {};
+  if (!dir || ::fstat(::dirfd(dir.get()), &st) != 0) return aliases;
   std::set<std::string> taken;
   std::vector<std::string> needing;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -131,21 +145,22 @@ std::map<std::string, std::string> DirectoryAliases(const std::string& directory
     }
   }
   std::sort(needing.begin(), needing.end());
+  GivenAliases::Directory& here =
+      given.directories[{static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint8_t>(view)}];
   for (const std::string& name : needing) {
+    auto kept = here.byHostName.find(name);
+    if (kept != here.byHostName.end()) aliases[name] = kept->second;
+  }
+  for (const std::string& name : needing) {
+    if (aliases.count(name) != 0) continue;
     auto [base, extension] = AliasBasis(name);
     for (unsigned n = 1;; ++n) {
-      std::string tail(1, '~');
-      tail += std::to_string(n);
-      std::string alias = base.substr(0, 8 - tail.size());
-      alias += tail;
-      if (!extension.empty()) {
-        alias += '.';
-        alias += extension;
-      }
-      if (taken.insert(alias).second) {
-        aliases[name] = alias;
-        break;
-      }
+      std::string alias = AliasOf(base, extension, n);
+      if (taken.count(alias) != 0 || !here.given.insert(alias).second) continue;
+      here.byHostName[name] = alias;
+      aliases[name] = alias;
+      break;
     }
   }
   return aliases;

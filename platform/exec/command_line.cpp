@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "platform/dos/dos_names.hpp"
 #include "platform/dos/dos_rules.hpp"
 #include "platform/exec/command_tokens.hpp"
 #include "platform/exec/exec_internal.hpp"
@@ -42,15 +43,20 @@ std::string HostText(std::string_view dosText) {
 
 // --- DOS names in host form -------------------------------------------------------
 
-// The host device a DOS device name stands for, in any directory and with
-// any extension; nothing for any other name. No printer or serial port
-// stands behind PRN and AUX: they take output and give end of file, as NUL.
-std::optional<std::string> DeviceOf(std::string_view dosName) {
-  std::string_view last = dosName.substr(dosName.find_last_of("\\/:") + 1);
-  last = last.substr(0, last.find('.'));
-  if (EqualNoCaseAscii(last, "CON")) return "/dev/tty";
-  for (std::string_view device : {"NUL", "PRN", "AUX"}) {
-    if (EqualNoCaseAscii(last, device)) return "/dev/null";
+// The host device a DOS device name stands for; nothing for any other name.
+// No printer, serial port or clock stands behind the others: they take
+// output and give end of file, as NUL.
+std::optional<std::string> HostDeviceOf(std::string_view dosName) {
+  switch (dos::DeviceOf(dosName)) {
+    case Device::kNone:
+      return std::nullopt;
+    case Device::kCon:
+      return "/dev/tty";
+    case Device::kNul:
+    case Device::kPrn:
+    case Device::kAux:
+    case Device::kClock:
+      return "/dev/null";
   }
   return std::nullopt;
 }
@@ -58,7 +64,7 @@ std::optional<std::string> DeviceOf(std::string_view dosName) {
 // The host path of a DOS path: a device as its device, a name below a
 // directory that does not exist by its names as typed.
 std::optional<std::string> HostPathOf(const Dos& dos, std::string_view dosPath) {
-  if (std::optional<std::string> device = DeviceOf(dosPath)) return device;
+  if (std::optional<std::string> device = HostDeviceOf(dosPath)) return device;
   return dos.hostPathByName(dosPath);
 }
 
@@ -163,7 +169,7 @@ std::string HostLineWord(const Dos& dos, std::string_view raw, bool commandPosit
                          bool redirectionTarget, const std::string& batchShell) {
   if (raw.find_first_of("\"'") == std::string_view::npos) {
     if (redirectionTarget) {
-      if (std::optional<std::string> device = DeviceOf(raw)) return ShellQuote(*device);
+      if (std::optional<std::string> device = HostDeviceOf(raw)) return ShellQuote(*device);
     }
     if (commandPosition) {
       if (std::optional<FoundCommand> found = FindCommand(dos, raw, batchShell)) {

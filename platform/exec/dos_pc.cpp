@@ -1,9 +1,9 @@
 // DOS programs on the built-in PC: the program zelmdos, found beside the shell
 // or along PATH, runs the program in the shell's own terminal as the
-// foreground job. What went wrong, if anything, comes back in a report file:
-// "graphics" when the program asked for a graphics screen before it showed
-// anything (the emulator then runs it from its start), or "error: " and a
-// one-line message for a box.
+// foreground job, with the shell's DOS environment. What went wrong, if
+// anything, comes back in a report: "graphics" when the program asked for a
+// graphics screen before it showed anything (the emulator then runs it from
+// its start), or "error: " and a one-line message for a box.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +15,6 @@
 #include "platform/exec/dos_emulator.hpp"
 #include "platform/exec/exec_internal.hpp"
 #include "platform/exec/program_runner.hpp"
-#include "platform/host/private_temp_file.hpp"
 
 namespace dos {
 
@@ -23,20 +22,58 @@ namespace {
 
 constexpr const char* kPcProgram = "zelmdos";
 
-// The first line of a small file, or empty.
-std::string FirstLine(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return {};
-  char buffer[512];
-  ssize_t got = 0;
-  do {
-    got = ::read(fd, buffer, sizeof buffer);
-  } while (got < 0 && errno == EINTR);
-  ::close(fd);
-  if (got <= 0) return {};
-  std::string text(buffer, static_cast<std::size_t>(got));
-  std::size_t end = text.find_first_of("\r\n");
-  return end == std::string::npos ? text : text.substr(0, end);
+// The pipe the PC's report comes back through: zelmdos writes to it as
+// /dev/fd/N and the pipe keeps the line until it is read, so nothing is
+// made in TMPDIR and nothing can be left there, however the shell ends.
+class ReportPipe {
+ public:
+  ReportPipe() {
+    if (::pipe2(ends_, O_CLOEXEC) != 0 || ::fcntl(ends_[0], F_SETFL, O_NONBLOCK) != 0) {
+      closeEnds();
+    }
+  }
+  ~ReportPipe() { closeEnds(); }
+  ReportPipe(const ReportPipe&) = delete;
+  ReportPipe& operator=(const ReportPipe&) = delete;
+
+  bool made() const { return ends_[1] >= 0; }
+  int writeEnd() const { return ends_[1]; }
+  // The first line written, or empty; what the child wrote before it ended
+  // is all in the pipe by now, and nothing waits for more.
+  std::string firstLine() {
+    std::string text;
+    char buffer[512];
+    for (;;) {
+      ssize_t got = ::read(ends_[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (text.find('\n') != std::string::npos) break;
+    }
+    std::size_t end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+  }
+
+ private:
+  void closeEnds() {
+    for (int& fd : ends_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+  int ends_[2] = {-1, -1};
+};
+
+// The shell's DOS environment for the program, as zelmdos's -e words in the
+// host's text. PATH and COMSPEC are left to zelmdos, which makes them from
+// the same host variables and drives in the names DOS programs see (8.3).
+std::vector<std::string> EnvironmentWords(const std::vector<std::string>& environment) {
+  std::vector<std::string> words;
+  for (const std::string& entry : environment) {
+    if (entry.rfind("PATH=", 0) == 0 || entry.rfind("COMSPEC=", 0) == 0) continue;
+    words.push_back("--env=" + HostFormOfDosName(entry));
+  }
+  return words;
 }
 
 }  // namespace
@@ -69,21 +106,22 @@ bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view
     runProblem_ = "DOS program needs zelmdos, the PC that runs it: not found";
     return false;
   }
-  // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile report(TemporaryDirectory(dos_.hostEnvironment()), "zelm-pc-");
-  if (report.path().empty() || !report.writeAndClose("")) {
-    runProblem_ = "DOS program cannot start: no temporary file for its report";
+  ReportPipe report;
+  if (!report.made()) {
+    runProblem_ = "DOS program cannot start: no pipe for its report";
     ran = {Error::kTooManyOpenFiles, 0};
     return true;
   }
   std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail),
-                                "--report=" + report.path(), "--", hostFile};
-  ran = runHostProgram(argv, childDirectory());
+                                "--report=/dev/fd/" + std::to_string(report.writeEnd())};
+  for (std::string& word : EnvironmentWords(dos_.environment())) argv.push_back(std::move(word));
+  argv.insert(argv.end(), {"--", hostFile});
+  ran = runHostProgram(argv, childDirectory(), report.writeEnd());
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs zelmdos: it cannot be started";
     return true;
   }
-  std::string said = FirstLine(report.path());
+  std::string said = report.firstLine();
   if (said == "graphics") {
     runProblem_ = "DOS program needs a graphics screen: DOSBox with a display";
     return false;

@@ -238,9 +238,9 @@ std::string ProgramRunner::childDirectory() const {
 }
 
 ExecResult ProgramRunner::runHostProgram(const std::vector<std::string>& argv,
-                                         const std::string& directory) {
+                                         const std::string& directory, int inherited) {
   if (beforeChild) beforeChild();
-  job::Result run = job::RunForegroundJob(argv, dos_.hostEnvironment(), directory);
+  job::Result run = job::RunForegroundJob(argv, dos_.hostEnvironment(), directory, inherited);
   if (afterChild) afterChild();
   if (run.startError != 0) return {ExecError(run.startError), 0};
   return {Error::kOk, run.status};

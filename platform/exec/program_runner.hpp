@@ -65,8 +65,10 @@ class ProgramRunner {
 
  private:
   // Runs a host program with the console handed over, in `directory`: the
-  // one step that starts every child, the emulator's included.
-  ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory);
+  // one step that starts every child, the emulator's included. The
+  // descriptor `inherited` stays open in the child (-1: none).
+  ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory,
+                            int inherited = -1);
   // A command processor line given to a POSIX shell.
   ExecResult runShellLine(const std::string& shellFile, const std::string& line,
                           LineMeaning meaning, const std::string& batchShell);

@@ -25,8 +25,10 @@ constexpr std::size_t kAttributeTextBytes = 16;
 constexpr std::size_t kPathBytes = 4096;
 constexpr std::size_t kRestoreBytes = 512;
 constexpr std::size_t kEndNoteBytes = 2048;
+// SIGPIPE: a reader of the PC's output that has gone ends it as it ends a
+// host program, with the terminal given back first.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+                                  SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
 // How long an ending shell waits for its child to end, in steps of 10 ms.
 constexpr int kChildWaitSteps = 100;
 
@@ -83,11 +85,20 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
 }
 
 // Only async-signal-safe calls from here on.
+// Also from outside the terminal's foreground group: when the process that
+// started this one has died, the user's shell may have taken the terminal
+// back already, and with SIGTTOU held the modes still go back instead of the
+// change being refused (or the process stopped).
 void RestoreTerminal() {
   if (!g_storage.terminalArmed) return;
   g_storage.terminalArmed = 0;
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
   WriteAll(g_storage.terminalFd, g_storage.restore, g_storage.restoreLength);
   if (g_storage.haveTermios) tcsetattr(g_storage.terminalFd, TCSADRAIN, &g_storage.termiosSaved);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Only the shell's own process: a forked child that fails before its program

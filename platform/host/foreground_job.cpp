@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -124,7 +125,7 @@ struct Job {
 // that kept it from starting; job.pid is the child's, or -1 when there is
 // none to wait for.
 int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& directory) {
+               const std::string& directory, int inherited) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -141,6 +142,7 @@ int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector
 
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return errno;
+  pid_t shell = ::getpid();
   job.tty = ForegroundTerminal();
   job.keysAsFound = SignalKeysOn(job.tty);
   // SIGTERM, SIGHUP and SIGTSTP, which the shell passes on to its child's
@@ -172,6 +174,11 @@ int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The shell's end, however it comes, ends the child: a shell that is
+    // already gone (the child's parent is another) ends it here.
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (::getppid() != shell) ::raise(SIGHUP);
+    if (inherited >= 0) ::fcntl(inherited, F_SETFD, 0);
     int failure = 0;
     if (::chdir(directory.c_str()) != 0) {
       failure = errno;
@@ -245,11 +252,11 @@ std::vector<std::string> WithWorkingDirectory(std::vector<std::string> env,
 }
 
 Result RunForegroundJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                        const std::string& directory) {
+                        const std::string& directory, int inherited) {
   if (argv.empty()) return {ENOENT, 0};
   IgnoreInterrupts ignore;
   Job job;
-  int startError = StartChild(job, argv, env, directory);
+  int startError = StartChild(job, argv, env, directory, inherited);
   if (job.pid < 0) return {startError, 0};
   WaitForEnd(job);
   int status = HandBack(job);

@@ -24,8 +24,13 @@ struct Result {
 // whole group. When the job stops (Ctrl+Z), the shell takes the terminal
 // back and stops as well; continued, it gives the terminal to the job again
 // and continues it. On return the terminal is the shell's again.
+// The child gets SIGHUP when the shell dies, even by SIGKILL, so that it
+// does not go on alone with the terminal; a shell gone before the child's
+// program started leaves it unstarted. `inherited`, a descriptor of the
+// shell's (close-on-exec, as all of them), stays open in the child under
+// its number; -1 for none.
 Result RunForegroundJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                        const std::string& directory);
+                        const std::string& directory, int inherited = -1);
 
 // The environment with PWD naming `directory`, in place of any PWD it had.
 std::vector<std::string> WithWorkingDirectory(std::vector<std::string> env,

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/host/cleanup.hpp"
+#include "platform/host/headless_console.hpp"
+#include "platform/host/host_streams.hpp"
 #include "platform/machine/machine.hpp"
 #include "platform/machine/menu_home.hpp"
 #include "platform/terminal/terminal_console.hpp"
@@ -128,24 +130,51 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   dos::Dos services(settings.drives, OwnProgramPath(name), WorkingDirectory(), env);
   // DOS programs see names longer than 8.3 through their short aliases.
   services.setShortNames(true);
-  std::unique_ptr<TerminalConsole> console;
-  auto open = [&](std::string& message, std::string& warning) -> TerminalConsole* {
-    if (console) return console.get();
+  HostStreams streams;
+  TerminalCapabilities caps;
+  bool warnOfTerminal = true;
+  std::unique_ptr<TerminalConsole> terminal;
+  std::unique_ptr<HeadlessConsole> headless;
+  auto console = [&]() -> Console& {
+    if (terminal) return *terminal;
+    if (headless) return *headless;
     const char* noColor = std::getenv("NO_COLOR");
     bool noColour = noColor != nullptr && noColor[0] != '\0';
-    TerminalCapabilities caps = ReadTerminalCapabilities();
+    caps = ReadTerminalCapabilities();
+    int driver = AdapterDriverNumber(settings, noColour, caps.colours);
+    terminal = PcTerminalConsole(driver == 5 || driver == 7, caps);
+    if (terminal) {
+      // What the program left stays on the terminal once it is given back.
+      terminal->keepTextAtEnd();
+      return *terminal;
+    }
+    headless = std::make_unique<HeadlessConsole>(streams);
+    return *headless;
+  };
+  auto startScreen = [&](std::string& message) {
+    if (!terminal) return true;  // no terminal: nothing to take
     const char* term = std::getenv("TERM");
     if (!CanDrawScreen(term, caps)) {
       message = "the terminal (TERM=" + Printable(term) + ") cannot address the cursor";
-      return nullptr;
+      return false;
     }
-    warning = UnknownTerminalWarning(term, caps);
-    int driver = AdapterDriverNumber(settings, noColour, caps.colours);
-    console = OpenTerminalConsole(driver == 5 || driver == 7, caps, message);
-    return console.get();
+    std::string unknown = UnknownTerminalWarning(term, caps);
+    if (!unknown.empty() && warnOfTerminal) {
+      streams.flush();  // after what the program wrote to the same file
+      std::fprintf(stderr, "%s: %s\n", name, unknown.c_str());
+    }
+    return terminal->start(message);
   };
-  PcHostSession session{settings, services, open, [] { cleanup::StopAsJob(); }};
+  PcHostSession session{settings,
+                        services,
+                        streams,
+                        console,
+                        [&] { return headless != nullptr; },
+                        startScreen,
+                        [] { cleanup::StopAsJob(); },
+                        warnOfTerminal};
   int status = program(session);
-  console.reset();
+  terminal.reset();
+  streams.flush();
   return status;
 }

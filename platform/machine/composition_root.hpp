@@ -28,7 +28,8 @@ struct HostProgram {
 // cleanup::AddEndNote) follow on standard error once the terminal is back.
 int RunOnHost(int argc, char** argv, const HostProgram& program);
 
-class TerminalConsole;
+class Console;
+class StandardStreams;
 struct MachineSettings;
 namespace dos {
 class Dos;
@@ -36,21 +37,33 @@ class Dos;
 
 // What the PC that runs DOS programs gets from the host: the machine
 // settings, the DOS view of the file system (the host's working directory
-// as the current one), and the terminal, opened only once the program is
-// known to be there.
+// as the current one), the standard streams, and the console.
 struct PcHostSession {
   const MachineSettings& settings;
   dos::Dos& dos;
-  // The terminal console, started; nullptr with a message when standard
-  // input and output are not a terminal that can draw the screen. `warning`
-  // gets a line to show before the screen opens (an unknown TERM), or none.
-  std::function<TerminalConsole*(std::string& error, std::string& warning)> openConsole;
+  StandardStreams& streams;
+  // The console, made once the program is known to be there: the terminal
+  // (standard input and output, or else the controlling terminal), not yet
+  // taken; with no terminal at all, one that draws nothing and reads the
+  // keys from standard input.
+  std::function<Console&()> console;
+  // True when that console has no terminal: its keys are standard input's.
+  std::function<bool()> keysFromInput;
+  // Takes the terminal for the screen (raw mode, the alternate screen), the
+  // first time the program uses the screen or the keys; false with a message
+  // when it cannot. What the screen shows at the end, and the rows scrolled
+  // off its top, stay on the terminal as text.
+  std::function<bool(std::string& error)> startScreen;
   // Stops the process as a job (Ctrl+Z); the screen is drawn anew after.
   std::function<void()> stopAsJob;
+  // False when whoever started the PC has warned of the terminal itself
+  // (the shell, which asks for a report): an unknown TERM is then not told
+  // again when the screen is taken.
+  bool& warnOfTerminal;
 };
 
 // Runs `program` with a session built from the host process; the terminal
-// is given back before this returns. Returns the program's status, or 2 when
-// a machine setting cannot be used, with one line on standard error that
-// begins with `name`.
+// is given back and the output streams flushed before this returns. Returns
+// the program's status, or 2 when a machine setting cannot be used, with one
+// line on standard error that begins with `name`.
 int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& program);

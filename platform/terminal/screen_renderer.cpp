@@ -69,6 +69,11 @@ std::pair<std::uint8_t, std::uint8_t> DoubledGlyph(std::uint8_t ch) {
   }
 }
 
+// The rows of the video memory on the screen, whatever the field says.
+int ShownRows(const VideoMemory& video) {
+  return video.rows < 1 ? 1 : video.rows > kMaxScreenRows ? kMaxScreenRows : video.rows;
+}
+
 Look Plain(Look l) {
   l.hidden = false;  // hidden cells are drawn as blanks in the plain rendition
   return l;
@@ -93,13 +98,15 @@ Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::str
   return c;
 }
 
-Look LookOf(std::uint8_t attr, bool monochrome) {
+Look LookOf(std::uint8_t attr, bool monochrome, bool blink) {
   Look l;
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
+  bool bit7 = (attr & 0x80) != 0;
+  l.blink = blink && bit7;
   if (!monochrome) {
     l.fg = fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8];
-    l.bg = (attr & 0x80) ? 100 + kAnsiColour[bg] : 40 + kAnsiColour[bg];
+    l.bg = bit7 && !blink ? 100 + kAnsiColour[bg] : 40 + kAnsiColour[bg];
     return l;
   }
   // The MDA: black on black is invisible, black on white is reverse video,
@@ -108,6 +115,7 @@ Look LookOf(std::uint8_t attr, bool monochrome) {
   int base = fg & 0x07;
   if (base == 0 && bg == 0) {
     l.hidden = true;
+    l.blink = false;
     return l;
   }
   l.bold = (attr & 0x08) != 0;
@@ -125,12 +133,21 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
   std::string out = "\x1B[";
   bool colour = target.fg != 0;
   if (colour && from && Plain(*from).fg != 0) {
-    // Only the colours are ever set in colour mode: change what differs.
-    bool fgToo = from->fg != target.fg;
-    if (fgToo) AppendNumber(out, target.fg);
+    // Only the colours and blinking are ever set in colour mode: change
+    // what differs.
+    const char* separator = "";
+    if (from->fg != target.fg) {
+      AppendNumber(out, target.fg);
+      separator = ";";
+    }
     if (from->bg != target.bg) {
-      if (fgToo) out += ';';
+      out += separator;
       AppendNumber(out, target.bg);
+      separator = ";";
+    }
+    if (from->blink != target.blink) {
+      out += separator;
+      out += target.blink ? "5" : "25";
     }
   } else {
     out += '0';
@@ -143,6 +160,7 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
     if (target.bold) out += ";1";
     if (target.underline) out += ";4";
     if (target.reverse) out += ";7";
+    if (target.blink) out += ";5";
   }
   out += 'm';
   return out;
@@ -160,6 +178,8 @@ void ScreenRenderer::adopt(const VideoMemory& video) {
   front_ = video.cells;
   frontValid_ = true;
   frontColumns_ = video.columns();
+  frontRows_ = video.rows;
+  blink_ = video.blink;
   notice_ = false;
   pen_.reset();
   termRow_ = termCol_ = -1;
@@ -200,7 +220,7 @@ void ScreenRenderer::moveTo(int row, int termCol, std::string& out) {
 
 Look ScreenRenderer::lookOf(std::uint8_t attr) const {
   if (terminalDefaults_ && attr == kNormalAttr) return Look{0, 0};
-  return LookOf(attr, monochrome_);
+  return LookOf(attr, monochrome_, blink_);
 }
 
 void ScreenRenderer::drawCell(int row, int col, Cell cell, int width, std::string& out) {
@@ -246,12 +266,12 @@ void ScreenRenderer::leaveAlternate(std::string& out) {
   alternate_ = false;
 }
 
-void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
-  if (notice_ && noticeSize_ == size) return;
+void ScreenRenderer::renderNotice(TerminalSize size, int rows, std::string& out) {
+  if (notice_ && noticeSize_ == size && noticeRows_ == rows) return;
   // The way out is said too: most terminals start at 80 x 24. Where one line
   // cannot hold both sentences, the second goes on the next row.
-  std::string need = "Need 80 x 25 cells; have " + std::to_string(size.cols) + " x " +
-                     std::to_string(size.rows) + ".";
+  std::string need = "Need 80 x " + std::to_string(rows) + " cells; have " +
+                     std::to_string(size.cols) + " x " + std::to_string(size.rows) + ".";
   std::string way = "Enlarge the window, or press Ctrl+C to quit.";
   std::size_t width = size.cols > 1 ? static_cast<std::size_t>(size.cols - 1) : need.size();
   std::string text = need + " " + way;
@@ -264,6 +284,7 @@ void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
   out += text;
   notice_ = true;
   noticeSize_ = size;
+  noticeRows_ = rows;
   frontValid_ = false;
   pen_.reset();
   termRow_ = termCol_ = -1;
@@ -271,7 +292,7 @@ void ScreenRenderer::renderNotice(TerminalSize size, std::string& out) {
 }
 
 void ScreenRenderer::placeCursor(const VideoMemory& video, int width, std::string& out) {
-  bool visible = video.cursorVisible && video.cursorRow >= 1 && video.cursorRow <= kScreenRows &&
+  bool visible = video.cursorVisible && video.cursorRow >= 1 && video.cursorRow <= video.rows &&
                  video.cursorCol >= 1 && video.cursorCol <= video.columns();
   if (visible) {
     moveTo(video.cursorRow - 1, (video.cursorCol - 1) * width, out);
@@ -285,21 +306,27 @@ void ScreenRenderer::placeCursor(const VideoMemory& video, int width, std::strin
 
 void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
                             std::string& out) {
-  if (size.rows < kScreenRows || size.cols < kScreenCols) {
-    renderNotice(size, out);
+  int rows = ShownRows(video);
+  if (size.rows < rows || size.cols < kScreenCols) {
+    renderNotice(size, rows, out);
     return;
   }
   int columns = video.columns();
   int width = kScreenCols / columns;
-  if (notice_ || columns != frontColumns_) frontValid_ = false;
+  // A change of height or of what bit 7 means redraws it all, and clears the
+  // rows a taller screen left.
+  if (notice_ || columns != frontColumns_ || rows != frontRows_ || video.blink != blink_)
+    frontValid_ = false;
   if (!frontValid_) {
     out += "\x1B[0m\x1B[H\x1B[2J";
     pen_.reset();
     termRow_ = termCol_ = 0;
     notice_ = false;
     frontColumns_ = columns;
+    frontRows_ = rows;
+    blink_ = video.blink;
   }
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       Cell want = shown(video, mouse, r, c);
       if (frontValid_ && front_[r][c] == want) continue;
@@ -329,27 +356,34 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
   placeCursor(video, width, out);
 }
 
+std::string RowAsText(std::string_view row, bool utf8) {
+  while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.remove_suffix(1);
+  std::string out;
+  for (char c : row) {
+    auto ch = static_cast<std::uint8_t>(c);
+    if (utf8) {
+      out += cp437::ToUtf8(ch);
+    } else {
+      out += cp437::AsciiLookAlike(ch);
+    }
+  }
+  out += "\r\n";
+  return out;
+}
+
 std::string ScreenAsText(const VideoMemory& video, bool utf8) {
   auto blank = [](std::uint8_t ch) { return ch == ' ' || ch == 0; };
   int last = 0;
-  for (int r = 1; r <= kScreenRows; ++r) {
+  for (int r = 1; r <= ShownRows(video); ++r) {
     for (int c = 1; c <= video.columns(); ++c) {
       if (!blank(video.at(r, c).ch)) last = r;
     }
   }
   std::string out;
   for (int r = 1; r <= last; ++r) {
-    int end = video.columns();
-    while (end > 0 && blank(video.at(r, end).ch)) --end;
-    for (int c = 1; c <= end; ++c) {
-      std::uint8_t ch = video.at(r, c).ch;
-      if (utf8) {
-        out += cp437::ToUtf8(ch);
-      } else {
-        out += cp437::AsciiLookAlike(ch);
-      }
-    }
-    out += "\r\n";
+    std::string row;
+    for (int c = 1; c <= video.columns(); ++c) row += static_cast<char>(video.at(r, c).ch);
+    out += RowAsText(row, utf8);
   }
   return out;
 }

@@ -27,10 +27,13 @@ struct Look {
   bool underline = false;
   bool reverse = false;
   bool hidden = false;  // the character is not shown
+  bool blink = false;
   constexpr bool operator==(const Look&) const = default;
 };
 
-Look LookOf(std::uint8_t attr, bool monochrome);
+// With blink, bit 7 of the attribute makes the character blink; without,
+// it makes the background bright (colour) or does nothing (monochrome).
+Look LookOf(std::uint8_t attr, bool monochrome, bool blink = false);
 // The SGR sequence that changes the terminal from one look to another; from
 // an unknown look it starts with a reset. Empty when nothing changes.
 std::string SgrChange(const std::optional<Look>& from, const Look& to);
@@ -53,6 +56,8 @@ Charset AlternateCharset(std::string_view acsc, std::string_view smacs, std::str
 // has ended: the rows down to the last one with a character on it, each
 // without its trailing blanks, in UTF-8 or (utf8 false) ASCII look-alikes.
 std::string ScreenAsText(const VideoMemory& video, bool utf8);
+// One row of code page 437 text the same way, with its line end.
+std::string RowAsText(std::string_view row, bool utf8);
 
 class ScreenRenderer {
  public:
@@ -79,7 +84,7 @@ class ScreenRenderer {
   void drawCell(int row, int col, Cell cell, int width, std::string& out);
   void drawGlyph(std::uint8_t ch, std::string& out);
   void leaveAlternate(std::string& out);
-  void renderNotice(TerminalSize size, std::string& out);
+  void renderNotice(TerminalSize size, int rows, std::string& out);
   void placeCursor(const VideoMemory& video, int width, std::string& out);
   Look lookOf(std::uint8_t attr) const;
   static constexpr std::uint8_t kNormalAttr = 0x07;
@@ -88,12 +93,15 @@ class ScreenRenderer {
   bool terminalDefaults_ = false;
   Charset charset_;
   bool alternate_ = false;  // the alternate character set is selected
-  std::array<std::array<Cell, kScreenCols>, kScreenRows> front_{};
+  decltype(VideoMemory::cells) front_{};
   bool frontValid_ = false;
   int frontColumns_ = 0;  // the video mode's columns when front_ was drawn
+  int frontRows_ = 0;     // and its rows
+  bool blink_ = false;    // how bit 7 was drawn in front_
   bool notice_ = false;
   TerminalSize noticeSize_{};
-  int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
+  int noticeRows_ = 0;  // the rows the notice asked for
+  int termRow_ = -1;    // the terminal's cursor, 0-based; -1 when unknown
   int termCol_ = -1;
   std::optional<Look> pen_;
   int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown

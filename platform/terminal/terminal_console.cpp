@@ -25,6 +25,9 @@ namespace {
 
 // Keys held at most; a BIOS buffer is far smaller, so only a paste hits it.
 constexpr std::size_t kMaxQueuedKeys = 256;
+// Rows scrolled off the top kept at most for the scrollback: more than a
+// terminal keeps by default.
+constexpr std::size_t kMaxScrolledRows = 10000;
 // Names in TERM of terminals that speak xterm's mouse and keyboard protocols.
 constexpr std::string_view kXtermFamilies[] = {"xterm", "screen",    "tmux", "rxvt",
                                                "kitty", "alacritty", "foot", "vte"};
@@ -180,7 +183,13 @@ void TerminalConsole::stop() {
     takeScreenBack();
     if (keepScreen_) flush();
     // The text goes out while output is still raw, exactly as made.
-    leaveModes(keepText_ ? ScreenAsText(video_, options_.charset.utf8) : std::string());
+    std::string text;
+    if (keepText_) {
+      for (const std::string& row : scrolledRows_) text += RowAsText(row, options_.charset.utf8);
+      text += ScreenAsText(video_, options_.charset.utf8);
+    }
+    scrolledRows_.clear();
+    leaveModes(text);
     if (keepScreen_) drawOnNormalScreen();
   }
   cleanup::SetInterruptsHeld(false);
@@ -234,10 +243,9 @@ namespace {
 // screen of its own, not a prompt over the child's output.
 constexpr int kChildScreenCells = 400;
 
-int ChangedCells(const VideoMemory& video,
-                 const std::array<std::array<Cell, kScreenCols>, kScreenRows>& before) {
+int ChangedCells(const VideoMemory& video, const decltype(VideoMemory::cells)& before) {
   int changed = 0;
-  for (int r = 0; r < kScreenRows; ++r) {
+  for (int r = 0; r < kMaxScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) changed += video.cells[r][c] == before[r][c] ? 0 : 1;
   }
   return changed;
@@ -362,7 +370,7 @@ int TerminalConsole::escapeWaitMs() {
 }
 
 bool TerminalConsole::tooSmall() const {
-  return size_.rows < kScreenRows || size_.cols < kScreenCols;
+  return size_.rows < video_.rows || size_.cols < kScreenCols;
 }
 
 void TerminalConsole::decode(bool timedOut) {
@@ -454,7 +462,7 @@ void TerminalConsole::pump(int timeout_ms) {
 void TerminalConsole::applyMouse(const MouseEvent& event) {
   if (!mouse_.present) return;
   pointerKnown_ = true;
-  int row = std::clamp(event.row, 1, kScreenRows);
+  int row = std::clamp(event.row, 1, std::clamp(video_.rows, 1, kMaxScreenRows));
   int oldCol = mouse_.col;
   pointerTermCol_ = event.col;
   placePointer();
@@ -525,7 +533,17 @@ bool TerminalConsole::waitEvent(int timeout_ms) {
   }
 }
 
+void TerminalConsole::scrolledOff(std::string_view row) {
+  if (!keepText_) return;
+  if (scrolledRows_.size() >= kMaxScrolledRows) scrolledRows_.pop_front();
+  scrolledRows_.emplace_back(row);
+}
+
 void TerminalConsole::delayMs(int ms) {
+  if (!started_) {
+    SleepMs(ms);  // the terminal is not the console's yet: its keys are not read
+    return;
+  }
   flush();
   std::uint64_t start = nowMs();
   for (;;) {
@@ -616,6 +634,21 @@ std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
       STDIN_FILENO, STDOUT_FILENO, TerminalOptionsFromEnvironment(monochrome, caps));
   if (!console->start(error)) return nullptr;
   return console;
+}
+
+std::unique_ptr<TerminalConsole> PcTerminalConsole(bool monochrome,
+                                                   const TerminalCapabilities& caps) {
+  TerminalOptions options = TerminalOptionsFromEnvironment(monochrome, caps);
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+    return std::make_unique<TerminalConsole>(STDIN_FILENO, STDOUT_FILENO, options);
+  // Kept open for the rest of the run, as standard input would be.
+  int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (terminal < 0) return nullptr;
+  if (!isatty(terminal)) {
+    close(terminal);
+    return nullptr;
+  }
+  return std::make_unique<TerminalConsole>(terminal, terminal, options);
 }
 
 std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(

@@ -85,6 +85,9 @@ class TerminalConsole : public Console {
   // When the console stops, the screen is left on the normal screen as plain
   // lines of text, as a program's output that the user's prompt follows.
   void keepTextAtEnd() { keepText_ = true; }
+  // Kept for the end, when the text is kept: the rows come before the last
+  // screen, so the terminal's scrollback holds them as a program's output.
+  void scrolledOff(std::string_view row) override;
 
   TerminalSize size() const { return size_; }
 
@@ -114,11 +117,12 @@ class TerminalConsole : public Console {
   bool suspended_ = false;
   bool keepScreen_ = false;
   bool keepText_ = false;
+  std::deque<std::string> scrolledRows_;  // code page 437, oldest first
   // After a child: the device still shows the child's screen, and only what
   // the shell changes since is drawn over it, until the shell takes the
   // screen back (a mode set, or a redraw of much of the screen).
   bool childScreen_ = false;
-  std::array<std::array<Cell, kScreenCols>, kScreenRows> childBaseline_{};
+  decltype(VideoMemory::cells) childBaseline_{};
   bool drewOnChildScreen_ = false;  // a prompt stands over the child's output
   // A terminal made too small hides the child's screen behind the size
   // notice on the alternate screen; once it fits again the child's screen
@@ -146,6 +150,11 @@ class TerminalConsole : public Console {
 std::unique_ptr<TerminalConsole> OpenTerminalConsole(bool monochrome,
                                                      const TerminalCapabilities& caps,
                                                      std::string& error);
+// The console for the PC, not started yet: on standard input and output
+// when both are a terminal, else on the controlling terminal (/dev/tty);
+// nullptr when the process has no terminal at all.
+std::unique_ptr<TerminalConsole> PcTerminalConsole(bool monochrome,
+                                                   const TerminalCapabilities& caps);
 // The same for a program that may read a text on standard input: the keys
 // then come from the controlling terminal.
 std::unique_ptr<TerminalConsole> OpenTerminalConsoleKeysFromTerminal(

@@ -2,6 +2,7 @@
 // console, for tests that call INT 21h functions directly.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,7 +23,11 @@ class ScriptedConsoleDevice : public dospc::ConsoleDevice {
     keys.pop_front();
     return key;
   }
-  void writeChar(std::uint8_t ch) override { output += static_cast<char>(ch); }
+  void writeChar(std::uint8_t ch) override {
+    output += static_cast<char>(ch);
+    column = dospc::NextColumn(column, ch);
+  }
+  int cursorColumn() override { return column; }
   bool takeBreak() override {
     bool was = breakPending;
     breakPending = false;
@@ -34,7 +39,37 @@ class ScriptedConsoleDevice : public dospc::ConsoleDevice {
 
   std::deque<std::uint16_t> keys;
   std::string output;
+  int column = 0;
   bool breakPending = false;
+};
+
+// Standard streams in memory: the input a test gives, the output and error
+// kept; each stream is a file or pipe only where the test says so.
+class MemoryStreams : public StandardStreams {
+ public:
+  bool redirected(Stream stream) const override { return redirect[stream]; }
+  bool read(std::uint8_t* data, std::uint32_t size, std::uint32_t& got) override {
+    got = static_cast<std::uint32_t>(std::min<std::size_t>(size, input.size() - taken));
+    std::copy_n(input.data() + taken, got, data);
+    taken += got;
+    return true;
+  }
+  bool peek(std::uint8_t& byte) override {
+    if (taken >= input.size()) return false;
+    byte = static_cast<std::uint8_t>(input[taken]);
+    return true;
+  }
+  bool inputWaiting(int) override { return true; }
+  std::uint32_t write(Stream stream, const std::uint8_t* data, std::uint32_t size) override {
+    written[stream].append(reinterpret_cast<const char*>(data), size);
+    return size;
+  }
+  void flush() override {}
+
+  bool redirect[3] = {true, true, false};
+  std::string input;
+  std::size_t taken = 0;
+  std::string written[3];
 };
 
 class DosKernelTest : public TempDrive {
@@ -56,7 +91,7 @@ class DosKernelTest : public TempDrive {
   }
   void makeKernel() {
     kernel.reset();
-    kernel = std::make_unique<dospc::DosKernel>(*dos, *memory, console, process);
+    kernel = std::make_unique<dospc::DosKernel>(*dos, *memory, console, process, streams);
     kernel->openStandardHandles(kPsp);
   }
 
@@ -122,6 +157,8 @@ class DosKernelTest : public TempDrive {
 
   std::unique_ptr<dospc::Memory> memory;
   ScriptedConsoleDevice console;
+  // Set before makeKernel(): the host streams behind the standard handles.
+  StandardStreams* streams = nullptr;
   dospc::ProcessInfo process;
   std::unique_ptr<dospc::DosKernel> kernel;
 };

@@ -95,6 +95,9 @@ std::string TmuxSession::screen() {
 std::string TmuxSession::screenWithColours() {
   return tmux("capture-pane -p -e");
 }
+std::string TmuxSession::history() {
+  return tmux("capture-pane -p -S -");
+}
 std::uint64_t TmuxSession::programReadCount() {
   std::string pane = tmux("display-message -p '#{pane_pid}'");
   std::ifstream children("/proc/" + std::to_string(std::atol(pane.c_str())) + "/task/" +

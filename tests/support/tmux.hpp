@@ -21,6 +21,8 @@ class TmuxSession {
   std::string screen();  // the visible pane, lines joined by '\n'
   // The same with the SGR sequences that give each cell its colours.
   std::string screenWithColours();
+  // The pane's scrollback and the visible pane, oldest line first.
+  std::string history();
   // Waits until the screen holds `text`; false after the timeout.
   bool waitFor(const std::string& text, int timeoutMs = 5000);
   // Waits for the program to end; returns its exit status, or -1.
