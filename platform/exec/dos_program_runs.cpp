@@ -1,9 +1,7 @@
-// DOS programs for the program runner: the DOS program a command processor
-// line starts, and the run of one on the built-in PC or in the DOS emulator,
-// whose configuration mounts the DOS view's drives, sets the current drive
-// and directories, and starts the program through the tail loader.
-#include <sys/stat.h>
-
+// DOS programs for the program runner: the run of one on the built-in PC or
+// in the DOS emulator, whose configuration mounts the DOS view's drives, sets
+// the current drive and directories, and starts the program through the tail
+// loader.
 #include <optional>
 #include <string>
 
@@ -27,51 +25,6 @@ constexpr const char* kNoTemporaryFiles =
 
 }  // namespace
 
-bool ProgramRunner::dosProgramOfLine(std::string_view line, std::string& hostFile,
-                                     std::string& tail) const {
-  std::size_t at = line.find_first_not_of(" \t");
-  if (at == std::string_view::npos) return false;
-  std::string_view word;
-  std::size_t rest;
-  if (line[at] == '"') {
-    std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos) return false;
-    word = line.substr(at + 1, close - at - 1);
-    rest = close + 1;
-  } else {
-    rest = line.find_first_of(" \t/<>|", at);
-    if (rest == std::string_view::npos) rest = line.size();
-    word = line.substr(at, rest - at);
-  }
-  if (word.empty()) return false;
-  bool hasPath = word.find_first_of(":\\") != std::string_view::npos;
-  std::string ext = Extension(std::string(word));
-  bool hasProgramExtension = ext == ".EXE" || ext == ".COM" || ext == ".BAT";
-  if (!hasPath && !hasProgramExtension) return false;
-
-  // Where DOS looks: the name as given, then, for a bare name, along PATH;
-  // a name without an extension is tried as .COM, .EXE and .BAT.
-  std::vector<std::string> places = ProgramSearchPlaces(dos_, word);
-  std::vector<std::string> names;
-  for (const std::string& place : places) {
-    if (hasProgramExtension) {
-      names.push_back(place);
-    } else {
-      for (const char* e : {".COM", ".EXE", ".BAT"}) names.push_back(place + e);
-    }
-  }
-  for (const std::string& name : names) {
-    std::optional<std::string> file = dos_.hostPath(name);
-    struct stat st {};
-    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!IsDosProgramFile(*file)) return false;  // a host program: the host shell's
-    hostFile = *file;
-    tail = std::string(line.substr(rest));
-    return true;
-  }
-  return false;
-}
-
 ExecResult ProgramRunner::runDosProgram(const std::string& hostFile, std::string_view tail) {
   const std::string& name = emulator.program;
   if (name.empty()) {
@@ -79,9 +32,9 @@ ExecResult ProgramRunner::runDosProgram(const std::string& hostFile, std::string
     return {Error::kFileNotFound, 0};
   }
   if (name != "builtin") return runInEmulator(name, hostFile, tail);
-  // The PC has no command interpreter: batch files are the emulator's.
+  // Batch files too: the PC's command interpreter runs them.
   ExecResult ran{Error::kOk, 0};
-  if (Extension(hostFile) != ".BAT" && runOnBuiltinPc(hostFile, tail, ran)) return ran;
+  if (runOnBuiltinPc(hostFile, tail, ran)) return ran;
   std::string problem = std::move(runProblem_);
   runProblem_.clear();
   ran = runInEmulator("dosbox", hostFile, tail);

@@ -209,18 +209,23 @@ ExecResult ProgramRunner::execute(std::string_view program, std::string_view tai
                         childDirectory());
 }
 
-// A line that starts a DOS program goes to the emulator; any other runs in
-// the shell, and the directory it ends in becomes the current one.
+// A line that is one DOS program alone runs as a DOS program does; any other
+// runs in the shell, its DOS programs on the PC within it, and the directory
+// it ends in becomes the current one.
 ExecResult ProgramRunner::runShellLine(const std::string& shellFile, const std::string& line,
                                        LineMeaning meaning, const std::string& batchShell) {
-  std::string dosProgram;
-  std::string dosTail;
-  if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
+  std::string whyNoPc;
+  LinePrograms programs{batchShell, pcForLines(whyNoPc)};
+  ShellLine hostLine = meaning == LineMeaning::kHost ? HostLineForShell(dos_, line, programs)
+                                                     : DosLineForShell(dos_, line, programs);
+  if (hostLine.lone) return runDosProgram(hostLine.loneFile, hostLine.loneTail);
   if (HoldsNul(line)) return RefuseNul(runProblem_);
+  if (hostLine.dosPrograms > 0 && programs.pc.empty()) {
+    runProblem_ = whyNoPc;
+    return {Error::kFileNotFound, 0};
+  }
   DirectoryNote note(TemporaryDirectory(dos_.hostEnvironment()));
-  std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(dos_, line, batchShell)
-                                                       : DosLineForShell(dos_, line, batchShell);
-  ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine, note), childDirectory());
+  ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine.text, note), childDirectory());
   note.adopt(dos_);
   return run;
 }

@@ -133,6 +133,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   HostStreams streams;
   TerminalCapabilities caps;
   bool warnOfTerminal = true;
+  bool keepScreen = false;
   std::unique_ptr<TerminalConsole> terminal;
   std::unique_ptr<HeadlessConsole> headless;
   auto console = [&]() -> Console& {
@@ -145,7 +146,11 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
     terminal = PcTerminalConsole(driver == 5 || driver == 7, caps);
     if (terminal) {
       // What the program left stays on the terminal once it is given back.
-      terminal->keepTextAtEnd();
+      if (keepScreen) {
+        terminal->keepScreenAtEnd();
+      } else {
+        terminal->keepTextAtEnd();
+      }
       return *terminal;
     }
     headless = std::make_unique<HeadlessConsole>(streams);
@@ -172,7 +177,8 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
                         [&] { return headless != nullptr; },
                         startScreen,
                         [] { cleanup::StopAsJob(); },
-                        warnOfTerminal};
+                        warnOfTerminal,
+                        keepScreen};
   int status = program(session);
   terminal.reset();
   streams.flush();
