@@ -83,9 +83,17 @@ class DosLines : public ::testing::Test {
   }
 
   // Types a line in the DOS window and waits for the key prompt after it.
+  // The window goes first: until the screen is drawn anew, the key prompt of
+  // the line before may still stand under it.
   void runLine(TmuxSession& t, const std::string& line) {
     t.sendLiteral(line);
     t.sendKeys("Enter");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (t.screen().find("Enter A DOS Command") != std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(t.screen().find("Enter A DOS Command"), std::string::npos) << t.screen();
     ASSERT_TRUE(t.waitFor(kKeyPrompt, 10000)) << t.screen();
   }
 
