@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/keys.hpp"
+#include "platform/text_screen.hpp"
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -86,7 +87,22 @@ class Console {
   // last message that the user's prompt follows.
   virtual void keepScreenAtEnd() {}
 
+  // The text screen (see text_screen.hpp): shown in place of the video
+  // memory while on, at the device's size. While it is shown, a typed
+  // character that code page 437 lacks comes as keys::kUnicode, and
+  // keyText() tells which it was; waitEvent also returns when the device's
+  // size changed.
+  TextScreen& textScreen() { return text_; }
+  virtual void showTextScreen(bool on) { textShown_ = on; }
+  bool textScreenShown() const { return textShown_; }
+  virtual TextScreenSize deviceSize() { return TextScreenSize{}; }
+  // The character of the last key that readKey gave, 0 when it had none.
+  char32_t keyText() const { return keyText_; }
+
  protected:
   VideoMemory video_;
   MouseState mouse_;
+  TextScreen text_;
+  bool textShown_ = false;
+  char32_t keyText_ = 0;
 };

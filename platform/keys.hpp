@@ -43,6 +43,9 @@ constexpr BiosKey kF10{0x44, 0};
 constexpr BiosKey kAltS{0x1F, 0};
 constexpr BiosKey kAltD{0x20, 0};
 constexpr BiosKey kAltE{0x12, 0};
+// A typed character that code page 437 lacks (Console::keyText); no PC key
+// has this scan code.
+constexpr BiosKey kUnicode{0xFF, 0};
 
 // Scan codes of the letter keys, for Alt+letter (character 0) and plain letters.
 constexpr std::uint8_t kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,

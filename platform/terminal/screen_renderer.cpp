@@ -1,9 +1,11 @@
 #include "platform/terminal/screen_renderer.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace {
 
@@ -124,8 +126,9 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
   if (from && Plain(*from) == target) return {};
   std::string out = "\x1B[";
   bool colour = target.fg != 0;
-  if (colour && from && Plain(*from).fg != 0) {
-    // Only the colours are ever set in colour mode: change what differs.
+  auto styled = [](const Look& l) { return l.bold || l.underline || l.reverse; };
+  if (colour && from && Plain(*from).fg != 0 && !styled(*from) && !styled(target)) {
+    // From plain colours to plain colours: only what differs changes.
     bool fgToo = from->fg != target.fg;
     if (fgToo) AppendNumber(out, target.fg);
     if (from->bg != target.bg) {
@@ -150,6 +153,7 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
 
 void ScreenRenderer::invalidate() {
   frontValid_ = false;
+  textFrontSize_ = TextScreenSize{0, 0};
   notice_ = false;
   pen_.reset();
   termRow_ = termCol_ = -1;
@@ -322,6 +326,77 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
   // alternate set.
   leaveAlternate(out);
   placeCursor(video, width, out);
+}
+
+namespace {
+
+
+Look TextLook(const TextCell& cell, bool monochrome) {
+  Look look = LookOf(cell.attr, monochrome);
+  if (cell.style & TextCell::kBold) look.bold = true;
+  if (cell.style & TextCell::kUnderline) look.underline = true;
+  return look;
+}
+
+}  // namespace
+
+void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std::string& out) {
+  int rows = std::min(screen.size.rows, size.rows);
+  int cols = std::min(screen.size.cols, size.cols);
+  bool whole = screen.size != textFrontSize_ || textFront_.size() != screen.cells.size();
+  if (whole) {
+    out += "\x1B[0m\x1B[H\x1B[2J";
+    pen_.reset();
+    termRow_ = termCol_ = 0;
+    textFront_.assign(screen.cells.size(), TextCell{U'\uFFFF'});
+    textFrontSize_ = screen.size;
+  }
+  leaveAlternate(out);
+  auto index = [&](int r, int c) {
+    return static_cast<std::size_t>(r) * static_cast<std::size_t>(screen.size.cols) +
+           static_cast<std::size_t>(c);
+  };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const TextCell& want = screen.cells[index(r, c)];
+      if (textFront_[index(r, c)] == want) continue;
+      // The right half of a wide character is drawn with its left half.
+      int from = c;
+      if (want.ch == TextCell::kWideRight && c > 0) from = c - 1;
+      moveTo(r, from, out);
+      for (int k = from; k <= c; ++k) {
+        const TextCell& cell = screen.cells[index(r, k)];
+        textFront_[index(r, k)] = cell;
+        if (cell.ch == TextCell::kWideRight) continue;
+        Look look = TextLook(cell, monochrome_);
+        out += SgrChange(pen_, look);
+        pen_ = look;
+        bool wide = k + 1 < cols && screen.cells[index(r, k + 1)].ch == TextCell::kWideRight;
+        if (look.hidden || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
+          out.append(wide ? 2 : 1, ' ');
+        } else {
+          AppendUtf8(cell.ch, out);
+          for (char32_t mark : cell.marks) {
+            if (mark != 0) AppendUtf8(mark, out);
+          }
+        }
+        if (wide) {
+          textFront_[index(r, k + 1)] = screen.cells[index(r, k + 1)];
+          // The terminal's idea of the character's width may differ from
+          // ours: the next cell is reached by an explicit move.
+          termRow_ = termCol_ = -1;
+          c = std::max(c, k + 1);
+          break;
+        }
+        termCol_ = termCol_ < 0 ? -1 : termCol_ + 1;
+        // A combining mark may be taken otherwise by the terminal, too.
+        if (cell.marks[0] != 0) termRow_ = termCol_ = -1;
+        if (termCol_ >= size.cols) termRow_ = termCol_ = -1;
+      }
+    }
+  }
+  if (cursorShown_ != 0) out += "\x1B[?25l";
+  cursorShown_ = 0;
 }
 
 std::string ScreenAsText(const VideoMemory& video, bool utf8) {

@@ -10,7 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#include <vector>
+
 #include "platform/console.hpp"
+#include "platform/text_screen.hpp"
 
 struct TerminalSize {
   int rows = kScreenRows;
@@ -68,6 +71,10 @@ class ScreenRenderer {
   // with the mouse's software cursor drawn over the cell under the pointer.
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
               std::string& out);
+  // The same for a text screen, drawn from the top left as far as the
+  // terminal's size allows; a size that differs from the last one's draws
+  // every cell.
+  void renderText(const TextScreen& screen, TerminalSize size, std::string& out);
   bool showsNotice() const { return notice_; }
 
  private:
@@ -91,4 +98,6 @@ class ScreenRenderer {
   int termCol_ = -1;
   std::optional<Look> pen_;
   int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+  std::vector<TextCell> textFront_;  // what the terminal shows of a text screen
+  TextScreenSize textFrontSize_{0, 0};
 };
