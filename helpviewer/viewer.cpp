@@ -473,7 +473,10 @@ void Viewer::askAndSearch(bool backward) {
 
 void Viewer::tellPlace() {
   std::vector<TextRow> rows = document_->rows(top_, 1);
-  notice_ = " " + header_ + (header_.empty() ? "" : " ");
+  std::string_view name = header_;
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  notice_ = " " + std::string(name) + (name.empty() ? "" : " ");
   if (options_.lineNumbers && !rows.empty()) {
     notice_ += "line " + std::to_string(rows.front().line + 1) + ", ";
   }

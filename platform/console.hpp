@@ -93,6 +93,7 @@ class Console {
   // keyText() tells which it was; waitEvent also returns when the device's
   // size changed.
   TextScreen& textScreen() { return text_; }
+  const TextScreen& textScreen() const { return text_; }
   virtual void showTextScreen(bool on) { textShown_ = on; }
   bool textScreenShown() const { return textShown_; }
   virtual TextScreenSize deviceSize() { return TextScreenSize{}; }
