@@ -1,6 +1,8 @@
 // zavivoz: the shell's help viewer. Without an argument it shows the shell's
 // help, or the text on standard input when that is not the terminal; with a
 // file name, that file ("-" is standard input).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include "helpviewer/viewer.hpp"
 #include "platform/host/cleanup.hpp"
@@ -98,11 +98,14 @@ int main(int argc, char** argv) {
                    error.c_str());
       return 2;
     }
-    // man names the page it sends.
-    const char* page = std::getenv("MAN_PN");
-    header = name != "-"                        ? " " + name + " "
-             : page != nullptr && page[0] != 0 ? " " + std::string(page) + " "
-                                               : " Standard input ";
+    // man names the page it sends, with a backslash before each character
+    // that less's prompts would take as their own.
+    std::string page;
+    for (const char* p = std::getenv("MAN_PN"); p != nullptr && *p != 0; ++p) {
+      if (*p == '\\' && p[1] != 0) ++p;
+      page += *p;
+    }
+    header = name != "-" ? " " + name + " " : !page.empty() ? " " + page + " " : " Standard input ";
   }
   ByteSource& text = file ? *file : help;
   if (!isatty(STDOUT_FILENO)) return CopyOut(text) ? 0 : 1;

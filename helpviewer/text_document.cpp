@@ -186,7 +186,7 @@ class RowScanner {
           AppendUtf8(cp, row.text);
         }
         if (struck != 0) {
-          std::uint8_t style = struck == cp ? TextCell::kBold
+          std::uint8_t style = struck == cp    ? TextCell::kBold
                                : struck == '_' ? TextCell::kUnderline
                                                : 0;
           if (style != 0) {

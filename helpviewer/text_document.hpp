@@ -31,9 +31,9 @@ struct TextRow {
   // in cells: tabs expanded, control characters as blanks.
   std::string text;
   std::vector<TextStyleRun> styles;
-  bool wrapped = false;     // the line goes on in the next row
-  std::uint64_t offset = 0; // where the row starts in the input
-  std::int64_t line = -1;   // the row's line, from 0, when lines are counted
+  bool wrapped = false;      // the line goes on in the next row
+  std::uint64_t offset = 0;  // where the row starts in the input
+  std::int64_t line = -1;    // the row's line, from 0, when lines are counted
 };
 
 // A place in the text: a row and a byte of its text.

@@ -40,7 +40,8 @@ char32_t NextChar(std::string_view text, std::size_t at, std::size_t& length) {
 // Cells in UTF-8 `text` takes.
 int CellsOf(std::string_view text) {
   int cells = 0;
-  for (std::size_t at = 0, n = 0; at < text.size(); at += n) cells += CharWidth(NextChar(text, at, n));
+  for (std::size_t at = 0, n = 0; at < text.size(); at += n)
+    cells += CharWidth(NextChar(text, at, n));
   return cells;
 }
 
@@ -85,9 +86,7 @@ class Viewer {
   // row that held the window's top line at the top again.
   void layOut();
   int textRows() const { return std::max(1, size_.rows - 2); }
-  int textWidth() const {
-    return std::max(1, size_.cols - (options_.lineNumbers ? kGutter : 0));
-  }
+  int textWidth() const { return std::max(1, size_.cols - (options_.lineNumbers ? kGutter : 0)); }
   void put(int row, int col, char32_t ch, std::uint8_t attr, std::uint8_t style = 0);
   // Writes UTF-8 text from (row, col), as far as `limit` cells; returns the
   // cells written.
@@ -138,7 +137,8 @@ void Viewer::layOut() {
   size.rows = std::max(size.rows, 1);
   size.cols = std::max(size.cols, 1);
   if (size == size_ && document_) return;
-  bool widthChanged = !document_ || textWidth() != std::max(1, size.cols - (options_.lineNumbers ? kGutter : 0));
+  bool widthChanged =
+      !document_ || textWidth() != std::max(1, size.cols - (options_.lineNumbers ? kGutter : 0));
   size_ = size;
   console_.textScreen().resize(size_);
   if (!widthChanged) return;
@@ -284,10 +284,10 @@ void Viewer::draw() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const TextRow* next = i + 1 < rows.size() ? &rows[i + 1] : nullptr;
       for (int column : TextDocument::MatchesIn(rows[i], next, needle)) {
-        std::uint8_t kind =
-            match_ && match_->row == first + static_cast<std::int64_t>(i) && match_->column == column
-                ? kCurrent
-                : kMatch;
+        std::uint8_t kind = match_ && match_->row == first + static_cast<std::int64_t>(i) &&
+                                    match_->column == column
+                                ? kCurrent
+                                : kMatch;
         std::size_t row = i;
         std::size_t at = static_cast<std::size_t>(column);
         for (std::size_t k = 0; k < needle.size() && row < rows.size(); ++k, ++at) {
@@ -332,8 +332,8 @@ void Viewer::drawStatus() {
   fillRow(size_.rows, 0x07);
   std::int64_t count = document_->rowsKnown();
   std::int64_t last = std::min(top_ + textRows(), count);
-  std::string place = " Line " + std::to_string(count == 0 ? 0 : std::min(top_ + 1, count)) +
-                      "-" + std::to_string(last) + " of " + std::to_string(count) +
+  std::string place = " Line " + std::to_string(count == 0 ? 0 : std::min(top_ + 1, count)) + "-" +
+                      std::to_string(last) + " of " + std::to_string(count) +
                       (document_->complete() ? " " : "+ ");
   if (!number_.empty()) place += " " + number_ + "_ ";
   int used = write(size_.rows, 1, place, colours_.place, size_.cols);
@@ -484,7 +484,8 @@ void Viewer::tellPlace() {
              std::to_string(std::min(top_ + textRows(), document_->rowsKnown())) + " of " +
              std::to_string(document_->rowsKnown()) + (document_->complete() ? "" : "+");
   if (!rows.empty() && source_.knownSize() > 0) {
-    std::vector<TextRow> end = document_->rows(std::min(top_ + textRows(), document_->rowsKnown()), 1);
+    std::vector<TextRow> end =
+        document_->rows(std::min(top_ + textRows(), document_->rowsKnown()), 1);
     std::uint64_t at = end.empty() ? source_.knownSize() : end.front().offset;
     notice_ += ", byte " + std::to_string(at) + " of " + std::to_string(source_.knownSize()) +
                " (" + std::to_string(at * 100 / source_.knownSize()) + "%)";

@@ -52,10 +52,11 @@ TEST(HelpViewerText, RowsAreUtf8TabsExpandedLongLinesWrapped) {
       {"a full row then its line end", "abc\nd", 3, {"abc", "d"}},
       {"controls are blanks", "a\x01\x1B[1mb", 20, {"a  [1mb"}},
       {"a lone CR is a blank", "a\rb", 20, {"a b"}},
-      {"a wide character that does not fit goes on", "ab日c", 3,
-       {"ab", "日c"}},
+      {"a wide character that does not fit goes on", "ab日c", 3, {"ab", "日c"}},
       {"a combining mark stays with its letter", "abe\xCC\x81x", 3, {"abe\xCC\x81", "x"}},
-      {"an emoji takes two cells", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80!", 4,
+      {"an emoji takes two cells",
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x80!",
+       4,
        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "!"}},
   };
   for (const Case& c : cases) {
@@ -89,10 +90,7 @@ TEST(HelpViewerText, TheWholeFileDecidesUtf8OrCodePage437) {
        "caf\xC3\xA9 caf\x82",
        TextEncoding::kCp437,
        {"caf├⌐ café"}},
-      {"a sequence cut off at the end is not UTF-8",
-       "ok\xE2\x96",
-       TextEncoding::kCp437,
-       {"okΓû"}},
+      {"a sequence cut off at the end is not UTF-8", "ok\xE2\x96", TextEncoding::kCp437, {"okΓû"}},
       {"no overlong forms", "\xC0\xAF", TextEncoding::kCp437, {"└»"}},
   };
   for (const Case& c : cases) {
@@ -140,10 +138,14 @@ TEST(HelpViewerText, ALongTextIsReachedThroughItsIndexAndCountedToTheEnd) {
 }
 
 TEST(HelpViewerText, CaseIsFoldedForAccentedGreekAndCyrillicLettersToo) {
-  const std::pair<char32_t, char32_t> pairs[] = {
-      {'A', 'a'},   {'z', 'z'},   {U'É', U'é'}, {U'Ç', U'ç'}, {U'Ā', U'ā'}, {U'Ł', U'ł'},
-      {U'Ž', U'ž'}, {U'Ÿ', U'ÿ'}, {U'Ω', U'ω'}, {U'Я', U'я'}, {U'Ё', U'ё'}, {U'é', U'é'},
-      {U'×', U'×'}, {U'ß', U'ß'} /* no capital */,          {U'€', U'€'}, {U'ł', U'ł'}};
+  const std::pair<char32_t, char32_t> pairs[] = {{'A', 'a'},   {'z', 'z'},
+                                                 {U'É', U'é'}, {U'Ç', U'ç'},
+                                                 {U'Ā', U'ā'}, {U'Ł', U'ł'},
+                                                 {U'Ž', U'ž'}, {U'Ÿ', U'ÿ'},
+                                                 {U'Ω', U'ω'}, {U'Я', U'я'},
+                                                 {U'Ё', U'ё'}, {U'é', U'é'},
+                                                 {U'×', U'×'}, {U'ß', U'ß'} /* no capital */,
+                                                 {U'€', U'€'}, {U'ł', U'ł'}};
   for (auto [from, to] : pairs) EXPECT_EQ(FoldCase(from), to) << std::hex << int(from);
   // Folded text keeps its length, byte for byte.
   EXPECT_EQ(TextDocument::Fold("ÉCOLE Ωmega ПРИВЕТ 日本 €"), "école ωmega привет 日本 €");
@@ -158,8 +160,8 @@ TEST(HelpViewerText, AManualPagesOverstrikeIsBoldAndUnderline) {
   std::vector<TextRow> rows = document.rows(0, 3);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].text, "NAME fil");
-  EXPECT_EQ(rows[0].styles, (std::vector<TextStyleRun>{{0, 4, TextCell::kBold},
-                                                        {5, 8, TextCell::kUnderline}}));
+  EXPECT_EQ(rows[0].styles,
+            (std::vector<TextStyleRun>{{0, 4, TextCell::kBold}, {5, 8, TextCell::kUnderline}}));
   EXPECT_EQ(rows[1].text, "ex");
   EXPECT_EQ(rows[1].styles, (std::vector<TextStyleRun>{{0, 1, TextCell::kUnderline}}));
   bool found = false;
@@ -286,9 +288,7 @@ class HelpViewerWindow : public ::testing::Test {
     return console.textScreenRow(r).substr(0, length);
   }
   std::string firstRow() const { return row(2); }
-  std::string status() const {
-    return console.textScreenRow(console.textScreen().size.rows);
-  }
+  std::string status() const { return console.textScreenRow(console.textScreen().size.rows); }
   const TextCell& cell(int r, int c) { return console.textScreen().at(r, c); }
   void view(const std::string& text, const ViewerOptions& options = {}) {
     MemoryByteSource bytes(text);
@@ -433,8 +433,8 @@ TEST_F(HelpViewerWindow, SearchMarksEveryMatchOnTheScreenAndRepeats) {
   console.pushText("q");
   view(text);
   ViewerColours c;
-  EXPECT_EQ(marks, (std::vector<std::uint8_t>{c.current, c.current, c.found, c.found, c.found,
-                                              c.found}));
+  EXPECT_EQ(marks,
+            (std::vector<std::uint8_t>{c.current, c.current, c.found, c.found, c.found, c.found}));
   EXPECT_EQ(plain, c.text);
   EXPECT_EQ(afterRepeat, "a needle");
   // Backward from line 51's first match wraps to the last one, the split one.
@@ -474,8 +474,8 @@ TEST_F(HelpViewerWindow, EachFindAgainOnTheLastPageBringsItsMatchToTheTop) {
   view(text);
   ViewerColours c;
   ASSERT_EQ(seen.size(), 6u);
-  const char* tops[] = {"a MARK 5  ", "a MARK 90 ", "a MARK 95 ", "a MARK 99 ", "a MARK 5  ",
-                        "a MARK 99 "};
+  const char* tops[] = {"a MARK 5  ", "a MARK 90 ", "a MARK 95 ",
+                        "a MARK 99 ", "a MARK 5  ", "a MARK 99 "};
   for (std::size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(seen[i].top, tops[i]);
@@ -493,9 +493,9 @@ TEST_F(HelpViewerWindow, EachFindAgainOnTheLastPageBringsItsMatchToTheTop) {
 
 TEST_F(HelpViewerWindow, EveryCharacterIsShownInItsCellsAndFoundAsTyped) {
   std::string text =
-      "a \xE2\x82\xAC b\n"                              // the euro sign, outside code page 437
+      "a \xE2\x82\xAC b\n"                            // the euro sign, outside code page 437
       "\xE6\x97\xA5\xE6\x9C\xAC|\xF0\x9F\x98\x80|\n"  // two wide CJK characters, a wide emoji
-      "cafe\xCC\x81|\n"                                  // e and a combining acute accent
+      "cafe\xCC\x81|\n"                               // e and a combining acute accent
       "what? second\n";
   std::vector<TextCell> cjk;
   TextCell accent;
@@ -587,9 +587,15 @@ TEST_F(HelpViewerWindow, TheStatusLineShowsThePlaceAndAWholeKeyLineAtAnySize) {
     const char* hint;  // the key line's end, or nullptr for none
   };
   const Case cases[] = {
-      {{25, 80}, false, " Line 1-23 of 25+ ", "↑↓ PgUp PgDn Home End = Move; / = Find; h = Keys; q = Leave "},
+      {{25, 80},
+       false,
+       " Line 1-23 of 25+ ",
+       "↑↓ PgUp PgDn Home End = Move; / = Find; h = Keys; q = Leave "},
       {{25, 80}, true, " Line 99978-100000 of 100000 ", "h = Keys; q = Leave "},
-      {{30, 120}, true, " Line 99973-100000 of 100000 ", "End = Move; / = Find; h = Keys; q = Leave "},
+      {{30, 120},
+       true,
+       " Line 99973-100000 of 100000 ",
+       "End = Move; / = Find; h = Keys; q = Leave "},
       {{10, 40}, true, " Line 99993-100000 of 100000 ", nullptr},
   };
   for (const Case& c : cases) {

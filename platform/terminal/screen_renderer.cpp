@@ -330,7 +330,6 @@ void ScreenRenderer::render(const VideoMemory& video, const MouseState& mouse, T
 
 namespace {
 
-
 Look TextLook(const TextCell& cell, bool monochrome) {
   Look look = LookOf(cell.attr, monochrome);
   if (cell.style & TextCell::kBold) look.bold = true;
@@ -374,6 +373,16 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
         bool wide = k + 1 < cols && screen.cells[index(r, k + 1)].ch == TextCell::kWideRight;
         if (look.hidden || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
           out.append(wide ? 2 : 1, ' ');
+        } else if (!charset_.utf8) {
+          // A 7-bit terminal: what code page 437 has, as the video memory's
+          // cells are drawn; the rest as question marks.
+          auto byte = cp437::FromCodePoint(cell.ch);
+          if (byte) {
+            drawGlyph(*byte, out);
+          } else {
+            leaveAlternate(out);
+            out.append(wide ? 2 : 1, '?');
+          }
         } else {
           AppendUtf8(cell.ch, out);
           for (char32_t mark : cell.marks) {
@@ -395,6 +404,7 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
       }
     }
   }
+  leaveAlternate(out);
   if (cursorShown_ != 0) out += "\x1B[?25l";
   cursorShown_ = 0;
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
 #include <vector>
 
 #include "platform/console.hpp"
@@ -97,7 +96,7 @@ class ScreenRenderer {
   int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
   int termCol_ = -1;
   std::optional<Look> pen_;
-  int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+  int cursorShown_ = -1;             // the hardware cursor: 1 shown, 0 hidden, -1 unknown
   std::vector<TextCell> textFront_;  // what the terminal shows of a text screen
   TextScreenSize textFrontSize_{0, 0};
 };
