@@ -561,8 +561,12 @@ Viewer::Action Viewer::act(const Event& event) {
     bool toEnd = key == keys::kEnd || c == 'G' || c == '>';
     if (!typed.empty()) {
       moveTo(count - 1);  // line N, counted from 1
+    } else if (toEnd) {
+      // The last page, also from a top that a search put past it.
+      moveTo(kNoLimit);
+      if (notice_.empty()) top_ = lastTop();
     } else {
-      moveTo(toEnd ? kNoLimit : 0);
+      moveTo(0);
     }
   } else if (c == '%') {
     auto check = [this](const ReadProgress& p) { return progress(p); };

@@ -260,9 +260,13 @@ TEST(HelpViewerText, TheShellsHelpNamesEverySettingTheDosWindowAndTheKeysThatEnd
                              "Ctrl+Z"}) {
     EXPECT_NE(help.find(needle), std::string::npos) << needle;
   }
+  // Every line fits a window narrower than the shell's 80 columns.
+  auto cells = [](const std::string& row) {
+    return std::count_if(row.begin(), row.end(), [](char b) { return (b & 0xC0) != 0x80; });
+  };
   for (std::string_view text : {ShellHelpText(), ViewerKeysText()}) {
     std::string copy(text);
-    for (const std::string& row : AllRows(copy, 200).rows) EXPECT_LE(row.size(), 74u) << row;
+    for (const std::string& row : AllRows(copy, 200).rows) EXPECT_LE(cells(row), 74) << row;
   }
 }
 
@@ -470,8 +474,12 @@ TEST_F(HelpViewerWindow, EachFindAgainOnTheLastPageBringsItsMatchToTheTop) {
   }
   console.pushText("N");
   console.pushAction(look);
+  std::string afterEnd;
+  console.pushText("G");  // from a top past the last page, back to the last page
+  console.pushAction([&] { afterEnd = firstRow(); });
   console.pushText("q");
   view(text);
+  EXPECT_EQ(afterEnd, "line 78 ");
   ViewerColours c;
   ASSERT_EQ(seen.size(), 6u);
   const char* tops[] = {"a MARK 5  ", "a MARK 90 ", "a MARK 95 ",
