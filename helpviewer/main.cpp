@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
   std::string header = " ZELMMENU Help ";
   MemoryByteSource help(ShellHelpText());
   std::unique_ptr<ByteSource> file;
-  if (!named && !StandardInputIsTerminal()) name = "-";
+  // Built piece by piece: GCC 12 misreads assignments of literals to strings
+  // here in optimised builds.
+  if (!named && !StandardInputIsTerminal()) name.push_back('-');
   if (!name.empty()) {
     file = OpenHostFileReader(name, env, error);
     if (!file) {
@@ -105,7 +107,9 @@ int main(int argc, char** argv) {
       if (*p == '\\' && p[1] != 0) ++p;
       page += *p;
     }
-    header = name != "-" ? " " + name + " " : !page.empty() ? " " + page + " " : " Standard input ";
+    header.assign(1, ' ');
+    header += name != "-" ? name : !page.empty() ? page : std::string("Standard input");
+    header += ' ';
   }
   ByteSource& text = file ? *file : help;
   if (!isatty(STDOUT_FILENO)) return CopyOut(text) ? 0 : 1;

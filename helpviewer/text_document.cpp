@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "helpviewer/char_width.hpp"
@@ -52,6 +53,32 @@ bool LooksUtf8(const std::uint8_t* bytes, std::size_t size, bool whole) {
   return true;
 }
 
+// How many bytes from `bytes` on, at most `size`, are printable ASCII (0x20
+// to 0x7E); eight at a time.
+std::size_t PlainRun(const std::uint8_t* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i, 8);
+    // A byte below 0x20, one of 0x7F, one from 0x80 on. A borrow can mark
+    // bytes after the first such one, never before it, so the mark of the
+    // first byte in memory is exact.
+    std::uint64_t below = (w - 0x20 * kOnes) & ~w;
+    std::uint64_t x = w ^ (0x7F * kOnes);
+    std::uint64_t del = (x - kOnes) & ~x;
+    std::uint64_t bad = (below | del | w) & kHigh;
+    if (bad != 0) {
+      int first = std::endian::native == std::endian::little ? std::countr_zero(bad)
+                                                             : std::countl_zero(bad);
+      return i + static_cast<std::size_t>(first) / 8;
+    }
+  }
+  while (i < size && bytes[i] >= 0x20 && bytes[i] < 0x7F) ++i;
+  return i;
+}
+
 // Reads rows one after another from an offset where a row starts.
 class RowScanner {
  public:
@@ -95,12 +122,20 @@ class RowScanner {
       if (have != ByteSource::Status::kData) return stopped(have);
       const auto* data = reinterpret_cast<const std::uint8_t*>(buf_.data());
       std::size_t at = static_cast<std::size_t>(pos_ - bufStart_);
+      // The common case whole: a line of plain ASCII that fits the width.
+      if (col == 0) {
+        std::size_t span = std::min(bufLen_ - at, static_cast<std::size_t>(width_) + 1);
+        std::size_t length = PlainRun(data + at, span);
+        if (length < span && data[at + length] == '\n') {
+          if constexpr (kCollect) row.text.assign(buf_.data() + at, length);
+          pos_ += length + 1;
+          return Status::kRow;
+        }
+      }
       // Plain ASCII, the common case, in one go.
       std::size_t end = std::min(bufLen_, at + static_cast<std::size_t>(width_ - col));
       std::size_t run = at;
-      if (struck == 0) {
-        while (run < end && data[run] >= 0x20 && data[run] < 0x7F) ++run;
-      }
+      if (struck == 0) run += PlainRun(data + at, end - at);
       if (run > at) {
         if constexpr (kCollect) row.text.append(buf_.data() + at, run - at);
         col += static_cast<int>(run - at);
@@ -261,23 +296,38 @@ void FoldInto(std::string_view text, std::string& folded) {
   folded.resize(text.size());
   const auto* in = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
+  // ASCII capitals eight bytes at a time; bytes from 0x80 on stay as they
+  // are and are seen to below.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    std::uint64_t low7 = w & ~kHigh;
+    std::uint64_t aboveZ = low7 + (0x7F - 'Z') * kOnes;
+    std::uint64_t fromA = low7 + (0x80 - 'A') * kOnes;
+    std::uint64_t upper = (fromA ^ aboveZ) & ~w & kHigh;
+    high |= w;
+    w ^= upper >> 2;
+    std::memcpy(folded.data() + i, &w, 8);
+  }
+  for (; i < n; ++i) {
     std::uint8_t b = in[i];
-    if (b < 0x80) {
-      folded[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
-      ++i;
-      continue;
-    }
-    // Only two-byte characters have capitals folded here.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (in[i + 1] & 0xC0) == 0x80) {
+    high |= b;
+    folded[i] = static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
+  }
+  if ((high & kHigh) == 0) return;
+  // Only two-byte characters have capitals folded here.
+  for (i = 0; i + 1 < n; ++i) {
+    std::uint8_t b = in[i];
+    if (b >= 0xC2 && b <= 0xDF && (in[i + 1] & 0xC0) == 0x80) {
       char32_t cp = FoldCase(static_cast<char32_t>((b & 0x1F) << 6 | (in[i + 1] & 0x3F)));
       folded[i] = static_cast<char>(0xC0 | (cp >> 6));
       folded[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
-      i += 2;
-      continue;
+      ++i;
     }
-    folded[i] = static_cast<char>(b);
-    ++i;
   }
 }
 
@@ -297,6 +347,22 @@ char32_t FoldCase(char32_t cp) {
   if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                 // Cyrillic
   if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
   return cp;
+}
+
+std::string ShownText(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  bool utf8 = LooksUtf8(data, bytes.size(), true);
+  std::string shown;
+  for (std::uint8_t b : bytes) {
+    if (b < 0x20 || b == 0x7F) {
+      shown += ' ';
+    } else if (b < 0x80 || utf8) {
+      shown += static_cast<char>(b);
+    } else {
+      AppendUtf8(cp437::CodePoint(b), shown);
+    }
+  }
+  return shown;
 }
 
 std::string TextDocument::Fold(std::string_view text) {

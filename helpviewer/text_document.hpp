@@ -56,6 +56,10 @@ struct ReadProgress {
 // Returns false to stop the read (a key was pressed).
 using ProgressCheck = std::function<bool(const ReadProgress&)>;
 
+// A short text (a file name) as a row shows it: UTF-8 when it is valid UTF-8,
+// else code page 437 byte by byte, control characters as blanks.
+std::string ShownText(std::string_view bytes);
+
 // The character that `cp` matches when letter case is ignored: the small
 // letter of a capital, accented, Greek and Cyrillic ones included (É is é).
 char32_t FoldCase(char32_t cp);

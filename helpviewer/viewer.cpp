@@ -45,16 +45,6 @@ int CellsOf(std::string_view text) {
   return cells;
 }
 
-// A header as the window shows it: a file name that is not UTF-8 is taken
-// as code page 437.
-std::string ShownHeader(std::string_view header) {
-  MemoryByteSource bytes(header);
-  TextDocument text(bytes, 1 << 20);
-  text.start([](const ReadProgress&) { return false; });
-  std::vector<TextRow> rows = text.rows(0, 1);
-  return rows.empty() ? std::string() : rows.front().text;
-}
-
 // What a row's bytes are marked as: nothing, a match, the current match.
 constexpr std::uint8_t kUnmarked = 0, kMatch = 1, kCurrent = 2;
 
@@ -64,7 +54,7 @@ class Viewer {
          const ViewerColours& colours, const ViewerOptions& options, bool keysView)
       : crt_(crt),
         console_(crt.console()),
-        header_(ShownHeader(header)),
+        header_(ShownText(header)),
         titleLine_(titleLine),
         source_(source),
         colours_(colours),
@@ -88,6 +78,9 @@ class Viewer {
   int textRows() const { return std::max(1, size_.rows - 2); }
   int textWidth() const { return std::max(1, size_.cols - (options_.lineNumbers ? kGutter : 0)); }
   void put(int row, int col, char32_t ch, std::uint8_t attr, std::uint8_t style = 0);
+  // A combining mark over the character in (row, col), or the wide one that
+  // covers it.
+  void addMark(int row, int col, char32_t mark);
   // Writes UTF-8 text from (row, col), as far as `limit` cells; returns the
   // cells written.
   int write(int row, int col, std::string_view text, std::uint8_t attr, int limit);
@@ -182,24 +175,21 @@ void Viewer::put(int row, int col, char32_t ch, std::uint8_t attr, std::uint8_t 
   cell.style = style;
 }
 
+void Viewer::addMark(int row, int col, char32_t mark) {
+  if (row < 1 || row > size_.rows || col < 1 || col > size_.cols) return;
+  TextCell* cell = &console_.textScreen().at(row, col);
+  if (cell->ch == TextCell::kWideRight && col > 1) cell = &console_.textScreen().at(row, col - 1);
+  // The cell holds one mark; more on the same letter are left out.
+  if (cell->mark == 0 && mark <= 0xFFFF) cell->mark = static_cast<char16_t>(mark);
+}
+
 int Viewer::write(int row, int col, std::string_view text, std::uint8_t attr, int limit) {
   int used = 0;
   for (std::size_t at = 0, n = 0; at < text.size(); at += n) {
     char32_t cp = NextChar(text, at, n);
     int width = CharWidth(cp);
     if (width == 0) {
-      if (used > 0) {
-        TextCell& base = console_.textScreen().at(row, col + used - 1);
-        TextCell* cell = base.ch == TextCell::kWideRight && col + used - 2 >= 1
-                             ? &console_.textScreen().at(row, col + used - 2)
-                             : &base;
-        for (char32_t& mark : cell->marks) {
-          if (mark == 0) {
-            mark = cp;
-            break;
-          }
-        }
-      }
+      if (used > 0) addMark(row, col + used - 1, cp);
       continue;
     }
     if (used + width > limit || col + used + width - 1 > size_.cols) break;
@@ -240,18 +230,7 @@ void Viewer::drawRow(int screenRow, const TextRow& row, const std::vector<std::u
     }
     if (width == 0) {
       // A mark goes over the character before it, in that character's cell.
-      if (used > 0) {
-        TextCell& base = console_.textScreen().at(screenRow, col + used - 1);
-        TextCell* cell = base.ch == TextCell::kWideRight
-                             ? &console_.textScreen().at(screenRow, col + used - 2)
-                             : &base;
-        for (char32_t& m : cell->marks) {
-          if (m == 0) {
-            m = cp;
-            break;
-          }
-        }
-      }
+      if (used > 0) addMark(screenRow, col + used - 1, cp);
       continue;
     }
     if (col + used + width - 1 > size_.cols) break;
@@ -476,21 +455,37 @@ void Viewer::tellPlace() {
   std::string_view name = header_;
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  notice_ = " " + std::string(name) + (name.empty() ? "" : " ");
+  std::int64_t known = document_->rowsKnown();
+  // Appended piece by piece, as in progress().
+  std::string line = " ";
+  line += name;
+  if (!name.empty()) line += ' ';
   if (options_.lineNumbers && !rows.empty()) {
-    notice_ += "line " + std::to_string(rows.front().line + 1) + ", ";
+    line += "line ";
+    line += std::to_string(rows.front().line + 1);
+    line += ", ";
   }
-  notice_ += "rows " + std::to_string(std::min(top_ + 1, document_->rowsKnown())) + "-" +
-             std::to_string(std::min(top_ + textRows(), document_->rowsKnown())) + " of " +
-             std::to_string(document_->rowsKnown()) + (document_->complete() ? "" : "+");
-  if (!rows.empty() && source_.knownSize() > 0) {
-    std::vector<TextRow> end =
-        document_->rows(std::min(top_ + textRows(), document_->rowsKnown()), 1);
-    std::uint64_t at = end.empty() ? source_.knownSize() : end.front().offset;
-    notice_ += ", byte " + std::to_string(at) + " of " + std::to_string(source_.knownSize()) +
-               " (" + std::to_string(at * 100 / source_.knownSize()) + "%)";
+  line += "rows ";
+  line += std::to_string(std::min(top_ + 1, known));
+  line += '-';
+  line += std::to_string(std::min(top_ + textRows(), known));
+  line += " of ";
+  line += std::to_string(known);
+  if (!document_->complete()) line += '+';
+  std::uint64_t size = source_.knownSize();
+  if (!rows.empty() && size > 0) {
+    std::vector<TextRow> end = document_->rows(std::min(top_ + textRows(), known), 1);
+    std::uint64_t at = end.empty() ? size : end.front().offset;
+    line += ", byte ";
+    line += std::to_string(at);
+    line += " of ";
+    line += std::to_string(size);
+    line += " (";
+    line += std::to_string(at * 100 / size);
+    line += "%)";
   }
-  notice_ += " ";
+  line += ' ';
+  notice_ = line;
 }
 
 Viewer::Event Viewer::nextEvent() {

@@ -168,9 +168,7 @@ std::string ScriptedConsole::textScreenRow(int row) const {
     const TextCell& cell = text_.at(row, c);
     if (cell.ch == TextCell::kWideRight) continue;
     AppendUtf8(cell.ch, out);
-    for (char32_t mark : cell.marks) {
-      if (mark != 0) AppendUtf8(mark, out);
-    }
+    if (cell.mark != 0) AppendUtf8(cell.mark, out);
   }
   return out;
 }

@@ -3,7 +3,6 @@
 // help viewer). While a console shows it, the video memory is not drawn.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -11,14 +10,18 @@ struct TextCell {
   // The character; kWideRight in the cell that a wide character's right
   // half covers.
   char32_t ch = ' ';
-  std::array<char32_t, 2> marks{};  // combining marks drawn over the character
-  std::uint8_t attr = 0x07;         // colours as in video memory
-  std::uint8_t style = 0;           // kBold, kUnderline
+  // A combining mark drawn over the character, 0 for none: one, from the
+  // Basic Multilingual Plane (where they nearly all are), so that a cell
+  // stays eight bytes.
+  char16_t mark = 0;
+  std::uint8_t attr = 0x07;  // colours as in video memory
+  std::uint8_t style = 0;    // kBold, kUnderline
   static constexpr char32_t kWideRight = 0;
   static constexpr std::uint8_t kBold = 1;
   static constexpr std::uint8_t kUnderline = 2;
   constexpr bool operator==(const TextCell&) const = default;
 };
+static_assert(sizeof(TextCell) == 8);
 
 struct TextScreenSize {
   int rows = 25;

@@ -63,6 +63,18 @@ TEST(HelpViewerText, RowsAreUtf8TabsExpandedLongLinesWrapped) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AllRows(c.text, c.width).rows, c.rows);
   }
+  // Plain ASCII is taken eight bytes at a time: a byte that ends it is seen
+  // at every place in such a word, and a line end at the width.
+  for (int at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    std::string plain(static_cast<std::size_t>(at), 'a');
+    EXPECT_EQ(AllRows(plain + "\x7F" + "b\n" + plain + "\xC3\xA9\n", 40).rows,
+              (std::vector<std::string>{plain + " b", plain + "\xC3\xA9"}));
+    EXPECT_EQ(AllRows(plain + "\bxy\n", 40).rows,
+              (std::vector<std::string>{at == 0 ? " xy" : plain.substr(1) + "xy"}));
+    EXPECT_EQ(AllRows(plain + "\n" + plain + "z\n", at + 1).rows,
+              (std::vector<std::string>{plain, plain + "z"}));
+  }
 }
 
 TEST(HelpViewerText, TheWholeFileDecidesUtf8OrCodePage437) {
@@ -539,7 +551,7 @@ TEST_F(HelpViewerWindow, EveryCharacterIsShownInItsCellsAndFoundAsTyped) {
   EXPECT_EQ(cjk[5].ch, U'😀');
   EXPECT_EQ(cjk[6].ch, TextCell::kWideRight);
   EXPECT_EQ(accent.ch, U'e');
-  EXPECT_EQ(accent.marks[0], U'\u0301');
+  EXPECT_EQ(accent.mark, u'\u0301');
   EXPECT_EQ(afterAccent.ch, U'|');
   // € is searched for, not the text before it again: line 1 comes back to
   // the top, its euro the current match.

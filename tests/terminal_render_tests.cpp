@@ -112,7 +112,7 @@ TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyWhatChange
   screen.at(1, 2).ch = TextCell::kWideRight;
   screen.at(1, 3).ch = U'x';
   screen.at(2, 1).ch = U'e';
-  screen.at(2, 1).marks[0] = U'\u0301';
+  screen.at(2, 1).mark = u'\u0301';
   screen.at(2, 2).ch = U'B';
   screen.at(2, 2).style = TextCell::kBold;
   screen.at(2, 3).ch = U'_';

@@ -385,9 +385,7 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
           }
         } else {
           AppendUtf8(cell.ch, out);
-          for (char32_t mark : cell.marks) {
-            if (mark != 0) AppendUtf8(mark, out);
-          }
+          if (cell.mark != 0) AppendUtf8(cell.mark, out);
         }
         if (wide) {
           textFront_[index(r, k + 1)] = screen.cells[index(r, k + 1)];
@@ -399,7 +397,7 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
         }
         termCol_ = termCol_ < 0 ? -1 : termCol_ + 1;
         // A combining mark may be taken otherwise by the terminal, too.
-        if (cell.marks[0] != 0) termRow_ = termCol_ = -1;
+        if (cell.mark != 0) termRow_ = termCol_ = -1;
         if (termCol_ >= size.cols) termRow_ = termCol_ = -1;
       }
     }
