@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kFirstBuffer = 1 << 14;
 // A long read reports its progress (and may be stopped) this often.
 constexpr std::uint64_t kProgressBytes = 4 << 20;
 
@@ -90,7 +91,9 @@ class RowScanner {
         bufStart_(offset),
         utf8_(encoding == TextEncoding::kUtf8),
         width_(width) {
-    buf_.resize(kChunk + 8);
+    // A short read (a screenful) needs little; a long one grows the buffer
+    // to a whole chunk as it goes on.
+    buf_.resize(kFirstBuffer);
   }
   std::uint64_t position() const { return pos_; }
 
@@ -256,10 +259,12 @@ class RowScanner {
       bufLen_ = 0;
     }
     bufStart_ = pos_;
+    if (filled_ && buf_.size() < kChunk) buf_.resize(std::min(kChunk, buf_.size() * 2));
+    filled_ = true;
     while (bufLen_ < n) {
       std::size_t count = 0;
       ByteSource::Status s =
-          source_.readAt(bufStart_ + bufLen_, buf_.data() + bufLen_, kChunk - bufLen_, count);
+          source_.readAt(bufStart_ + bufLen_, buf_.data() + bufLen_, buf_.size() - bufLen_, count);
       if (s != ByteSource::Status::kData) return s;
       bufLen_ += count;
     }
@@ -271,22 +276,10 @@ class RowScanner {
   std::vector<char> buf_;
   std::uint64_t bufStart_;
   std::size_t bufLen_ = 0;
+  bool filled_ = false;  // the buffer has been filled once: a refill grows it
   bool utf8_;
   int width_;
 };
-
-bool IsBinary(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t controls = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    std::uint8_t b = bytes[i];
-    if (b == 0) return true;
-    if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\b' && b != 0x1B) ||
-        b == 0x7F) {
-      ++controls;
-    }
-  }
-  return controls * 20 > size;  // more than one byte in twenty
-}
 
 }  // namespace
 
@@ -383,13 +376,18 @@ TextDocument::TextDocument(ByteSource& source, int width, bool countLines,
 
 void TextDocument::start(const ProgressCheck& progress) {
   // The first chunk decides the encoding, the byte-order mark and the notice;
-  // once some bytes came, what a pipe has not sent yet is not waited for.
-  std::vector<char> first(kChunk);
-  std::size_t size = 0;
-  bool whole = false;
-  while (size < first.size()) {
+  // once some bytes came, what a pipe has not sent yet is not waited for. It
+  // is judged piece by piece, with a character that a piece cuts off carried
+  // into the next, so that little memory is held for it.
+  constexpr std::size_t kPiece = 1 << 14;
+  std::vector<std::uint8_t> piece(kPiece + 4);
+  std::size_t size = 0, carry = 0, controls = 0;
+  bool utf8 = true, nul = false, whole = false;
+  while (size < kChunk) {
     std::size_t count = 0;
-    ByteSource::Status s = source_.readAt(size, first.data() + size, first.size() - size, count);
+    std::size_t room = std::min(kPiece, kChunk - size);
+    ByteSource::Status s =
+        source_.readAt(size, reinterpret_cast<char*>(piece.data() + carry), room, count);
     if (s == ByteSource::Status::kWait) {
       if (size > 0 || !progress(ReadProgress{0, 0, 0, true})) break;
       source_.waitForData(100);
@@ -399,13 +397,38 @@ void TextDocument::start(const ProgressCheck& progress) {
       whole = true;
       break;
     }
+    const std::uint8_t* bytes = piece.data() + carry;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint8_t b = bytes[k];
+      nul = nul || b == 0;
+      if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\b' &&
+           b != 0x1B) ||
+          b == 0x7F) {
+        ++controls;
+      }
+    }
+    std::size_t from = 0;
+    if (size == 0 && count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+      start_ = 3;
+      from = 3;
+    }
     size += count;
+    // The complete characters of what is held; the rest waits for the next.
+    std::size_t held = carry + count, at = from;
+    while (utf8 && at < held) {
+      char32_t cp = 0;
+      int n = Utf8Length(piece.data() + at, held - at, cp);
+      if (n < 0) break;
+      if (n == 0) utf8 = false;
+      at += static_cast<std::size_t>(n);
+    }
+    carry = utf8 ? held - at : 0;
+    std::memmove(piece.data(), piece.data() + held - carry, carry);
   }
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(first.data());
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) start_ = 3;
-  encoding_ =
-      LooksUtf8(bytes + start_, size - start_, whole) ? TextEncoding::kUtf8 : TextEncoding::kCp437;
-  binary_ = IsBinary(bytes, size);
+  // A character cut off by the end of the input is no UTF-8.
+  if (whole && carry > 0) utf8 = false;
+  encoding_ = utf8 ? TextEncoding::kUtf8 : TextEncoding::kCp437;
+  binary_ = nul || controls * 20 > size;  // more than one byte in twenty
   checkpoints_.assign(1, start_);
   if (countLines_) checkpointLines_.assign(1, 0);
 }

@@ -113,6 +113,34 @@ TEST(HelpViewerText, TheWholeFileDecidesUtf8OrCodePage437) {
   }
 }
 
+TEST(HelpViewerText, TheFirstChunkIsJudgedWholeAcrossThePiecesItIsReadIn) {
+  struct Case {
+    std::size_t at;  // where a two-byte character starts
+    bool nul;        // a NUL byte there instead
+    TextEncoding encoding;
+    bool binary;
+  };
+  const Case cases[] = {
+      {16383, false, TextEncoding::kUtf8, false},  // across the first pieces' border
+      {32767, false, TextEncoding::kUtf8, false},
+      {65535, false, TextEncoding::kUtf8, false},  // the chunk's end cuts it: no judgement
+      {40000, true, TextEncoding::kUtf8, true},    // a NUL far in is a binary file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string text(c.at, 'a');
+    text += c.nul ? std::string(1, '\0') : std::string("\xC3\xA9");
+    text += "\n";
+    MemoryByteSource bytes(text);
+    TextDocument document(bytes, 80);
+    document.start(kNoStop);
+    EXPECT_EQ(document.encoding(), c.encoding);
+    EXPECT_EQ(document.binary(), c.binary);
+  }
+  // Cut off by the end of the input, it is no UTF-8.
+  EXPECT_EQ(AllRows(std::string(16383, 'a') + "\xC3", 80).encoding, TextEncoding::kCp437);
+}
+
 TEST(HelpViewerText, ACodePage437ByteFarIntoTheFileMakesAllOfItCodePage437) {
   // The first chunk is UTF-8; the last line is not.
   std::string text = "caf\xC3\xA9\n" + Lines(40000, [](int) { return "plain"; }) + "\xBB\n";

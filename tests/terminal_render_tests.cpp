@@ -102,7 +102,7 @@ TEST_F(RendererTest, CodePage437GlyphsAsUtf8) {
   EXPECT_EQ(render(), "\x1B[H\u250C\u2591 \u2302\u25BA");
 }
 
-TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyWhatChanged) {
+TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyTheRowsThatChanged) {
   TextScreen screen;
   screen.resize(TextScreenSize{3, 10});
   std::string first;
@@ -119,11 +119,12 @@ TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyWhatChange
   screen.at(2, 3).style = TextCell::kUnderline;
   std::string out;
   renderer.renderText(screen, TerminalSize{3, 10}, out);
-  // After a wide character and after a mark, the next cell is reached by a
-  // move of its own: the terminal may count their widths otherwise.
+  // The rows that changed, whole; after a wide character and after a mark
+  // the next cell is reached by a move of its own: the terminal may count
+  // their widths otherwise.
   EXPECT_EQ(out,
-            "\x1B[H\u65E5\x1B[1;3Hx\x1B[2He\u0301\x1B[2;2H\x1B[0;37;40;1mB"
-            "\x1B[0;37;40;4m_");
+            "\x1B[H\u65E5\x1B[1;3Hx       \x1B[2He\u0301\x1B[2;2H\x1B[0;37;40;1mB"
+            "\x1B[0;37;40;4m_\x1B[0;37;40m       ");
   out.clear();
   renderer.renderText(screen, TerminalSize{3, 10}, out);
   EXPECT_EQ(out, "");

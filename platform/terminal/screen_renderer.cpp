@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_renderer.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -154,6 +155,7 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
 void ScreenRenderer::invalidate() {
   frontValid_ = false;
   textFrontSize_ = TextScreenSize{0, 0};
+  textTermSize_ = TerminalSize{0, 0};
   notice_ = false;
   pen_.reset();
   termRow_ = termCol_ = -1;
@@ -342,64 +344,62 @@ Look TextLook(const TextCell& cell, bool monochrome) {
 void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std::string& out) {
   int rows = std::min(screen.size.rows, size.rows);
   int cols = std::min(screen.size.cols, size.cols);
-  bool whole = screen.size != textFrontSize_ || textFront_.size() != screen.cells.size();
+  bool whole = screen.size != textFrontSize_ || size != textTermSize_;
   if (whole) {
     out += "\x1B[0m\x1B[H\x1B[2J";
     pen_.reset();
     termRow_ = termCol_ = 0;
-    textFront_.assign(screen.cells.size(), TextCell{U'\uFFFF'});
+    textRowHashes_.assign(static_cast<std::size_t>(screen.size.rows), 0);
     textFrontSize_ = screen.size;
+    textTermSize_ = size;
   }
   leaveAlternate(out);
-  auto index = [&](int r, int c) {
-    return static_cast<std::size_t>(r) * static_cast<std::size_t>(screen.size.cols) +
-           static_cast<std::size_t>(c);
-  };
   for (int r = 0; r < rows; ++r) {
+    const TextCell* row = screen.cells.data() +
+                          static_cast<std::size_t>(r) * static_cast<std::size_t>(screen.size.cols);
+    // A row that changed is drawn whole; what the terminal shows of each row
+    // is known by a hash of its cells, not by a copy of them.
+    std::uint64_t hash = 0x9E3779B97F4A7C15u;
     for (int c = 0; c < cols; ++c) {
-      const TextCell& want = screen.cells[index(r, c)];
-      if (textFront_[index(r, c)] == want) continue;
-      // The right half of a wide character is drawn with its left half.
-      int from = c;
-      if (want.ch == TextCell::kWideRight && c > 0) from = c - 1;
-      moveTo(r, from, out);
-      for (int k = from; k <= c; ++k) {
-        const TextCell& cell = screen.cells[index(r, k)];
-        textFront_[index(r, k)] = cell;
-        if (cell.ch == TextCell::kWideRight) continue;
-        Look look = TextLook(cell, monochrome_);
-        out += SgrChange(pen_, look);
-        pen_ = look;
-        bool wide = k + 1 < cols && screen.cells[index(r, k + 1)].ch == TextCell::kWideRight;
-        if (look.hidden || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
-          out.append(wide ? 2 : 1, ' ');
-        } else if (!charset_.utf8) {
-          // A 7-bit terminal: what code page 437 has, as the video memory's
-          // cells are drawn; the rest as question marks.
-          auto byte = cp437::FromCodePoint(cell.ch);
-          if (byte) {
-            drawGlyph(*byte, out);
-          } else {
-            leaveAlternate(out);
-            out.append(wide ? 2 : 1, '?');
-          }
+      std::uint64_t bits;
+      static_assert(sizeof bits == sizeof(TextCell));
+      std::memcpy(&bits, &row[c], sizeof bits);
+      hash = (hash ^ bits) * 0x100000001B3u;
+      hash ^= hash >> 29;
+    }
+    auto& known = textRowHashes_[static_cast<std::size_t>(r)];
+    if (!whole && known == hash) continue;
+    known = hash;
+    for (int c = 0; c < cols; ++c) {
+      const TextCell& cell = row[c];
+      // The right half of a wide character went out with its left half.
+      if (cell.ch == TextCell::kWideRight && c > 0) continue;
+      moveTo(r, c, out);
+      Look look = TextLook(cell, monochrome_);
+      out += SgrChange(pen_, look);
+      pen_ = look;
+      bool wide = c + 1 < cols && row[c + 1].ch == TextCell::kWideRight;
+      if (look.hidden || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
+        out.append(wide ? 2 : 1, ' ');
+      } else if (!charset_.utf8) {
+        // A 7-bit terminal: what code page 437 has, as the video memory's
+        // cells are drawn; the rest as question marks.
+        auto byte = cp437::FromCodePoint(cell.ch);
+        if (byte) {
+          drawGlyph(*byte, out);
         } else {
-          AppendUtf8(cell.ch, out);
-          if (cell.mark != 0) AppendUtf8(cell.mark, out);
+          leaveAlternate(out);
+          out.append(wide ? 2 : 1, '?');
         }
-        if (wide) {
-          textFront_[index(r, k + 1)] = screen.cells[index(r, k + 1)];
-          // The terminal's idea of the character's width may differ from
-          // ours: the next cell is reached by an explicit move.
-          termRow_ = termCol_ = -1;
-          c = std::max(c, k + 1);
-          break;
-        }
-        termCol_ = termCol_ < 0 ? -1 : termCol_ + 1;
-        // A combining mark may be taken otherwise by the terminal, too.
-        if (cell.mark != 0) termRow_ = termCol_ = -1;
-        if (termCol_ >= size.cols) termRow_ = termCol_ = -1;
+      } else {
+        AppendUtf8(cell.ch, out);
+        if (cell.mark != 0) AppendUtf8(cell.mark, out);
       }
+      termCol_ = termCol_ < 0 ? -1 : termCol_ + 1;
+      // The terminal may count a wide character or a combining mark
+      // otherwise than we do: the next cell is reached by a move of its own.
+      // At the right margin the terminal waits to wrap: the place is unsure.
+      if (wide || cell.mark != 0 || termCol_ >= size.cols) termRow_ = termCol_ = -1;
     }
   }
   leaveAlternate(out);

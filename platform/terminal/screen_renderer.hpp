@@ -71,8 +71,8 @@ class ScreenRenderer {
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
               std::string& out);
   // The same for a text screen, drawn from the top left as far as the
-  // terminal's size allows; a size that differs from the last one's draws
-  // every cell.
+  // terminal's size allows: each row that changed, whole; another size of
+  // either draws every row.
   void renderText(const TextScreen& screen, TerminalSize size, std::string& out);
   bool showsNotice() const { return notice_; }
 
@@ -96,7 +96,8 @@ class ScreenRenderer {
   int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
   int termCol_ = -1;
   std::optional<Look> pen_;
-  int cursorShown_ = -1;             // the hardware cursor: 1 shown, 0 hidden, -1 unknown
-  std::vector<TextCell> textFront_;  // what the terminal shows of a text screen
+  int cursorShown_ = -1;                      // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+  std::vector<std::uint64_t> textRowHashes_;  // what the terminal shows of a text screen's rows
   TextScreenSize textFrontSize_{0, 0};
+  TerminalSize textTermSize_{0, 0};
 };
