@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -140,9 +141,11 @@ class TextDocument {
   std::string readError_;
   std::uint64_t start_ = 0;  // after a UTF-8 byte-order mark
   // The offset where row k * spacing_ starts, for every k counted so far.
-  std::vector<std::uint64_t> checkpoints_;
+  // In blocks, not one array: growing never holds an old copy beside a new
+  // one twice its size, so the index costs what it holds.
+  std::deque<std::uint64_t> checkpoints_;
   bool countLines_;
-  std::vector<std::int64_t> checkpointLines_;  // the line of each row start
+  std::deque<std::int64_t> checkpointLines_;  // the line of each row start
   std::size_t maxCheckpoints_;
   std::int64_t spacing_ = 256;
   std::int64_t indexedRows_ = 0;
