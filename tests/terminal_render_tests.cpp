@@ -119,12 +119,17 @@ TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyTheRowsTha
   screen.at(2, 3).style = TextCell::kUnderline;
   std::string out;
   renderer.renderText(screen, TerminalSize{3, 10}, out);
-  // The rows that changed, whole; after a wide character and after a mark
-  // the next cell is reached by a move of its own: the terminal may count
-  // their widths otherwise.
+  // The rows that changed, as far as they hold more than blanks; after a
+  // wide character and after a mark the next cell is reached by a move of
+  // its own: the terminal may count their widths otherwise.
   EXPECT_EQ(out,
-            "\x1B[H\u65E5\x1B[1;3Hx       \x1B[2He\u0301\x1B[2;2H\x1B[0;37;40;1mB"
-            "\x1B[0;37;40;4m_\x1B[0;37;40m       ");
+            "\x1B[H\u65E5\x1B[1;3Hx\x1B[2He\u0301\x1B[2;2H\x1B[0;37;40;1mB"
+            "\x1B[0;37;40;4m_");
+  // A row that gets shorter has its old cells blanked, no further.
+  screen.at(1, 3).ch = U' ';
+  out.clear();
+  renderer.renderText(screen, TerminalSize{3, 10}, out);
+  EXPECT_EQ(out, "\x1B[H\x1B[0;37;40m\u65E5\x1B[1;3H ");
   out.clear();
   renderer.renderText(screen, TerminalSize{3, 10}, out);
   EXPECT_EQ(out, "");

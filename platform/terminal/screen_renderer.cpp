@@ -349,7 +349,7 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
     out += "\x1B[0m\x1B[H\x1B[2J";
     pen_.reset();
     termRow_ = termCol_ = 0;
-    textRowHashes_.assign(static_cast<std::size_t>(screen.size.rows), 0);
+    textRows_.assign(static_cast<std::size_t>(screen.size.rows), ShownRow{});
     textFrontSize_ = screen.size;
     textTermSize_ = size;
   }
@@ -367,10 +367,16 @@ void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std
       hash = (hash ^ bits) * 0x100000001B3u;
       hash ^= hash >> 29;
     }
-    auto& known = textRowHashes_[static_cast<std::size_t>(r)];
-    if (!whole && known == hash) continue;
-    known = hash;
-    for (int c = 0; c < cols; ++c) {
+    // The blanks that end the row, in the colours of its last cell, need
+    // drawing only as far as the row had other cells before.
+    TextCell blank{U' ', 0, row[cols - 1].attr, 0};
+    int extent = cols;
+    while (extent > 0 && row[extent - 1] == blank) --extent;
+    ShownRow& known = textRows_[static_cast<std::size_t>(r)];
+    if (!whole && known.hash == hash) continue;
+    int end = !whole && known.blankAttr == blank.attr ? std::max(extent, known.extent) : cols;
+    known = ShownRow{hash, extent, blank.attr};
+    for (int c = 0; c < end; ++c) {
       const TextCell& cell = row[c];
       // The right half of a wide character went out with its left half.
       if (cell.ch == TextCell::kWideRight && c > 0) continue;

@@ -96,8 +96,15 @@ class ScreenRenderer {
   int termRow_ = -1;  // the terminal's cursor, 0-based; -1 when unknown
   int termCol_ = -1;
   std::optional<Look> pen_;
-  int cursorShown_ = -1;                      // the hardware cursor: 1 shown, 0 hidden, -1 unknown
-  std::vector<std::uint64_t> textRowHashes_;  // what the terminal shows of a text screen's rows
+  int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+  // What the terminal shows of a text screen's row: a hash of its cells, and
+  // how far it has cells other than the blanks that end it.
+  struct ShownRow {
+    std::uint64_t hash = 0;
+    int extent = 0;
+    std::uint8_t blankAttr = 0;
+  };
+  std::vector<ShownRow> textRows_;
   TextScreenSize textFrontSize_{0, 0};
   TerminalSize textTermSize_{0, 0};
 };
