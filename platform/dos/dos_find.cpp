@@ -73,7 +73,8 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   for (const std::string& name : entries->names) {
     std::string seen;
     if (internal::NeedsAlias(name, view)) {
-      if (aliases == nullptr) aliases = &internal::AliasesOf(*entries, view, known_.given).byHostName;
+      if (aliases == nullptr)
+        aliases = &internal::AliasesOf(*entries, view, known_.given).byHostName;
       auto alias = aliases->find(name);
       if (alias == aliases->end()) continue;
       seen = alias->second;
