@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     }
     // Whoever asked for a report (the shell) has warned of the terminal.
     host.warnOfTerminal = !reporting;
+    host.keepScreen = options.keepScreen;
     // Made first: whether its keys are standard input's follows from it.
     Console& console = host.console();
     dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),

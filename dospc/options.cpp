@@ -26,12 +26,10 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   return out;
 }
 
-enum Spec : std::size_t { kTail, kReport, kEnv, kHelp, kVersion };
-const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
-                                                      {"report", 0, true},
-                                                      {"env", 'e', true},
-                                                      {"help", 'h', false},
-                                                      {"version", 0, false}};
+enum Spec : std::size_t { kTail, kReport, kEnv, kKeepScreen, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {
+    {"tail", 0, true},         {"report", 0, true},  {"env", 'e', true},
+    {"keep-screen", 0, false}, {"help", 'h', false}, {"version", 0, false}};
 
 // One -e NAME=VALUE as the environment holds it: the name in upper case, as
 // DOS's SET gives it, the text in code page 437.
@@ -76,6 +74,9 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
       case kTail:
         tailText = found.value;
         tailGiven = true;
+        break;
+      case kKeepScreen:
+        options.keepScreen = true;
         break;
       case kReport:
         options.reportFile = found.value;
@@ -159,6 +160,8 @@ std::string UsageText() {
          "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
          "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
          "                 and why) instead of a message on standard error\n"
+         "  --keep-screen  the last screen stays as the program left it, colours and\n"
+         "                 all, instead of as lines of text\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"

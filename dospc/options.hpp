@@ -19,6 +19,9 @@ struct Options {
   // NAME=VALUE in code page 437, as given with -e (NAME in upper case), in
   // order: each sets its variable in the program's environment.
   std::vector<std::string> variables;
+  // The last screen stays on the terminal as the program left it, colours
+  // too (for a caller that shows it under a prompt), not as lines of text.
+  bool keepScreen = false;
 };
 
 // The longest line the command processor takes.

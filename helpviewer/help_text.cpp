@@ -101,9 +101,9 @@ MACHINE SETTINGS (environment)
    ZELM_DRIVE_<letter>=<dir>  a further drive (C: is /)
    ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES...)
    ZELM_DOS_EMULATOR          what runs DOS programs: builtin, the
-                              shell's own PC (zelmdos), with DOSBox
-                              for batch files and graphics; dosbox or
-                              a path: that emulator for all; empty: none
+                              shell's own PC (zelmdos), batch files
+                              too, DOSBox for graphics; dosbox or a
+                              path: that emulator for all; empty: none
    ZELM_DOS_CONFIG=<file>     the user's own emulator configuration,
                               read before the shell's
    ZELM_HEAP_KB               the shell's heap (512)
@@ -122,8 +122,11 @@ THE DOS WINDOW
  into its host path; everything else reaches the host shell as typed.
  So DOS's own commands (DIR, TYPE, COPY, DEL, CLS, VER) are not there:
  use ls, cat, cp, rm and clear. As a redirection's target NUL is the
- null device and CON the terminal (echo hi >NUL). An empty line or Esc
- closes the window.
+ null device and CON the terminal (echo hi >NUL). A DOS program or
+ batch file anywhere in the line runs on the shell's PC, with the host
+ shell's <, >, >>, |, ; and && around it: D:\TAIL.COM -2 D:\IN.TXT >
+ D:\OUT.TXT writes OUT.TXT, and the program gets its words as typed.
+ An empty line or Esc closes the window.
 
 ENDING A PROGRAM
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -83,19 +84,6 @@ std::string StatAfterName(pid_t pid) {
 bool ProcessGone(pid_t pid) {
   std::string fields = StatAfterName(pid);
   return ::kill(pid, 0) != 0 || fields.empty() || fields[0] == 'Z';
-}
-
-// The first process whose parent is `parent`, or 0.
-pid_t ChildOf(pid_t parent) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    std::istringstream fields(StatAfterName(static_cast<pid_t>(std::stol(name))));
-    char state = 0;
-    long ppid = 0;
-    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
-  }
-  return 0;
 }
 
 // A directory of its own for a menu item's DOS program, straight under /tmp
@@ -398,49 +386,106 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
             1);
 }
 
-// The shell is killed (SIGKILL, so it can do nothing about it) while its DOS
-// program runs: zelmdos ends too and gives the terminal back (the user's
-// shell takes commands and echoes them), and the run made nothing in TMPDIR.
-TEST_F(ZelmdosEndToEnd, WhenTheShellIsKilledItsPcEndsAndLeavesNothing) {
-  ItemProgramDirectory programs;
-  ASSERT_FALSE(programs.path.empty());
-  fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
-  std::ofstream(dir / "ENV.ZLM", std::ios::binary)
-      << RecordBytes(MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
-  fs::path tmp = dir / "tmp";
-  fs::create_directories(tmp);
-  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
-  TmuxSession t(kJobControlShell, dir.string());
-  ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("$")) << t.screen();
-  std::string paneTty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
-  paneTty.erase(paneTty.find_last_not_of('\n') + 1);
-  std::string cooked = Output("stty -g < " + paneTty);
-  std::string pidFile = (dir / "pid").string();
-  t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " sh -c 'echo $$ > " +
-                pidFile + "; exec " + WrapperPrefix() + shell.string() + " /P=" + dir.string() +
-                "'");
-  t.sendKeys("Enter");
-  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
-  t.sendKeys("Enter");
-  ASSERT_TRUE(t.waitFor("waiting for a key")) << t.screen();
-  pid_t zelm = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
-  pid_t pc = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (pc = ChildOf(zelm)) != 0; }));
-  EXPECT_EQ(ReadFile("/proc/" + std::to_string(pc) + "/comm"), "zelmdos\n");
-  EXPECT_TRUE(fs::is_empty(tmp));  // the report comes back through a pipe
+// The first process below `ancestor`, at any depth, whose name is `comm`,
+// or 0.
+pid_t DescendantNamed(pid_t ancestor, const std::string& comm) {
+  std::map<pid_t, pid_t> parents;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::istringstream fields(StatAfterName(static_cast<pid_t>(std::stol(name))));
+    char state = 0;
+    long ppid = 0;
+    if (fields >> state >> ppid) parents[static_cast<pid_t>(std::stol(name))] = ppid;
+  }
+  for (const auto& [pid, parent] : parents) {
+    if (ReadFile("/proc/" + std::to_string(pid) + "/comm") != comm + "\n") continue;
+    for (pid_t up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
+      if (up == ancestor) return pid;
+    }
+  }
+  return 0;
+}
 
-  ASSERT_EQ(::kill(zelm, SIGKILL), 0);
-  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pc); })) << t.screen();
-  if (!ProcessGone(pc)) ::kill(pc, SIGKILL);
-  t.sendLiteral("echo typed-$((6 * 7))");
-  t.sendKeys("Enter");
-  EXPECT_TRUE(t.waitFor("typed-42")) << t.screen();
-  EXPECT_EQ(Output("stty -g < " + paneTty), cooked);
-  EXPECT_EQ(Output("tmux -L " + t.socket() +
-                   " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"),
-            "0 0 1\n");
-  EXPECT_TRUE(fs::is_empty(tmp));
+// The shell is killed (SIGKILL, so it can do nothing about it) while a DOS
+// program runs, on each way the shell runs one: on the PC, in DOSBox, and on
+// the PC inside a command processor line (a program further down than the
+// shell's child). The program's process ends too and gives the terminal back
+// (the user's shell takes commands and echoes them), and the run made
+// nothing in TMPDIR, neither while it ran nor after.
+TEST_F(ZelmdosEndToEnd, AShellKilledEndsItsDosProgramsLeavingNothing) {
+  struct Route {
+    const char* name;
+    const char* environment;  // for the shell
+    const char* options;      // the shell's
+    bool throughALine;        // the item runs a host script that starts zelmdos
+    const char* process;      // the name of the process that runs the program
+  } routes[] = {
+      {"pc", "", "", false, "zelmdos"},
+      {"dosbox", "ZELM_DOS_EMULATOR=dosbox SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "", false,
+       "dosbox"},
+      {"line", "", "/N", true, "zelmdos"},
+  };
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    if (std::string(route.process) == "dosbox" && Output("command -v dosbox").empty()) {
+      ADD_FAILURE() << "dosbox is not installed (tools/deps.sh installs it)";
+      continue;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ItemProgramDirectory programs;
+    ASSERT_FALSE(programs.path.empty());
+    fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
+    if (route.throughALine) {
+      std::ofstream(fs::path(programs.path) / "pcrun")
+          << "#!/bin/sh\nexec 2>>" << (dir / "pcrun.err").string() << "\n"
+          << Zelmdos() << " " << programs.path << "/ENV.COM\necho after\n";
+      fs::permissions(fs::path(programs.path) / "pcrun", fs::perms::owner_all);
+    }
+    std::ofstream(dir / "ENV.ZLM", std::ios::binary) << RecordBytes(
+        route.throughALine ? MakeItem({"ENV", "PCRUN", "EXE", programs.dosName, "", "N", ""})
+                           : MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
+    fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    TmuxSession t(kJobControlShell, dir.string());
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("$")) << t.screen();
+    std::string paneTty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
+    paneTty.erase(paneTty.find_last_not_of('\n') + 1);
+    std::string cooked = Output("stty -g < " + paneTty);
+    std::string pidFile = (dir / "pid").string();
+    t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " " +
+                  route.environment + " sh -c 'echo $$ > " + pidFile + "; exec " + WrapperPrefix() +
+                  shell.string() + " /P=" + dir.string() + " " + route.options + "'");
+    t.sendKeys("Enter");
+    ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+    t.sendKeys("Enter");
+    // The program has started when it has written its environment.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return ReadFile(fs::path(programs.path) / "ENV.TXT").find("ENV.COM") != std::string::npos;
+        },
+        20000))
+        << t.screen() << ReadFile(dir / "pcrun.err");
+    pid_t zelm = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+    pid_t runner = DescendantNamed(zelm, route.process);
+    ASSERT_NE(runner, 0) << t.screen();
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    ASSERT_EQ(::kill(zelm, SIGKILL), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(runner); })) << t.screen();
+    if (!ProcessGone(runner)) ::kill(runner, SIGKILL);
+    t.sendLiteral("echo typed-$((6 * 7))");
+    t.sendKeys("Enter");
+    EXPECT_TRUE(t.waitFor("typed-42")) << t.screen();
+    EXPECT_EQ(Output("stty -g < " + paneTty), cooked);
+    EXPECT_EQ(Output("tmux -L " + t.socket() +
+                     " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"),
+              "0 0 1\n");
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
 }
 
 // The pane's rows, the first one 1.

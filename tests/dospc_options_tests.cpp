@@ -11,6 +11,7 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
   struct Case {
     std::vector<std::string> args;
     std::string program, tail, report;
+    bool keepScreen = false;
   };
   const Case cases[] = {
       {{"EDIT.COM"}, "EDIT.COM", "", ""},
@@ -28,6 +29,8 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
       {{"--tail", "x", "p.com"}, "p.com", "x", ""},
       {{"--report", "r", "--ta=y", "p.com"}, "p.com", "y", "r"},
       {{"--tail=", "p.com"}, "p.com", "", ""},
+      {{"--keep-screen", "--report=r", "p.com", "x"}, "p.com", " x", "r", true},
+      {{"p.com", "--keep-screen"}, "p.com", " --keep-screen", "", false},
   };
   for (const Case& c : cases) {
     Options o;
@@ -36,6 +39,7 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
     EXPECT_EQ(o.program, c.program);
     EXPECT_EQ(o.tail, c.tail) << c.args[0];
     EXPECT_EQ(o.reportFile, c.report);
+    EXPECT_EQ(o.keepScreen, c.keepScreen) << c.args[0];
   }
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--version", "x"}, {"--ver"}, {"--v"}}) {
