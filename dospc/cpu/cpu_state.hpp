@@ -17,6 +17,7 @@ struct Registers {
 
   static constexpr std::uint16_t kCarry = 0x0001;
   static constexpr std::uint16_t kZero = 0x0040;
+  static constexpr std::uint16_t kTrap = 0x0100;
   static constexpr std::uint16_t kInterrupt = 0x0200;
 
   std::uint8_t al() const { return ax & 0xFF; }

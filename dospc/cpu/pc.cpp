@@ -29,6 +29,7 @@ constexpr std::uint32_t kRestartAddress = 0xFFFF0;
 // An address the CPU never reaches, where uc_emu_start would stop.
 constexpr std::uint64_t kNever = 0xFFFFFFFFull;
 constexpr std::uint16_t kTrapAndInterrupt = 0x0300;
+constexpr std::uint8_t kSingleStep = 1;
 
 std::string At(std::uint16_t cs, std::uint16_t ip) {
   return Hex4(cs) + ":" + Hex4(ip);
@@ -237,6 +238,13 @@ void Pc::resume(Registers& r, const Registers& before) {
     }
     return;
   }
+  if ((before.flags & Registers::kTrap) != 0) {
+    // The engine is stepping the program: the IRET below would be stepped
+    // too and trap at once, before the code it returns to. The engine takes
+    // the flags as they are here: it left its translated code to call us.
+    writeRegisters(r, true);
+    return;
+  }
   // Flags written into the engine inside a hook mix with the arithmetic
   // flags it keeps of the last instruction; an IRET loads them as the CPU
   // does. The frame goes where an interrupt would have pushed it.
@@ -258,6 +266,10 @@ Registers Pc::registers() const {
 
 // --- Hooks -----------------------------------------------------------------------
 
+bool Pc::stepping(const Registers& r) const {
+  return (r.flags & Registers::kTrap) != 0 && !vectorIsBios(kSingleStep);
+}
+
 void Pc::onInterruptHook(uc_struct*, std::uint32_t n, void* self) {
   static_cast<Pc*>(self)->interrupt(static_cast<std::uint8_t>(n));
 }
@@ -275,6 +287,9 @@ void Pc::interrupt(std::uint8_t n) {
   // The program hooked the vector: its handler runs as the CPU would enter it.
   const Registers before = r;
   enterInterrupt(r, n);
+  // An INT stepped with the trap flag: the trap comes at the handler's first
+  // instruction, which runs without the flag.
+  if (stepping(before) && n != kSingleStep) enterInterrupt(r, kSingleStep);
   resume(r, before);
 }
 
@@ -302,6 +317,12 @@ void Pc::callService(std::uint8_t n, bool fromStub) {
     if (!entry.retry && !entry.service) r.flags = stacked;
     r.flags =
         static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
+  }
+  // A service is one instruction: a program stepped with the trap flag
+  // traps right after the INT that called it.
+  if (finished && !fromStub && ending_ == PcEnding::kRunning && stepping(before) &&
+      (r.flags & Registers::kTrap) != 0 && n != kSingleStep) {
+    enterInterrupt(r, kSingleStep);
   }
   // A slice that ended during the service: its turn comes now, so that a
   // program calling services all the time still gets its timer.

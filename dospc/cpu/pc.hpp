@@ -125,6 +125,8 @@ class Pc {
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
+  // The program traces itself: the trap flag is set and INT 1 is its own.
+  bool stepping(const Registers& r) const;
   // Runs the service of vector n on the CPU's registers; the INT instruction
   // that trapped is `length` bytes before IP.
   void callService(std::uint8_t n, bool fromStub);
