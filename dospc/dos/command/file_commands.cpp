@@ -105,7 +105,7 @@ void Interpreter::delCommand(std::string_view rest) {
   if (base == "*.*" || base == "????????.???" || base == "*") {
     put("All files in directory will be deleted!\r\nAre you sure (Y/N)?");
     std::string answer;
-    if (!readInputLine(answer) || Upper(Trimmed(answer)) != "Y") return;
+    if (!readInputLine(answer) || UpperAscii(Trimmed(answer)) != "Y") return;
   }
   std::vector<std::string> found;
   dos::FindData data;
@@ -139,7 +139,7 @@ void Interpreter::renCommand(std::string_view rest) {
   bool failed = found.empty();
   std::string directory = DirectoryOf(words[0]);
   for (const std::string& name : found) {
-    std::string target = directory + ApplyPattern(name, Upper(words[1]));
+    std::string target = directory + ApplyPattern(name, UpperAscii(words[1]));
     std::uint8_t attributes = 0;
     if (dos::Ok(m_.dos.getAttributes(target, attributes)) ||
         !dos::Ok(m_.dos.rename(directory + name, target))) {
@@ -162,7 +162,8 @@ void Interpreter::typeCommand(std::string_view rest) {
   dos::Handle handle = -1;
   dos::Error e = m_.dos.open(words[0], dos::OpenMode::kRead, handle);
   if (!dos::Ok(e)) {
-    say(e == dos::Error::kAccessDenied ? "Access denied" : "File not found - " + Upper(words[0]));
+    say(e == dos::Error::kAccessDenied ? "Access denied"
+                                       : "File not found - " + UpperAscii(words[0]));
     return;
   }
   std::string chunk(kChunk, '\0');
@@ -206,7 +207,7 @@ void Interpreter::copyCommand(std::string_view rest) {
   }
   if (!token.empty()) tokens.push_back(token);
   for (const std::string& t : tokens) {
-    std::string upper = Upper(t);
+    std::string upper = UpperAscii(t);
     if (upper == "/A" || upper == "/B") {
       ascii = upper == "/A";
       explicitMode = true;
@@ -256,7 +257,7 @@ void Interpreter::copyCommand(std::string_view rest) {
   }
   int copied = 0;
   auto found = [&](const Source& s, std::vector<std::string>& names) {
-    std::string upper = Upper(s.name);
+    std::string upper = UpperAscii(s.name);
     if (upper == "CON" || upper == "NUL" || upper == "AUX") {
       names.push_back(upper);
       return;
@@ -279,7 +280,7 @@ void Interpreter::copyCommand(std::string_view rest) {
       }
     }
     if (names.empty()) {
-      say("File not found - " + Upper(sources.front().name));
+      say("File not found - " + UpperAscii(sources.front().name));
       say(Number(0, 9) + " file(s) copied");
       return;
     }
@@ -287,7 +288,7 @@ void Interpreter::copyCommand(std::string_view rest) {
                            ? (targetIsDirectory ? directory + BaseOf(names.front()) : target)
                            : names.front();
     for (const std::string& n : names) {
-      if (wild || names.size() > 1) say(Upper(n));
+      if (wild || names.size() > 1) say(UpperAscii(n));
     }
     std::vector<std::string> from = names;
     bool append = !targetGiven || m_.dos.fullPath(into) == m_.dos.fullPath(names.front());
@@ -302,7 +303,7 @@ void Interpreter::copyCommand(std::string_view rest) {
   std::vector<std::string> names;
   found(sources.front(), names);
   if (names.empty()) {
-    say("File not found - " + Upper(sources.front().name));
+    say("File not found - " + UpperAscii(sources.front().name));
     say(Number(0, 9) + " file(s) copied");
     return;
   }
@@ -310,9 +311,9 @@ void Interpreter::copyCommand(std::string_view rest) {
     std::string base = BaseOf(n);
     std::string into = targetIsDirectory ? directory + base
                        : HasWildcards(target)
-                           ? DirectoryOf(target) + ApplyPattern(base, Upper(BaseOf(target)))
+                           ? DirectoryOf(target) + ApplyPattern(base, UpperAscii(BaseOf(target)))
                            : target;
-    if (wild) say(Upper(n));
+    if (wild) say(UpperAscii(n));
     if (m_.dos.fullPath(into) == m_.dos.fullPath(n)) {
       say("File cannot be copied onto itself");
       continue;
@@ -363,7 +364,7 @@ bool Interpreter::copyJoined(const std::vector<std::string>& sources,
     if (dos::Ok(e) && done != bytes.size()) e = dos::Error::kDiskFull;
   };
   for (std::size_t i = 0; i < sources.size() && dos::Ok(e); ++i) {
-    std::string upper = Upper(sources[i]);
+    std::string upper = UpperAscii(sources[i]);
     if (upper == "CON") {
       send(readStandardInput());
       keepTime = false;
@@ -449,7 +450,7 @@ void Interpreter::dirCommand(std::string_view rest) {
   std::string pattern;
   std::string text = variable("DIRCMD") + " " + std::string(rest);
   for (const std::string& w : Words(text)) {
-    std::string upper = Upper(w);
+    std::string upper = UpperAscii(w);
     if (upper.front() != '/') {
       if (pattern.empty()) pattern = w;
       continue;

@@ -9,16 +9,6 @@ namespace dospc::command {
 
 namespace {
 
-std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view SkipSeparators(std::string_view text) {
-  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
-  return text;
-}
-
 std::string Trimmed(std::string_view text) {
   text = SkipSeparators(text);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -61,7 +51,7 @@ bool ValidTime(std::string_view text) {
       break;
     }
   }
-  std::string rest = Upper(SkipBlanks(text.substr(i)));
+  std::string rest = UpperAscii(SkipBlanks(text.substr(i)));
   bool meridian = rest == "A" || rest == "P" || rest == "AM" || rest == "PM";
   if (!rest.empty() && !meridian) return false;
   return values[0] <= (meridian ? 12 : 23) && values[1] <= 59 && values[2] <= 59;
@@ -112,7 +102,7 @@ void Interpreter::echoCommand(std::string_view rest) {
     say(rest.substr(1));
     return;
   }
-  std::string word = Upper(Trimmed(rest));
+  std::string word = UpperAscii(Trimmed(rest));
   if (word.empty()) {
     say(echo_ ? "ECHO is on" : "ECHO is off");
   } else if (word == "ON" || word == "OFF") {
@@ -146,7 +136,7 @@ void Interpreter::gotoCommand(std::string_view rest) {
   if (batches_.empty()) return;
   std::string_view text = SkipSeparators(rest);
   if (!text.empty() && text.front() == ':') text.remove_prefix(1);
-  std::string label = Upper(SplitCommand(text).typed).substr(0, 8);
+  std::string label = UpperAscii(SplitCommand(text).typed).substr(0, 8);
   Batch scan = batches_.back();
   scan.position = 0;
   std::string line;
@@ -155,7 +145,7 @@ void Interpreter::gotoCommand(std::string_view rest) {
     std::string_view start = SkipSeparators(line);
     if (start.empty() || start.front() != ':') continue;
     std::string_view name = SkipSeparators(start.substr(1));
-    if (Upper(SplitCommand(name).typed).substr(0, 8) == label) {
+    if (UpperAscii(SplitCommand(name).typed).substr(0, 8) == label) {
       batches_.back().position = scan.position;
       return;
     }
@@ -197,7 +187,7 @@ void Interpreter::ifCommand(std::string_view rest, bool shown) {
     }
     dos::FindData data;
     result = dos::Ok(m_.dos.findFirst(name.typed, 0, data));
-    std::string upper = Upper(name.typed);
+    std::string upper = UpperAscii(name.typed);
     if (!result && upper.size() >= 3 && upper.compare(upper.size() - 3, 3, "NUL") == 0) {
       // "IF EXIST DIR\NUL": the device is in every directory there is.
       std::string directory = upper.substr(0, upper.size() - 3);
@@ -320,7 +310,7 @@ void Interpreter::cdCommand(std::string_view rest) {
     say(m_.dos.currentDirectory());
     return;
   }
-  std::string upper = Upper(path);
+  std::string upper = UpperAscii(path);
   if (upper.size() == 2 && upper[1] == ':') {
     std::optional<std::string> current =
         m_.dos.currentDirectory(static_cast<std::uint8_t>(upper[0] - 'A'));
@@ -369,7 +359,7 @@ void Interpreter::verCommand(std::string_view) {
 }
 
 void Interpreter::volCommand(std::string_view rest) {
-  std::string word = Upper(Trimmed(rest));
+  std::string word = UpperAscii(Trimmed(rest));
   char drive = static_cast<char>('A' + m_.dos.currentDrive());
   if (!word.empty()) {
     if (word.size() != 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z' ||
@@ -392,7 +382,7 @@ void Interpreter::pathCommand(std::string_view rest) {
   } else if (text == ";") {
     setVariable("PATH", "");
   } else {
-    setVariable("PATH", Upper(text));
+    setVariable("PATH", UpperAscii(text));
   }
 }
 
@@ -443,7 +433,7 @@ void Interpreter::timeCommand(std::string_view rest) {
 }
 
 void Interpreter::breakCommand(std::string_view rest) {
-  std::string word = Upper(Trimmed(rest));
+  std::string word = UpperAscii(Trimmed(rest));
   if (word.empty()) {
     Registers r = turnRegisters_;
     r.ax = 0x3300;
@@ -460,7 +450,7 @@ void Interpreter::breakCommand(std::string_view rest) {
 }
 
 void Interpreter::verifyCommand(std::string_view rest) {
-  std::string word = Upper(Trimmed(rest));
+  std::string word = UpperAscii(Trimmed(rest));
   if (word.empty()) {
     say(verify_ ? "VERIFY is on" : "VERIFY is off");
   } else if (word == "ON" || word == "OFF") {

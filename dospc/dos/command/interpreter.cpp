@@ -22,16 +22,6 @@ constexpr std::size_t kKeptOfLine = 1024;
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view SkipSeparators(std::string_view text) {
-  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
-  return text;
-}
-
 std::string ExecErrorText(std::uint16_t code) {
   switch (code) {
     case 5:
@@ -59,7 +49,7 @@ Interpreter::Interpreter(const Machine& machine, std::uint16_t psp, std::string 
     std::uint8_t length = std::min<std::uint8_t>(memory_.read8(tail), psp::kLongestTail);
     for (std::uint32_t i = 0; i < length; ++i)
       text += static_cast<char>(memory_.read8(tail + 1 + i));
-    std::string upper = Upper(text);
+    std::string upper = UpperAscii(text);
     std::size_t c = upper.find("/C");
     if (c != std::string::npos) {
       line = text.substr(c + 2);
@@ -545,7 +535,7 @@ Interpreter::Kind Interpreter::findProgram(const std::string& word, std::string&
   if (base.empty()) return Kind::kNone;
   std::vector<std::string> extensions = {".COM", ".EXE", ".BAT"};
   if (std::size_t dot = base.find('.'); dot != std::string::npos) {
-    std::string extension = Upper(base.substr(dot));
+    std::string extension = UpperAscii(base.substr(dot));
     if (extension != ".COM" && extension != ".EXE" && extension != ".BAT") return Kind::kNone;
     extensions = {""};
   }
@@ -569,14 +559,14 @@ Interpreter::Kind Interpreter::findProgram(const std::string& word, std::string&
       std::string candidate = dir + base + extension;
       if (!fileExists(candidate)) continue;
       fullName = m_.dos.fullPath(candidate);
-      std::string upper = Upper(fullName);
+      std::string upper = UpperAscii(fullName);
       if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".BAT") == 0) return Kind::kBat;
       if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".EXE") == 0) return Kind::kExe;
       return Kind::kCom;
     }
   }
   // The PC's own command processor is found by its name wherever PATH points.
-  std::string upper = Upper(base);
+  std::string upper = UpperAscii(base);
   if (slash == std::string::npos && (upper == "COMMAND" || upper == "COMMAND.COM")) {
     fullName = std::string(kComspec);
     return Kind::kCom;
@@ -662,7 +652,7 @@ bool Interpreter::startBatch(const std::string& file, const std::string& typed,
 // --- Variables ------------------------------------------------------------------------
 
 std::string Interpreter::variable(const std::string& name) const {
-  std::string prefix = Upper(name) + "=";
+  std::string prefix = UpperAscii(name) + "=";
   for (const std::string& v : environment_) {
     if (v.compare(0, prefix.size(), prefix) == 0) return v.substr(prefix.size());
   }
@@ -670,7 +660,7 @@ std::string Interpreter::variable(const std::string& name) const {
 }
 
 void Interpreter::setVariable(const std::string& name, const std::string& value) {
-  std::string upper = Upper(name);
+  std::string upper = UpperAscii(name);
   std::string prefix = upper + "=";
   std::vector<std::string> next;
   std::size_t size = 0;

@@ -10,12 +10,14 @@ bool IsSeparator(char c) {
   return IsBlank(c) || c == ',' || c == ';' || c == '=';
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+std::string_view SkipBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view SkipSeparators(std::string_view text) {
+  while (!text.empty() && IsSeparator(text.front())) text.remove_prefix(1);
+  return text;
 }
 
 namespace {
@@ -92,7 +94,7 @@ CommandWord SplitCommand(std::string_view text) {
     ++i;
   }
   std::string_view typed = text.substr(begin, i - begin);
-  return CommandWord{Upper(typed), std::string(typed), std::string(text.substr(i))};
+  return CommandWord{UpperAscii(typed), std::string(typed), std::string(text.substr(i))};
 }
 
 std::vector<std::string> Words(std::string_view tail) {
@@ -131,7 +133,7 @@ std::string ExpandBatchLine(std::string_view line, const std::vector<std::string
     } else {
       std::size_t close = line.find('%', i + 1);
       if (close == std::string_view::npos) continue;  // a lone % goes, the rest stays
-      out += variable(Upper(line.substr(i + 1, close - i - 1)));
+      out += variable(UpperAscii(line.substr(i + 1, close - i - 1)));
       i = close;
     }
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.hpp"
+
 namespace dospc::command {
 
 // The longest line the command processor takes (DOS's buffered input holds
@@ -49,8 +51,10 @@ std::vector<std::string> Words(std::string_view tail);
 std::string ExpandBatchLine(std::string_view line, const std::vector<std::string>& parameters,
                             const std::function<std::string(const std::string&)>& variable);
 
-std::string Upper(std::string_view text);
 bool IsBlank(char c);
 bool IsSeparator(char c);  // blank, tab, ",", ";", "="
+// The text from its first character that is no blank, or no separator.
+std::string_view SkipBlanks(std::string_view text);
+std::string_view SkipSeparators(std::string_view text);
 
 }  // namespace dospc::command
