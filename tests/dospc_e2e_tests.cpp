@@ -422,16 +422,21 @@ TEST_F(ZelmdosEndToEnd, AShellKilledEndsItsDosProgramsLeavingNothing) {
     const char* process;      // the name of the process that runs the program
   } routes[] = {
       {"pc", "", "", false, "zelmdos"},
-      {"dosbox", "ZELM_DOS_EMULATOR=dosbox SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "", false,
-       "dosbox"},
+      {"dosbox", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "", false, "dosbox"},
       {"line", "", "/N", true, "zelmdos"},
   };
   fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
   for (const Route& route : routes) {
     SCOPED_TRACE(route.name);
-    if (std::string(route.process) == "dosbox" && Output("command -v dosbox").empty()) {
+    // DOSBox by the absolute path the build found, never the PATH's.
+    std::string emulator;
+    if (std::string(route.process) == "dosbox") {
+#ifdef ZELM_TEST_DOSBOX
+      emulator = std::string("ZELM_DOS_EMULATOR=") + ZELM_TEST_DOSBOX + " ";
+#else
       ADD_FAILURE() << "dosbox is not installed (tools/deps.sh installs it)";
       continue;
+#endif
     }
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -456,7 +461,7 @@ TEST_F(ZelmdosEndToEnd, AShellKilledEndsItsDosProgramsLeavingNothing) {
     paneTty.erase(paneTty.find_last_not_of('\n') + 1);
     std::string cooked = Output("stty -g < " + paneTty);
     std::string pidFile = (dir / "pid").string();
-    t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " " +
+    t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " " + emulator +
                   route.environment + " sh -c 'echo $$ > " + pidFile + "; exec " + WrapperPrefix() +
                   shell.string() + " /P=" + dir.string() + " " + route.options + "'");
     t.sendKeys("Enter");
