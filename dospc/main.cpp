@@ -47,6 +47,10 @@ bool FindProgram(dos::Dos& dos, const std::string& given, std::string& dosName,
   return true;
 }
 
+bool IsBatchFile(const std::string& dosName) {
+  return dosName.size() > 4 && dosName.compare(dosName.size() - 4, 4, ".BAT") == 0;
+}
+
 // The line for standard error: what the report says, about the program as
 // it was given; a graphics program is sent where it can run.
 std::string ErrorLine(const std::string& program, const std::string& report) {
@@ -80,17 +84,25 @@ int main(int argc, char** argv) {
   dospc::TerminalOutcome outcome;
   int status = RunPcOnHost("zelmdos", [&](PcHostSession& host) {
     std::string dosName;
-    if (!FindProgram(host.dos, options.program, dosName, outcome.report)) {
+    if (!options.commandLine && !FindProgram(host.dos, options.program, dosName, outcome.report)) {
       outcome.report = "error: " + outcome.report;
       return kCannotRun;
     }
     // Whoever asked for a report (the shell) has warned of the terminal.
     host.warnOfTerminal = !reporting;
+    host.keepScreen = options.keepScreen;
     // Made first: whether its keys are standard input's follows from it.
     Console& console = host.console();
     dospc::PcDevices devices{console, &host.streams, host.startScreen, host.keysFromInput(),
                              host.stopAsJob};
-    outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail, options.variables);
+    if (options.commandLine) {
+      outcome = dospc::RunCommandInTerminal(devices, host.dos, options.line, options.variables);
+    } else if (IsBatchFile(dosName)) {
+      outcome =
+          dospc::RunCommandInTerminal(devices, host.dos, dosName + options.tail, options.variables);
+    } else {
+      outcome = dospc::RunInTerminal(devices, host.dos, dosName, options.tail, options.variables);
+    }
     return outcome.status;
   });
   if (reporting) {

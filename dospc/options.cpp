@@ -26,12 +26,10 @@ std::optional<std::string> Cp437FromUtf8(std::string_view text) {
   return out;
 }
 
-enum Spec : std::size_t { kTail, kReport, kEnv, kHelp, kVersion };
-const std::vector<host_options::OptionSpec> kSpecs = {{"tail", 0, true},
-                                                      {"report", 0, true},
-                                                      {"env", 'e', true},
-                                                      {"help", 'h', false},
-                                                      {"version", 0, false}};
+enum Spec : std::size_t { kTail, kReport, kEnv, kKeepScreen, kHelp, kVersion };
+const std::vector<host_options::OptionSpec> kSpecs = {
+    {"tail", 0, true},         {"report", 0, true},  {"env", 'e', true},
+    {"keep-screen", 0, false}, {"help", 'h', false}, {"version", 0, false}};
 
 // One -e NAME=VALUE as the environment holds it: the name in upper case, as
 // DOS's SET gives it, the text in code page 437.
@@ -77,6 +75,9 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
         tailText = found.value;
         tailGiven = true;
         break;
+      case kKeepScreen:
+        options.keepScreen = true;
+        break;
       case kReport:
         options.reportFile = found.value;
         if (options.reportFile.empty()) {
@@ -100,6 +101,27 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
     return false;
   }
   options.program = parameters[i++];
+  if (options.program == "/C" || options.program == "/c") {
+    options.commandLine = true;
+    options.program.clear();
+    std::string words;
+    for (; i < parameters.size(); ++i) words += (words.empty() ? "" : " ") + parameters[i];
+    std::optional<std::string> line = Cp437FromUtf8(words);
+    if (!line) {
+      error = "the command line is not UTF-8";
+      return false;
+    }
+    options.line = std::move(*line);
+    if (tailGiven) {
+      error = "--tail and /C cannot go together";
+      return false;
+    }
+    if (options.line.size() > kMaxLine) {
+      error = "the command line is longer than 127 bytes";
+      return false;
+    }
+    return true;
+  }
   std::string words(tailText);
   if (i < parameters.size()) {
     if (tailGiven) {
@@ -123,9 +145,12 @@ bool ParseOptions(const std::vector<std::string>& parameters, Options& options,
 
 std::string UsageText() {
   return "Usage: zelmdos [OPTION]... PROGRAM [WORD]...\n"
+         "  or:  zelmdos [OPTION]... /C LINE...\n"
          "Runs the DOS program PROGRAM (.COM or .EXE, a host path or a DOS path) in the\n"
          "terminal and exits with its return code. The WORDs, joined by blanks, are its\n"
-         "command tail.\n"
+         "command tail. A batch file (.BAT) runs on the PC's command processor with the\n"
+         "WORDs as its parameters; /C runs LINE (the words joined by blanks) there, as\n"
+         "COMMAND /C does, and exits with the last program's return code.\n"
          "\n"
          "  --tail=TEXT    the command tail exactly as TEXT (no WORDs then)\n"
          "  -e, --env=NAME=VALUE\n"
@@ -135,6 +160,8 @@ std::string UsageText() {
          "  --report=FILE  FILE is emptied; when the program cannot run or ends\n"
          "                 abnormally, one line there (\"graphics\", or \"error: \"\n"
          "                 and why) instead of a message on standard error\n"
+         "  --keep-screen  the last screen stays as the program left it, colours and\n"
+         "                 all, instead of as lines of text\n"
          "  --help         this text\n"
          "  --version      the version\n"
          "\n"

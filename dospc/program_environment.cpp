@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "dospc/dos/command/command_image.hpp"
+
 namespace dospc {
 
 namespace {
@@ -29,8 +31,9 @@ void Set(std::vector<std::string>& variables, const std::string& entry) {
 
 std::vector<std::string> ProgramEnvironment(const dos::Dos& dos,
                                             const std::vector<std::string>& given) {
-  std::vector<std::string> variables;
-  for (const char* name : {"COMSPEC", "PATH", "PROMPT"}) {
+  // COMSPEC is the PC's own command processor, whatever the host's says.
+  std::vector<std::string> variables = {"COMSPEC=" + std::string(command::kComspec)};
+  for (const char* name : {"PATH", "PROMPT"}) {
     std::string value = dos.getEnv(name);
     if (value.empty() && std::string_view(name) == "PROMPT") value = "$P$G";
     if (!value.empty()) variables.push_back(std::string(name) + "=" + value);

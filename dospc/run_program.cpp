@@ -23,7 +23,11 @@ class ScriptedDevice : public ConsoleDevice {
     }
     return static_cast<std::uint8_t>(keys_[next_++]);
   }
-  void writeChar(std::uint8_t ch) override { output += static_cast<char>(ch); }
+  void writeChar(std::uint8_t ch) override {
+    output += static_cast<char>(ch);
+    column_ = NextColumn(column_, ch);
+  }
+  int cursorColumn() override { return column_; }
   bool takeBreak() override {
     if (next_ < keys_.size() && static_cast<std::uint8_t>(keys_[next_]) == kCtrlC) {
       ++next_;
@@ -36,6 +40,7 @@ class ScriptedDevice : public ConsoleDevice {
  private:
   std::string keys_;
   std::size_t next_ = 0;
+  int column_ = 0;
   Pc& pc_;
 };
 

@@ -7,6 +7,8 @@
 #include "dospc/bios/bios.hpp"
 #include "dospc/bios/bios_on_pc.hpp"
 #include "dospc/cpu/pc.hpp"
+#include "dospc/dos/command/command_image.hpp"
+#include "dospc/dos/command/command_service.hpp"
 #include "dospc/dos/processes.hpp"
 #include "dospc/program_environment.hpp"
 
@@ -37,12 +39,14 @@ bool ReadProgram(dos::Dos& dos, const std::string& dosName, std::vector<std::uin
   return ok;
 }
 
+TerminalOutcome RunLoaded(const PcDevices& devices, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine);
+
 }  // namespace
 
 TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
                               const std::string& tail,
                               const std::vector<std::string>& setVariables) {
-  TerminalOutcome outcome;
   LoadRequest request;
   request.dosName = dosName;
   request.tail = tail;
@@ -51,6 +55,28 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
   if (!ReadProgram(dos, dosName, request.file, error)) {
     return TerminalOutcome{kAbnormalStatus, "error: " + error};
   }
+  return RunLoaded(devices, dos, request, "");
+}
+
+TerminalOutcome RunCommandInTerminal(const PcDevices& devices, dos::Dos& dos,
+                                     const std::string& line,
+                                     const std::vector<std::string>& setVariables) {
+  LoadRequest request;
+  request.dosName = std::string(command::kComspec);
+  // The PSP says /C as COMMAND /C's does; the whole line goes past it.
+  request.tail = (" /C " + line).substr(0, psp::kLongestTail);
+  request.variables = ProgramEnvironment(dos, setVariables);
+  request.file = command::CommandImage();
+  return RunLoaded(devices, dos, request, line);
+}
+
+namespace {
+
+// The program of the request run on a new PC; the first command processor
+// takes commandLine in place of its tail.
+TerminalOutcome RunLoaded(const PcDevices& devices, dos::Dos& dos, const LoadRequest& request,
+                          const std::string& commandLine) {
+  TerminalOutcome outcome;
   auto memory = std::make_unique<Memory>();
   Pc pc(*memory);
   if (!pc.ready()) return TerminalOutcome{kAbnormalStatus, "error: " + pc.message()};
@@ -63,11 +89,16 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
   DosProcesses processes(pc, dos, bios, devices.streams);
   processes.install();
   InstallBios(pc, bios, cpu);
+  command::CommandService commands(command::Machine{pc, processes, dos, bios});
+  commands.install();
+  commands.setFirstLine(commandLine);
   bios.start();
   LoadFailure failure = processes.start(request);
   if (!dos::Ok(failure.error)) return TerminalOutcome{kAbnormalStatus, "error: " + failure.message};
 
   PcEnding ending = pc.run(processes.startRegisters());
+  // A pipe's files of a line that Ctrl+\ or a fault ended go now.
+  commands.cleanup();
   bios.present();
   switch (bios.ending()) {
     case BiosEnding::kQuitKey:
@@ -89,5 +120,7 @@ TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std
   outcome.status = processes.exitCode();
   return outcome;
 }
+
+}  // namespace
 
 }  // namespace dospc

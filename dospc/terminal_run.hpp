@@ -53,5 +53,10 @@ struct PcDevices {
 TerminalOutcome RunInTerminal(const PcDevices& devices, dos::Dos& dos, const std::string& dosName,
                               const std::string& tail,
                               const std::vector<std::string>& setVariables = {});
+// Runs a command line (what follows /C, any length) on the PC's command
+// processor; its return code is the last program's.
+TerminalOutcome RunCommandInTerminal(const PcDevices& devices, dos::Dos& dos,
+                                     const std::string& line,
+                                     const std::vector<std::string>& setVariables = {});
 
 }  // namespace dospc

@@ -2,8 +2,9 @@
 // chooses how the rest is read. Whatever the quotes, operators and bytes, a
 // line with DOS meaning comes out as single-quoted words, pipes and
 // redirections to single-quoted files, so that no byte of the fields is shell
-// syntax; a tail's words keep no double quote; and a host line without DOS
-// names, devices or program names reaches the host shell byte for byte.
+// syntax (a DOS program's PC words and tail too); a tail's words keep no
+// double quote; and a host line without DOS names, devices or program names
+// reaches the host shell byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,8 @@ class Drive {
     std::filesystem::create_directories(base_ + "/Data/Sub Dir");
     std::ofstream(base_ + "/Data/File.txt") << "x";
     std::ofstream(base_ + "/Data/Go.bat") << "#!/bin/sh -e\n";
+    // A DOS program: lines that name it run it on the PC within the line.
+    std::ofstream(base_ + "/Data/Run.com") << "\xB4\x4C\xCD\x21";
     dos_ = std::make_unique<dos::Dos>(std::map<char, std::string>{{'C', "/"}, {'D', base_}},
                                       base_ + "/zelm", base_ + "/Data",
                                       std::vector<std::string>{"PATH=" + base_ + "/Data"});
@@ -107,10 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       case 1:
-        CheckDosLine(dos::DosLineForShell(d, line, "/bin/sh"));
+        CheckDosLine(dos::DosLineForShell(d, line, {"/bin/sh", {"zelmdos"}}).text);
         break;
       case 2: {
-        std::string out = dos::HostLineForShell(d, line, "/bin/sh");
+        std::string out = dos::HostLineForShell(d, line, {"/bin/sh", {"zelmdos"}}).text;
         bool plain = line.find_first_of(":.<>") == std::string_view::npos;
         for (char c : line) plain = plain && static_cast<std::uint8_t>(c) < 0x80;
         if (plain) Check(out == line);

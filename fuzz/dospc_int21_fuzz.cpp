@@ -34,6 +34,7 @@ class FuzzConsole : public dospc::ConsoleDevice {
   bool keyReady() override { return false; }
   std::uint16_t readKey() override { return 0x1C0D; }
   void writeChar(std::uint8_t) override {}
+  int cursorColumn() override { return 0; }
   bool takeBreak() override { return false; }
 };
 

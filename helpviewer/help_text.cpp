@@ -101,9 +101,9 @@ MACHINE SETTINGS (environment)
    ZELM_DRIVE_<letter>=<dir>  a further drive (C: is /)
    ZELM_ADAPTER=<name>        the display adapter (VGA, MONO HERCULES...)
    ZELM_DOS_EMULATOR          what runs DOS programs: builtin, the
-                              shell's own PC (zelmdos), with DOSBox
-                              for batch files and graphics; dosbox or
-                              a path: that emulator for all; empty: none
+                              shell's own PC (zelmdos), batch files
+                              too, DOSBox for graphics; dosbox or a
+                              path: that emulator for all; empty: none
    ZELM_DOS_CONFIG=<file>     the user's own emulator configuration,
                               read before the shell's
    ZELM_HEAP_KB               the shell's heap (512)
@@ -122,8 +122,11 @@ THE DOS WINDOW
  into its host path; everything else reaches the host shell as typed.
  So DOS's own commands (DIR, TYPE, COPY, DEL, CLS, VER) are not there:
  use ls, cat, cp, rm and clear. As a redirection's target NUL is the
- null device and CON the terminal (echo hi >NUL). An empty line or Esc
- closes the window.
+ null device and CON the terminal (echo hi >NUL). A DOS program or
+ batch file anywhere in the line runs on the shell's PC, with the host
+ shell's <, >, >>, |, ; and && around it: D:\TAIL.COM -2 D:\IN.TXT >
+ D:\OUT.TXT writes OUT.TXT, and the program gets its words as typed.
+ An empty line or Esc closes the window.
 
 ENDING A PROGRAM
 
@@ -156,27 +159,37 @@ std::string_view ViewerKeysText() {
       R"(KEYS OF THE VIEWER
 
  Moving
-   Down, j, e, Enter      one line down (a number first: that many)
-   Up, k, y               one line up
-   PgDn, Space, f         one window down
-   PgUp, b                one window up
-   Home, g, <             the top
-   End, G, >              the end
-   a number, then g or G  that line
-   a number, then %       that far into the text (50% the middle)
-   the mouse wheel        three lines
+   Down, j, e, Enter, Ctrl+N, Ctrl+E   one line down (a number first:
+                                       that many)
+   Up, k, y, Ctrl+P, Ctrl+Y            one line up
+   PgDn, Space, f, z, Ctrl+F, Ctrl+V   one window down
+   PgUp, b, w, Ctrl+B, Alt+V           one window up
+   d, Ctrl+D                           half a window down
+   u, Ctrl+U                           half a window up
+   Home, g, <                          the top
+   End, G, >                           the end
+   a number, then g or G               that line
+   a number, then %                    that far into the text (50% the
+                                       middle)
+   the mouse wheel                     three lines
 
- Finding (letters in either case, accented ones too; a text that
- a long line's wrap splits is found)
+ Finding (any character as typed; letters in either case, accented,
+ Greek and Cyrillic ones too; a text that a long line's wrap splits
+ is found)
    / or F7                find a text forward
    ?                      find a text backward
    Enter alone            (at the Find prompt) the last text again
    n or F3                find it again, the same way
    N                      find it again, the other way
- Every match on the screen is marked. A search goes through the
- whole text and on from the other end; any key stops a long one.
+ The match found goes to the top of the window (rows past the end of
+ the text show ~) and is marked apart from the other matches on the
+ screen. A search goes through the whole text and on from the other
+ end, and then says "Search wrapped"; any key stops a long one.
 
- Leaving
+ The rest
+   =, Ctrl+G              where the window is in the text
+   r, Ctrl+L              draw the screen anew
+   Ctrl+Z                 stop the viewer; fg brings it back
    q, Q, Esc              leave (here: back to the text)
    right mouse button     the same
    h, F1                  these keys
@@ -187,7 +200,10 @@ std::string_view ViewerKeysText() {
    End, a number and a search count its lines, and show how far
    they have got on the last line; any key stops them.
    Standard input is read when it is not the terminal (cmd | zavivoz,
-   or zavivoz -); the keys then come from the terminal.
+   or zavivoz -); the keys then come from the terminal. zavivoz -N
+   numbers the lines; as man's pager (MANPAGER=zavivoz) a page's bold
+   and underlined words are shown so. With its output not a terminal
+   (zavivoz FILE > copy), the text is copied there as it is.
 )";
   return {kText, sizeof kText - 1};
 }

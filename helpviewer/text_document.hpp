@@ -1,28 +1,43 @@
 // A text as the viewer's rows: read by chunks as it is shown, never whole.
-// Rows are the window's lines, code-page-437 bytes with tabs expanded and
-// long lines wrapped; a sparse index of where rows start makes any row
+// Rows are the window's lines in UTF-8, with tabs expanded and long lines
+// wrapped; a sparse index of where rows start makes any row
 // quick to reach again, and grows as the reading goes further.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/byte_source.hpp"
+#include "platform/text_screen.hpp"
 
 // A file that is valid UTF-8 as a whole is read as UTF-8; any other byte by
 // byte as code page 437. The choice is made on the first chunk and changes
 // to code page 437 when a later chunk shows that the file is not UTF-8.
 enum class TextEncoding { kUtf8, kCp437 };
 
-struct TextRow {
-  std::string cells;     // code-page-437 bytes, at most the width
-  bool wrapped = false;  // the line goes on in the next row
+// Bold or underline (TextCell's styles) over bytes [begin, end) of a row,
+// from a backspace that strikes one character over another.
+struct TextStyleRun {
+  std::uint32_t begin = 0, end = 0;
+  std::uint8_t style = 0;
+  friend bool operator==(const TextStyleRun&, const TextStyleRun&) = default;
 };
 
-// A place in the text: a row and a column in it.
+struct TextRow {
+  // UTF-8 (a code-page-437 file's bytes turned into it), at most the width
+  // in cells: tabs expanded, control characters as blanks.
+  std::string text;
+  std::vector<TextStyleRun> styles;
+  bool wrapped = false;      // the line goes on in the next row
+  std::uint64_t offset = 0;  // where the row starts in the input
+  std::int64_t line = -1;    // the row's line, from 0, when lines are counted
+};
+
+// A place in the text: a row and a byte of its text.
 struct TextPosition {
   std::int64_t row = 0;
   int column = 0;
@@ -42,9 +57,15 @@ struct ReadProgress {
 // Returns false to stop the read (a key was pressed).
 using ProgressCheck = std::function<bool(const ReadProgress&)>;
 
-// The code-page-437 byte that `byte` matches when letter case is ignored:
-// the small letter of a capital, accented ones included (É is é).
-std::uint8_t FoldCase(std::uint8_t byte);
+// A short text (a file name) as a row shows it: UTF-8 when it is valid UTF-8,
+// else code page 437 byte by byte, control characters as blanks.
+std::string ShownText(std::string_view bytes);
+
+// The character that `cp` matches when letter case is ignored: the small
+// letter of a capital, accented, Greek and Cyrillic ones included (É is é).
+char32_t FoldCase(char32_t cp);
+// `text` (UTF-8) with its letters folded, byte for byte as long.
+void FoldInto(std::string_view text, std::string& folded);
 
 class TextDocument {
  public:
@@ -58,7 +79,10 @@ class TextDocument {
   // that, every other one goes and the spacing doubles, so the index stays
   // small for a text of any length.
   static constexpr std::size_t kMaxCheckpoints = 1 << 19;
-  TextDocument(ByteSource& source, int width, std::size_t maxCheckpoints = kMaxCheckpoints);
+  // With `countLines`, each row tells its line (TextRow::line), for line
+  // numbers; the index then keeps a line number beside each row start.
+  TextDocument(ByteSource& source, int width, bool countLines = false,
+               std::size_t maxCheckpoints = kMaxCheckpoints);
   // Reads the first chunk, which decides the encoding, the byte-order mark
   // and the binary notice. Waits for a pipe's first bytes while `progress`
   // lets it.
@@ -99,7 +123,7 @@ class TextDocument {
   // until `visit` says stop or the text ends. `partial` also visits a pipe's
   // unfinished last line and returns instead of waiting for more.
   Reach scan(std::int64_t first, bool partial, const Visit& visit, const ProgressCheck& progress);
-  void addCheckpoint(std::uint64_t offset);
+  void addCheckpoint(std::uint64_t offset, std::int64_t line);
   void switchToCodePage437();
   Reach findForward(const std::string& needle, TextPosition from, bool& found, TextPosition& match,
                     const ProgressCheck& progress);
@@ -117,7 +141,11 @@ class TextDocument {
   std::string readError_;
   std::uint64_t start_ = 0;  // after a UTF-8 byte-order mark
   // The offset where row k * spacing_ starts, for every k counted so far.
-  std::vector<std::uint64_t> checkpoints_;
+  // In blocks, not one array: growing never holds an old copy beside a new
+  // one twice its size, so the index costs what it holds.
+  std::deque<std::uint64_t> checkpoints_;
+  bool countLines_;
+  std::deque<std::int64_t> checkpointLines_;  // the line of each row start
   std::size_t maxCheckpoints_;
   std::int64_t spacing_ = 256;
   std::int64_t indexedRows_ = 0;

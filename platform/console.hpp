@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/keys.hpp"
+#include "platform/text_screen.hpp"
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -100,7 +101,23 @@ class Console {
   // terminal keeps such rows for its scrollback.
   virtual void scrolledOff(std::string_view row) { (void)row; }
 
+  // The text screen (see text_screen.hpp): shown in place of the video
+  // memory while on, at the device's size. While it is shown, a typed
+  // character that code page 437 lacks comes as keys::kUnicode, and
+  // keyText() tells which it was; waitEvent also returns when the device's
+  // size changed.
+  TextScreen& textScreen() { return text_; }
+  const TextScreen& textScreen() const { return text_; }
+  virtual void showTextScreen(bool on) { textShown_ = on; }
+  bool textScreenShown() const { return textShown_; }
+  virtual TextScreenSize deviceSize() { return TextScreenSize{}; }
+  // The character of the last key that readKey gave, 0 when it had none.
+  char32_t keyText() const { return keyText_; }
+
  protected:
   VideoMemory video_;
   MouseState mouse_;
+  TextScreen text_;
+  bool textShown_ = false;
+  char32_t keyText_ = 0;
 };

@@ -43,6 +43,9 @@ constexpr BiosKey kF10{0x44, 0};
 constexpr BiosKey kAltS{0x1F, 0};
 constexpr BiosKey kAltD{0x20, 0};
 constexpr BiosKey kAltE{0x12, 0};
+// A typed character that code page 437 lacks (Console::keyText); no PC key
+// has this scan code.
+constexpr BiosKey kUnicode{0xFF, 0};
 
 // The scan code of each printable ASCII character on a US keyboard (shifted
 // characters share their key's code), from 0x20 to 0x7E.

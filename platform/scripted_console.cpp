@@ -3,9 +3,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/utf8.hpp"
+
 struct ScriptedConsole::Event {
   enum class Kind { kKey, kMove, kPress, kRelease, kDelay, kAction } kind;
   BiosKey key{};
+  char32_t text = 0;
   int a = 0, b = 0;
   std::function<void()> action;
 };
@@ -25,6 +28,14 @@ void ScriptedConsole::pushKey(BiosKey key) {
   auto e = std::make_shared<Event>();
   e->kind = Event::Kind::kKey;
   e->key = key;
+  events_.push_back(e);
+}
+
+void ScriptedConsole::pushUnicode(char32_t ch) {
+  auto e = std::make_shared<Event>();
+  e->kind = Event::Kind::kKey;
+  e->key = keys::kUnicode;
+  e->text = ch;
   events_.push_back(e);
 }
 
@@ -123,6 +134,7 @@ BiosKey ScriptedConsole::readKey() {
     if (events_.empty()) throw ScriptExhausted();
     if (events_.front()->kind == Event::Kind::kKey) {
       BiosKey k = events_.front()->key;
+      keyText_ = events_.front()->text;
       events_.pop_front();
       idlePolls_ = 0;
       return k;
@@ -148,6 +160,17 @@ bool ScriptedConsole::waitEvent(int timeout_ms) {
 
 std::string ScriptedConsole::rowText(int row) const {
   return text(row, 1, video_.columns());
+}
+
+std::string ScriptedConsole::textScreenRow(int row) const {
+  std::string out;
+  for (int c = 1; c <= text_.size.cols; ++c) {
+    const TextCell& cell = text_.at(row, c);
+    if (cell.ch == TextCell::kWideRight) continue;
+    AppendUtf8(cell.ch, out);
+    if (cell.mark != 0) AppendUtf8(cell.mark, out);
+  }
+  return out;
 }
 
 std::string ScriptedConsole::shownRowText(int row) const {

@@ -25,6 +25,8 @@ class ScriptedConsole : public Console {
   // --- Feeding --------------------------------------------------------------
   void pushKey(BiosKey key);
   void pushText(std::string_view text);  // each byte as its key
+  // A character typed that code page 437 lacks: keys::kUnicode with its text.
+  void pushUnicode(char32_t ch);
   void pushMouseMove(int row, int col);
   void pushMousePress(int button);  // 0 left, 1 right, 2 middle
   void pushMouseRelease(int button);
@@ -34,6 +36,8 @@ class ScriptedConsole : public Console {
   bool exhausted() const { return events_.empty(); }
   void setMousePresent(bool present) { mouse_.present = present; }
   void setTime(const LocalTime& t) { time_ = t; }
+  // The device's size for the text screen (80 x 25 unless set).
+  void setDeviceSize(TextScreenSize size) { deviceSize_ = size; }
 
   // --- Reading back -----------------------------------------------------------
   std::string rowText(int row) const;  // CP437 bytes of the row's characters
@@ -41,6 +45,8 @@ class ScriptedConsole : public Console {
   Cell cell(int row, int col) const { return video_.at(row, col); }
   // What the device shows: the video memory as the last flush left it.
   std::string shownRowText(int row) const;
+  // A row of the text screen in UTF-8: each character once, with its marks.
+  std::string textScreenRow(int row) const;
   int suspendCount() const { return suspends_; }
   int flushCount() const { return flushes_; }
   int bells() const { return bells_; }
@@ -64,6 +70,7 @@ class ScriptedConsole : public Console {
   void resume() override {}
   void bell() override { ++bells_; }
   void keepScreenAtEnd() override { keptAtEnd_ = true; }
+  TextScreenSize deviceSize() override { return deviceSize_; }
 
  private:
   struct Event;
@@ -79,4 +86,5 @@ class ScriptedConsole : public Console {
   bool keptAtEnd_ = false;
   int idlePolls_ = 0;
   decltype(VideoMemory::cells) shown_{};
+  TextScreenSize deviceSize_{};
 };

@@ -20,6 +20,7 @@ class CommandLine : public TempDrive {
     write("Bin/tool", "#!/bin/sh\n", 0755);
     write("Bin/Plain.bat", "echo plain\n");
     write("Bin/Py.bat", "#!/usr/bin/python3 -u\nimport sys\n");
+    write("Bin/Hello.com", std::string("\xB4\x4C\xCD\x21", 4));
     makeDos("", {"PATH=" + host("Bin")});
   }
   // Built by appending: GCC 12 misreads "'" + std::string&& in optimised builds.
@@ -38,6 +39,9 @@ struct LineCase {
 
 // CP437 0x82 is é, 0x90 É; UTF-8 gives them two bytes each.
 constexpr const char* kCafe = "caf\xC3\xA9";
+
+const dos::LinePrograms kPrograms{"/bin/sh", {"/pc/zelmdos", "-k"}};
+const std::string kPc = "'/pc/zelmdos' '-k' ";
 
 TEST_F(CommandLine, ATailSplitsIntoWordsInHostForm) {
   struct Case {
@@ -87,13 +91,23 @@ TEST_F(CommandLine, ALineWithDosMeaningQuotesEveryWordAndKeepsOnlyRedirectionsAn
       {"x >D:\\NODIR\\F.TXT", "'x' > " + q("NODIR/F.TXT")},
       {"x caf\x82 >caf\x82.txt",
        std::string("'x' '") + kCafe + "' > " + q(std::string(kCafe) + ".txt")},
-      // A batch file goes to its own interpreter, or to the batch shell.
+      // A host script named .BAT goes to its own interpreter.
       {"PY.BAT a", "'/usr/bin/python3' '-u' " + q("Bin/Py.bat") + " 'a'"},
-      {"PLAIN.BAT a", "'/bin/sh' " + q("Bin/Plain.bat") + " 'a'"},
+      // A DOS program or batch file goes to the PC with its tail as typed (DOS
+      // paths stay, quotes too), its redirections and pipes the host shell's.
+      {"PLAIN.BAT a", kPc + "'--tail= a' '--' " + q("Bin/Plain.bat")},
+      {"HELLO.COM -2 D:\\DATA\\FILE.TXT >D:\\OUT.TXT",
+       kPc + "'--tail= -2 D:\\DATA\\FILE.TXT' '--' " + q("Bin/Hello.com") + " > " + q("OUT.TXT")},
+      {"tool a|D:\\BIN\\HELLO/X \"b  c\" > D:\\O.TXT d",
+       "'tool' 'a' | " + kPc + "'--tail=/X \"b  c\" d' '--' " + q("Bin/Hello.com") + " > " +
+           q("O.TXT")},
+      {"HELLO.COM caf\x82;$x it's|HELLO.COM", kPc + "'--tail= caf\xC3\xA9;$x it'\\''s' '--' " +
+                                                  q("Bin/Hello.com") + " | " + kPc +
+                                                  "'--tail=' '--' " + q("Bin/Hello.com")},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(dos::DosLineForShell(*dos, c.in, "/bin/sh"), c.out);
+    EXPECT_EQ(dos::DosLineForShell(*dos, c.in, kPrograms).text, c.out);
   }
 }
 
@@ -119,10 +133,56 @@ TEST_F(CommandLine, AHostLineKeepsItsSyntaxAndTranslatesItsDosNames) {
       // A command word that names a DOS program becomes its host words.
       {"TOOL.EXE/X a; PY.BAT", q("Bin/tool") + " /X a; '/usr/bin/python3' '-u' " + q("Bin/Py.bat")},
       {"echo TOOL.EXE \"TOOL.EXE\"", "echo TOOL.EXE \"TOOL.EXE\""},
+      // A DOS program anywhere in the line runs on the PC within it: its own
+      // words as typed, the host shell's redirections, pipes and separators
+      // around it (a descriptor's "2>" is the shell's too).
+      {"true; D:\\BIN\\HELLO.COM x", "true; " + kPc + "'--tail= x' '--' " + q("Bin/Hello.com")},
+      {"echo abc | HELLO.COM $HOME \"a b\" D:\\X > D:\\OUT.TXT 2>&1; cat D:\\OUT.TXT",
+       "echo abc | " + kPc + "'--tail= $HOME \"a b\" D:\\X' '--' " + q("Bin/Hello.com") + " > " +
+           q("OUT.TXT") + " 2>&1; cat " + q("OUT.TXT")},
+      {"cd D:\\DATA && HELLO.COM 2>nul x", "cd " + q("Data") + " && " + kPc + "'--tail= x' '--' " +
+                                               q("Bin/Hello.com") + " 2>'/dev/null'"},
+      {"if HELLO.COM; then X=1 PLAIN.BAT; fi", "if " + kPc + "'--tail=' '--' " +
+                                                   q("Bin/Hello.com") + "; then X=1 " + kPc +
+                                                   "'--tail=' '--' " + q("Bin/Plain.bat") + "; fi"},
+      // Not a command word: a file name for the command.
+      {"echo D:\\BIN\\HELLO.COM HELLO.COM", "echo " + q("Bin/Hello.com") + " HELLO.COM"},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(dos::HostLineForShell(*dos, c.in, "/bin/sh"), c.out);
+    EXPECT_EQ(dos::HostLineForShell(*dos, c.in, kPrograms).text, c.out);
+  }
+}
+
+// A line that is a DOS program and its words alone runs as the program does
+// by itself (the built-in PC's report, the emulator for graphics); one with
+// anything more goes to the host shell.
+TEST_F(CommandLine, ALoneDosProgramIsTold) {
+  struct Case {
+    const char* in;
+    bool host;  // the line's meaning
+    bool lone;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"  HELLO.COM  \"a  b\" D:\\X  ", false, true, "  \"a  b\" D:\\X"},
+      {"D:\\BIN\\HELLO/X $y", true, true, "/X $y"},
+      {"HELLO.COM a;b", false, true, " a;b"},
+      {"HELLO.COM a;b", true, false, ""},
+      {"HELLO.COM >x", false, false, ""},
+      {"HELLO.COM a|tool", false, false, ""},
+      {"X=1 HELLO.COM", true, false, ""},
+      {"tool HELLO.COM", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    dos::ShellLine line = c.host ? dos::HostLineForShell(*dos, c.in, kPrograms)
+                                 : dos::DosLineForShell(*dos, c.in, kPrograms);
+    EXPECT_EQ(line.lone, c.lone);
+    if (c.lone) {
+      EXPECT_EQ(line.loneFile, host("Bin/Hello.com"));
+      EXPECT_EQ(line.loneTail, c.tail);
+    }
   }
 }
 

@@ -259,7 +259,7 @@ TEST_F(DosEmulatorTest, TheEmulatorGetsAPrivateConfigurationAfterTheUsers) {
   // permissions while it runs.
   std::string fake = root + "/fake-emulator";
   WriteFile(fake, "#!/bin/sh\nprintf '%s|' \"$1\" \"$2\" \"$3\" >'" + root +
-                      "/args'\nstat -c %a \"$4\" >>'" + root +
+                      "/args'\nstat -L -c %a \"$4\" >>'" + root +
                       "/args'\ngrep -c TAILLOAD \"$4\" >>'" + root + "/args'\n");
   fs::permissions(fake, fs::perms::owner_all);
   WriteFile(root + "/user.conf", "[cpu]\ncycles=max\n");

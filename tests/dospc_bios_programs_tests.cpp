@@ -134,6 +134,31 @@ TEST_F(BiosPrograms, TheTimerChainRunsWhileTheProgramHalts) {
   EXPECT_EQ(out.status, 0);  // three ticks counted by its INT 1Ch handler and in the BIOS
 }
 
+// Hooked hardware interrupts reach a program that computes without calling
+// a service: the timer through its handler and back through the BIOS's,
+// chained either way, a flag set by its INT 1Ch handler, and never between
+// a MOV SS and the MOV SP after it. Each case on a
+// console of its own, whose clock starts anew.
+class BusyHook : public BiosPrograms, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BusyHook, TheTimerInterruptsTheProgramThroughItsHandlers) {
+  dospc::TerminalOutcome out = run("BUSYHOOK.COM", GetParam());
+  EXPECT_EQ(out.report, "");
+  // 1: the BIOS behind missed ticks; 3: an instruction made twice; 4: a
+  // frame pushed on half a stack
+  EXPECT_EQ(out.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, BusyHook, testing::Values("8", "P", "C", "S"));
+
+TEST_F(BiosPrograms, AKeyReachesTheKeyboardHandlerOfABusyProgram) {
+  console.keys = {keys::Char('q')};
+  dospc::TerminalOutcome out = run("BUSYHOOK.COM", "9");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 6), "101071");  // scan 10h seen; the key 1071h read
+}
+
 TEST_F(BiosPrograms, TheMouseDriverReportsPositionAndClicks) {
   dospc::TerminalOutcome none = run("MOUSE.COM");
   EXPECT_EQ(none.status, 1);  // no mouse on this terminal: no driver answers
@@ -200,6 +225,63 @@ TEST_F(BiosPrograms, TheScreenIsTakenOnlyForAProgramThatUsesIt) {
   dospc::TerminalOutcome refused = runOn(devices, "VIDEO.COM");
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.report, "error: no terminal here");
+}
+
+// DOS's console output puts what follows a TAB at the next 8-column stop
+// from where the cursor stands; direct console output, the BIOS teletype and
+// CON set to binary draw the TAB's glyph; to handle 1 on a host file the
+// bytes go as they are.
+TEST_F(BiosPrograms, TabsGoToTheNextStopThroughDosConsoleOutput) {
+  const std::string expanded = "a       bcdefgh X1234567        Y";
+  const std::string drawn = "a\tbcdefgh\tX1234567\tY";
+  struct Row {
+    int row;
+    const char* by;
+    const std::string& text;
+  };
+  const Row rows[] = {{1, "02h", expanded},
+                      {2, "09h", expanded},
+                      {3, "40h to handle 1", expanded},
+                      {4, "40h to CON", expanded},
+                      {5, "06h", drawn},
+                      {6, "INT 10h 0Eh", drawn},
+                      {7, "40h to CON in binary", drawn}};
+  dospc::TerminalOutcome out = run("TABS.COM");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);
+  for (const Row& r : rows)
+    EXPECT_EQ(row(r.row).substr(0, r.text.size() + 1), r.text + " ") << r.by;
+  EXPECT_EQ(row(8).substr(0, 10), "        Q ");  // from column 3, where the BIOS put the cursor
+  EXPECT_EQ(row(9).substr(76), "    ");           // from the last stop: to the next row
+  EXPECT_EQ(row(10).substr(0, 2), "W ");
+
+  MemoryStreams streams;
+  streams.redirect[0] = false;
+  dospc::PcDevices devices{console, &streams, {}, false, {}};
+  out = runOn(devices, "TABS.COM");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(streams.written[1], drawn + drawn + drawn + drawn + "\tQ\tW");  // 02h, 09h, 40h, 06h
+  EXPECT_EQ(row(4).substr(0, expanded.size()), expanded);                   // CON by name
+  EXPECT_EQ(row(1).substr(0, 1), " ");
+}
+
+// Ctrl+C from the terminal in a line (0Ah): "^C" ends the line on the
+// screen and the break is raised, once; DOS's own handler ends the program.
+TEST_F(BiosPrograms, CtrlCFromTheTerminalEndsALineAndRaisesTheBreak) {
+  console.keys = {keys::Char('a'), keys::Char('b'), keys::kCtrlBreak,
+                  keys::Char('c'), keys::Char('d'), keys::kEnter};
+  dospc::TerminalOutcome out = run("BREAKS.COM", " AH");
+  EXPECT_EQ(out.report, "");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(row(1).substr(0, 5), "ab^C ");
+  EXPECT_EQ(row(2).substr(0, 3), "cd ");
+  EXPECT_EQ(read("BREAKS.OUT"), "before\r\nline=[cd.]\r\nbreaks=01\r\n");
+
+  console.keys = {keys::Char('x'), keys::kCtrlBreak};
+  out = run("BREAKS.COM", " PA-");
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(read("PARENT.OUT"), "child ended=0100\r\n");
+  EXPECT_TRUE(console.keys.empty());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ TEST_F(Console, OutputAndKeys) {
   put(0x400, "Hi$there");
   EXPECT_EQ(call(0x0900, 0, 0, 0x400).al(), '$');
   call(0x0200, 0, 0, '!');
-  EXPECT_EQ(console.output, "Hi!");
+  EXPECT_EQ(call(0x0200, 0, 0, '\t').al(), ' ');  // the last character written
+  EXPECT_EQ(console.output, "Hi!     ");
 
   console.type("a");
   console.keys.push_back(0x3B00);  // F1: 0, then its scan code
@@ -18,7 +19,7 @@ TEST_F(Console, OutputAndKeys) {
   EXPECT_EQ(call(0x0800).al(), 0);
   EXPECT_EQ(call(0x0800).al(), 0x3B);
   EXPECT_EQ(call(0x0700).al(), 'b');  // neither echoed
-  EXPECT_EQ(console.output, "Hi!a");
+  EXPECT_EQ(console.output, "Hi!     a");
 
   // Direct console I/O: no key waiting sets ZF and does not wait.
   dospc::Registers r = call(0x06FF, 0, 0, 0xFF);
@@ -56,6 +57,18 @@ TEST_F(Console, BufferedLineAndReadingCon) {
                                        "12\r",
                                        4));
   EXPECT_EQ(console.output, "12\a\a\a\r");
+}
+
+TEST_F(Console, ATabTypedIntoALineIsEchoedToItsStopAndTakenBackWhole) {
+  console.type("ab\tc\b\b\r");
+  memory->write8(dospc::Memory::linear(kData, 0x500), 10);
+  call(0x0A00, 0, 0, 0x500);
+  EXPECT_EQ(get(0x501, 4),
+            "\x02"
+            "ab\r");
+  std::string erased;
+  for (int i = 0; i < 7; ++i) erased += "\b \b";  // "c", then the TAB's six spaces
+  EXPECT_EQ(console.output, "ab      c" + erased + "\r");
 }
 
 TEST_F(Console, CtrlCAsksForInt23AndDoesNothingElse) {
@@ -130,13 +143,14 @@ TEST_F(StandardStreamsTest, HandlesAreTheHostsFilesAndTheEndIsDos) {
   // Output: 40h and the character functions to handle 1, bytes as they are;
   // handle 2 and CON by name to the console.
   EXPECT_EQ(writeTo(1, "x\r\n\x1A\n"), 5);
-  call(0x0200, 0, 0, 'y');
+  EXPECT_EQ(call(0x0200, 0, 0, 'y').al(), 'y');
+  EXPECT_EQ(call(0x0200, 0, 0, '\t').al(), '\t');  // a file's byte as it is
   put(0x600, "z\r\n$");
   call(0x0900, 0, 0, 0x600);
   EXPECT_EQ(writeTo(2, "err"), 3);
   std::uint16_t con = open("CON", 1);
   EXPECT_EQ(writeTo(con, "!"), 1);
-  EXPECT_EQ(hostStreams.written[1], "x\r\n\x1A\nyz\r\n");
+  EXPECT_EQ(hostStreams.written[1], "x\r\n\x1A\ny\tz\r\n");
   EXPECT_EQ(console.output, "err!");
   EXPECT_TRUE(console.keys.empty());  // no key was asked for
 }

@@ -51,6 +51,21 @@ TEST_F(PcRun, AProgramThatHooksDosAndChainsGetsDosAnswersBackEitherWay) {
   EXPECT_EQ(out.output, "chained 3\r\n");
 }
 
+TEST_F(PcRun, CodeRunInAPspMadeWith55hEndsToItsParentEachWay) {
+  dospc::RunResult out = run("MADEPSP.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0);  // else the number of the check that failed
+  EXPECT_EQ(out.output, "child 4Ch\r\nchild INT 20h\r\nchild 00h\r\nchild 4Ch\r\nback\r\n");
+}
+
+TEST_F(PcRun, TheTrapFlagStepsOneInstructionAndBreakpointsReachTheHandler) {
+  dospc::RunResult out = run("TRACE.COM");
+  ASSERT_TRUE(out.loaded) << out.message;
+  EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+  EXPECT_EQ(out.exitCode, 0);  // else the number of the check that failed
+}
+
 TEST_F(PcRun, AbsoluteDiskCallsFailAsNotReadyAndLeaveTheirFlagsOnTheStack) {
   dospc::RunResult out = run("DISK.COM");
   ASSERT_TRUE(out.loaded) << out.message;

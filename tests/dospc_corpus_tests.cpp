@@ -117,11 +117,13 @@ std::string AcceptingRunToRunLines(const std::string& want, const std::string& g
 
 class Corpus : public TempDrive {
  protected:
-  dospc::RunResult run(const std::string& program, const std::string& keys = "") {
+  dospc::RunResult run(const std::string& program, const std::string& keys = "",
+                       const std::string& tail = "") {
     std::filesystem::copy_file(std::string(ZELM_DOS_CORPUS) + "/" + program, host(program));
     dospc::RunRequest request;
     request.program = "D:\\" + program;
     request.keys = keys;
+    request.tail = tail;
     return dospc::RunProgram(*dos, request);
   }
   // Every file the program left, by its upper-case DOS name.
@@ -202,6 +204,52 @@ TEST_F(Corpus, CtrlCEndsAProgramThatKeepsTheDefaultHandler) {
   EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
   EXPECT_EQ(out.output, "^C\r\n");
   EXPECT_EQ(filesLeft("CONSOLE.COM")["CONSOLE.OUT"], "");
+}
+
+// Ctrl+C typed at each console input function. Where the program's own
+// handler returns, DOS makes the call again and it gets the keys after the
+// Ctrl+C; with DOS's handler the program ends there, and its parent learns
+// from 4Dh that Ctrl+C ended it. Direct input (06h, 07h) takes it as a key.
+TEST_F(Corpus, CtrlCAtEachConsoleInputFunction) {
+  struct Case {
+    const char* tail;
+    std::string keys;
+    const char* shown;   // on the console, from the start
+    const char* noted;   // BREAKS.OUT
+    const char* parent;  // PARENT.OUT; null: run without a parent
+  };
+  const Case cases[] = {
+      {" AH",
+       "ab\x03"
+       "cd\r",
+       "ab^C\r\ncd\r", "before\r\nline=[cd.]\r\nbreaks=01\r\n", nullptr},
+      {" RH", "xy\x03z\r", "xy^C\r\nz\r\n",
+       "before\r\nread c=0 ax=0003\r\ntext=[z..]\r\nbreaks=01\r\n", nullptr},
+      {" 1H", "\x03k", "^C\r\nk", "before\r\nkey=6B\r\nbreaks=01\r\n", nullptr},
+      {" 8H", "\x03m", "^C\r\n", "before\r\nkey=6D\r\nbreaks=01\r\n", nullptr},
+      {" 7H", "\x03", "", "before\r\nkey=03\r\nbreaks=00\r\n", nullptr},
+      {" 6H", "\x03", "", "before\r\nkey=03\r\nbreaks=00\r\n", nullptr},
+      {" PA-", "ab\x03", "ab^C\r\n", "before\r\n", "child ended=0100\r\n"},
+      {" PR-", "xy\x03", "xy^C\r\n", "before\r\n", "child ended=0100\r\n"},
+      {" P1-", "\x03", "^C\r\n", "before\r\n", "child ended=0100\r\n"},
+      {" P8-", "\x03", "^C\r\n", "before\r\n", "child ended=0100\r\n"},
+      {" P7-", "\x03", "", "before\r\nkey=03\r\nbreaks=00\r\n", "child ended=0000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+    makeDos();
+    dospc::RunResult out = run("BREAKS.COM", c.keys, c.tail);
+    ASSERT_TRUE(out.loaded) << out.message;
+    EXPECT_EQ(out.ending, dospc::PcEnding::kStopped) << out.message;
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.output, c.shown);
+    std::map<std::string, std::string> left = filesLeft("BREAKS.COM");
+    EXPECT_EQ(left["BREAKS.OUT"], c.noted);
+    if (c.parent != nullptr) {
+      EXPECT_EQ(left["PARENT.OUT"], c.parent);
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -82,19 +84,6 @@ std::string StatAfterName(pid_t pid) {
 bool ProcessGone(pid_t pid) {
   std::string fields = StatAfterName(pid);
   return ::kill(pid, 0) != 0 || fields.empty() || fields[0] == 'Z';
-}
-
-// The first process whose parent is `parent`, or 0.
-pid_t ChildOf(pid_t parent) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename().string();
-    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    std::istringstream fields(StatAfterName(static_cast<pid_t>(std::stol(name))));
-    char state = 0;
-    long ppid = 0;
-    if (fields >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stol(name));
-  }
-  return 0;
 }
 
 // A directory of its own for a menu item's DOS program, straight under /tmp
@@ -274,7 +263,8 @@ TEST_F(ZelmdosEndToEnd, AMissingProgramIsOneLineOnStandardErrorOrInTheReport) {
   EXPECT_EQ(line, "error: NOSUCH.COM: no such file");
 }
 
-// Each line names the file it is about: a host program, a batch file. (The
+// A host program's line names the file; a batch file runs on the PC's
+// command processor, with nothing on standard error. (The
 // test's directory is a drive of its own: its name in the crowded temporary
 // directory would be a short alias, which other tests' directories move.)
 TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
@@ -287,9 +277,8 @@ TEST_F(ZelmdosEndToEnd, AFileThatIsNoDosProgramIsNamedInItsLine) {
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("done")) << t.screen();
   EXPECT_EQ(ReadFile((dir / "elf").string()), "zelmdos: D:\\ELF.COM: it is no DOS program\n");
-  EXPECT_EQ(ReadFile((dir / "bat").string()),
-            "zelmdos: D:\\TEST.BAT: a batch file: the PC runs .COM and .EXE programs, DOSBox "
-            "runs batch files\n");
+  EXPECT_EQ(ReadFile((dir / "bat").string()), "");
+  EXPECT_NE(t.screen().find("hi\ndone"), std::string::npos) << t.screen();
 }
 
 // In the shell: a menu item's DOS program runs on the PC beside the shell,
@@ -349,7 +338,9 @@ TEST_F(ZelmdosEndToEnd, TheProgramGetsTheEnvironmentItIsGiven) {
 }
 
 // Started by the shell, the program gets the shell's DOS environment: its
-// variables in code page 437, PATH and COMSPEC as DOS names.
+// variables in code page 437, PATH as DOS names, and COMSPEC the PC's own
+// command processor, which a DOS program can run (the host's /bin/sh it
+// could not).
 TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
   ItemProgramDirectory programs;
   ASSERT_FALSE(programs.path.empty());
@@ -381,7 +372,7 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
     lines.push_back(line);
   }
   ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "COMSPEC=C:\\BIN\\SH");
+  EXPECT_EQ(lines[0], "COMSPEC=C:\\COMMAND.COM");
   EXPECT_EQ(lines[1], "PATH=" + programs.dosName);
   EXPECT_EQ(lines[2], "PROMPT=$P$G");
   EXPECT_EQ(lines.back(), programs.dosName + "\\ENV.COM");
@@ -395,49 +386,106 @@ TEST_F(ZelmdosEndToEnd, AMenuItemsDosProgramGetsTheShellsEnvironment) {
             1);
 }
 
-// The shell is killed (SIGKILL, so it can do nothing about it) while its DOS
-// program runs: zelmdos ends too and gives the terminal back (the user's
-// shell takes commands and echoes them), and the run made nothing in TMPDIR.
-TEST_F(ZelmdosEndToEnd, WhenTheShellIsKilledItsPcEndsAndLeavesNothing) {
-  ItemProgramDirectory programs;
-  ASSERT_FALSE(programs.path.empty());
-  fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
-  std::ofstream(dir / "ENV.ZLM", std::ios::binary)
-      << RecordBytes(MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
-  fs::path tmp = dir / "tmp";
-  fs::create_directories(tmp);
-  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
-  TmuxSession t(kJobControlShell, dir.string());
-  ASSERT_TRUE(t.started());
-  ASSERT_TRUE(t.waitFor("$")) << t.screen();
-  std::string paneTty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
-  paneTty.erase(paneTty.find_last_not_of('\n') + 1);
-  std::string cooked = Output("stty -g < " + paneTty);
-  std::string pidFile = (dir / "pid").string();
-  t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " sh -c 'echo $$ > " +
-                pidFile + "; exec " + WrapperPrefix() + shell.string() + " /P=" + dir.string() +
-                "'");
-  t.sendKeys("Enter");
-  ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
-  t.sendKeys("Enter");
-  ASSERT_TRUE(t.waitFor("waiting for a key")) << t.screen();
-  pid_t zelm = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
-  pid_t pc = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (pc = ChildOf(zelm)) != 0; }));
-  EXPECT_EQ(ReadFile("/proc/" + std::to_string(pc) + "/comm"), "zelmdos\n");
-  EXPECT_TRUE(fs::is_empty(tmp));  // the report comes back through a pipe
+// The first process below `ancestor`, at any depth, whose name is `comm`,
+// or 0.
+pid_t DescendantNamed(pid_t ancestor, const std::string& comm) {
+  std::map<pid_t, pid_t> parents;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    std::istringstream fields(StatAfterName(static_cast<pid_t>(std::stol(name))));
+    char state = 0;
+    long ppid = 0;
+    if (fields >> state >> ppid) parents[static_cast<pid_t>(std::stol(name))] = ppid;
+  }
+  for (const auto& [pid, parent] : parents) {
+    if (ReadFile("/proc/" + std::to_string(pid) + "/comm") != comm + "\n") continue;
+    for (pid_t up = parent; up > 1; up = parents.count(up) ? parents[up] : 0) {
+      if (up == ancestor) return pid;
+    }
+  }
+  return 0;
+}
 
-  ASSERT_EQ(::kill(zelm, SIGKILL), 0);
-  EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pc); })) << t.screen();
-  if (!ProcessGone(pc)) ::kill(pc, SIGKILL);
-  t.sendLiteral("echo typed-$((6 * 7))");
-  t.sendKeys("Enter");
-  EXPECT_TRUE(t.waitFor("typed-42")) << t.screen();
-  EXPECT_EQ(Output("stty -g < " + paneTty), cooked);
-  EXPECT_EQ(Output("tmux -L " + t.socket() +
-                   " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"),
-            "0 0 1\n");
-  EXPECT_TRUE(fs::is_empty(tmp));
+// The shell is killed (SIGKILL, so it can do nothing about it) while a DOS
+// program runs, on each way the shell runs one: on the PC, in DOSBox, and on
+// the PC inside a command processor line (a program further down than the
+// shell's child). The program's process ends too and gives the terminal back
+// (the user's shell takes commands and echoes them), and the run made
+// nothing in TMPDIR, neither while it ran nor after.
+TEST_F(ZelmdosEndToEnd, AShellKilledEndsItsDosProgramsLeavingNothing) {
+  struct Route {
+    const char* name;
+    const char* environment;  // for the shell
+    const char* options;      // the shell's
+    bool throughALine;        // the item runs a host script that starts zelmdos
+    const char* process;      // the name of the process that runs the program
+  } routes[] = {
+      {"pc", "", "", false, "zelmdos"},
+      {"dosbox", "ZELM_DOS_EMULATOR=dosbox SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy", "", false,
+       "dosbox"},
+      {"line", "", "/N", true, "zelmdos"},
+  };
+  fs::path shell = fs::absolute(fs::path(Zelmdos()).parent_path() / "zelm");
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    if (std::string(route.process) == "dosbox" && Output("command -v dosbox").empty()) {
+      ADD_FAILURE() << "dosbox is not installed (tools/deps.sh installs it)";
+      continue;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ItemProgramDirectory programs;
+    ASSERT_FALSE(programs.path.empty());
+    fs::copy_file(Program("ENV.COM"), fs::path(programs.path) / "ENV.COM");
+    if (route.throughALine) {
+      std::ofstream(fs::path(programs.path) / "pcrun")
+          << "#!/bin/sh\nexec 2>>" << (dir / "pcrun.err").string() << "\n"
+          << Zelmdos() << " " << programs.path << "/ENV.COM\necho after\n";
+      fs::permissions(fs::path(programs.path) / "pcrun", fs::perms::owner_all);
+    }
+    std::ofstream(dir / "ENV.ZLM", std::ios::binary) << RecordBytes(
+        route.throughALine ? MakeItem({"ENV", "PCRUN", "EXE", programs.dosName, "", "N", ""})
+                           : MakeItem({"ENV", "ENV", "COM", programs.dosName, "", "N", ""}));
+    fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    TmuxSession t(kJobControlShell, dir.string());
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("$")) << t.screen();
+    std::string paneTty = Output("tmux -L " + t.socket() + " display -p '#{pane_tty}'");
+    paneTty.erase(paneTty.find_last_not_of('\n') + 1);
+    std::string cooked = Output("stty -g < " + paneTty);
+    std::string pidFile = (dir / "pid").string();
+    t.sendLiteral("TMPDIR=" + tmp.string() + " XDG_DATA_HOME=" + dir.string() + " " +
+                  route.environment + " sh -c 'echo $$ > " + pidFile + "; exec " + WrapperPrefix() +
+                  shell.string() + " /P=" + dir.string() + " " + route.options + "'");
+    t.sendKeys("Enter");
+    ASSERT_TRUE(t.waitFor("RUN MENU")) << t.screen();
+    t.sendKeys("Enter");
+    // The program has started when it has written its environment.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return ReadFile(fs::path(programs.path) / "ENV.TXT").find("ENV.COM") != std::string::npos;
+        },
+        20000))
+        << t.screen() << ReadFile(dir / "pcrun.err");
+    pid_t zelm = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+    pid_t runner = DescendantNamed(zelm, route.process);
+    ASSERT_NE(runner, 0) << t.screen();
+    EXPECT_TRUE(fs::is_empty(tmp));
+
+    ASSERT_EQ(::kill(zelm, SIGKILL), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(runner); })) << t.screen();
+    if (!ProcessGone(runner)) ::kill(runner, SIGKILL);
+    t.sendLiteral("echo typed-$((6 * 7))");
+    t.sendKeys("Enter");
+    EXPECT_TRUE(t.waitFor("typed-42")) << t.screen();
+    EXPECT_EQ(Output("stty -g < " + paneTty), cooked);
+    EXPECT_EQ(Output("tmux -L " + t.socket() +
+                     " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'"),
+              "0 0 1\n");
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
 }
 
 // The pane's rows, the first one 1.
@@ -513,3 +561,54 @@ TEST_F(ZelmdosEndToEnd, TheShellsScreenComesBackAfterAFiftyRowProgram) {
 }
 
 }  // namespace
+
+// A batch file in an endless loop with a pipe: Ctrl+C asks to end it, and
+// Ctrl+\ ends zelmdos at once; neither leaves the pipe's files behind.
+TEST_F(ZelmdosEndToEnd, ABatchLoopEndsByCtrlCOrCtrlBackslashLeavingNoPipeFile) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  std::ofstream(dir / "A.TXT") << "abc\r\n";
+  std::ofstream(dir / "LOOP.BAT") << "@echo off\r\necho looping %1\r\n:a\r\ntype a.txt | upcase "
+                                     ">nul\r\ngoto a\r\n";
+  auto names = [&] {
+    std::set<std::string> out;  // the session's own status file aside
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().front() != '.') out.insert(entry.path().filename());
+    }
+    return out;
+  };
+  std::set<std::string> before = names();
+  // The directory is a drive of its own: in the crowded temporary directory
+  // its DOS name would be a short alias that other tests' directories move.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " LOOP.BAT now; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("looping now")) << t.screen();
+  t.sendKeys("C-c");
+  ASSERT_TRUE(t.waitFor("Terminate batch job (Y/N)?")) << t.screen();
+  t.sendKeys("y");
+  ASSERT_TRUE(t.waitFor("ended=0")) << t.screen();
+  EXPECT_EQ(names(), before);
+
+  TmuxSession quit(drive + Zelmdos() + " LOOP.BAT again; printf 'ended=%s\\n' $?", dir.string());
+  ASSERT_TRUE(quit.started());
+  ASSERT_TRUE(quit.waitFor("looping again")) << quit.screen();
+  quit.sendKeys("C-\\\\");
+  ASSERT_TRUE(quit.waitFor("ended=131", 10000)) << quit.screen();
+  EXPECT_EQ(names(), before);
+}
+
+// zelmdos /C: the words are one line for the command processor, and the exit
+// status is the last program's return code.
+TEST_F(ZelmdosEndToEnd, SlashCRunsALineAndExitsWithTheLastProgramsCode) {
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/UPCASE.COM", dir / "UPCASE.COM");
+  fs::copy_file(std::string(ZELM_DOS_CORPUS) + "/command/RETCODE.COM", dir / "RETCODE.COM");
+  // A drive of its own, whose DOS name no other test's directory moves.
+  std::string drive = "ZELM_DRIVE_D=" + dir.string() + " ";
+  TmuxSession t(drive + Zelmdos() + " /C ECHO piped '|' UPCASE; " + drive + Zelmdos() +
+                    " /C RETCODE 3; printf 'status=%s\\n' $?",
+                dir.string());
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("status=")) << t.screen();
+  EXPECT_NE(t.screen().find("PIPED\n"), std::string::npos) << t.screen();
+  EXPECT_NE(t.screen().find("status=3"), std::string::npos) << t.screen();
+}

@@ -11,6 +11,7 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
   struct Case {
     std::vector<std::string> args;
     std::string program, tail, report;
+    bool keepScreen = false;
   };
   const Case cases[] = {
       {{"EDIT.COM"}, "EDIT.COM", "", ""},
@@ -28,6 +29,8 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
       {{"--tail", "x", "p.com"}, "p.com", "x", ""},
       {{"--report", "r", "--ta=y", "p.com"}, "p.com", "y", "r"},
       {{"--tail=", "p.com"}, "p.com", "", ""},
+      {{"--keep-screen", "--report=r", "p.com", "x"}, "p.com", " x", "r", true},
+      {{"p.com", "--keep-screen"}, "p.com", " --keep-screen", "", false},
   };
   for (const Case& c : cases) {
     Options o;
@@ -36,6 +39,7 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
     EXPECT_EQ(o.program, c.program);
     EXPECT_EQ(o.tail, c.tail) << c.args[0];
     EXPECT_EQ(o.reportFile, c.report);
+    EXPECT_EQ(o.keepScreen, c.keepScreen) << c.args[0];
   }
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--version", "x"}, {"--ver"}, {"--v"}}) {
@@ -48,6 +52,22 @@ TEST(ZelmdosOptions, ProgramTailAndReport) {
   std::string error;
   ASSERT_TRUE(ParseOptions({"--he"}, o, error));
   EXPECT_TRUE(o.help);
+}
+
+// "/C" in the program's place: the rest is one line for the command
+// processor, its words joined by blanks, as long as DOS takes a line.
+TEST(ZelmdosOptions, CommandLine) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"/C", "ECHO", "a  b", "|", "MORE"}, o, error)) << error;
+  EXPECT_TRUE(o.commandLine);
+  EXPECT_EQ(o.line, "ECHO a  b | MORE");
+  ASSERT_TRUE(ParseOptions({"/c", "DIR", std::string(123, 'w')}, o, error)) << error;
+  EXPECT_EQ(o.line.size(), 127u);
+  EXPECT_FALSE(ParseOptions({"/C", "DIR", std::string(124, 'w')}, o, error));
+  EXPECT_EQ(error, "the command line is longer than 127 bytes");
+  EXPECT_FALSE(ParseOptions({"--tail=x", "/C", "VER"}, o, error));
+  EXPECT_EQ(error, "--tail and /C cannot go together");
 }
 
 TEST(ZelmdosOptions, LinesThatCannotRunSayWhy) {

@@ -131,9 +131,9 @@ TEST_F(HelpViewerInput, StandardInputFromAPipeBecomesRows) {
   EXPECT_EQ(document.rowsKnown(), 3000);
   std::vector<TextRow> rows = document.rows(2998, 5);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].cells, "row 2999");
-  EXPECT_EQ(rows[1].cells, "row 3000");
-  EXPECT_EQ(document.rows(0, 1).front().cells, "row 1");
+  EXPECT_EQ(rows[0].text, "row 2999");
+  EXPECT_EQ(rows[1].text, "row 3000");
+  EXPECT_EQ(document.rows(0, 1).front().text, "row 1");
   input.reset();  // the reader's end goes before the writer is reaped
   int status = 0;
   ::waitpid(writer, &status, 0);
@@ -149,7 +149,7 @@ TEST_F(HelpViewerInput, ThePipedTextIsShownAndTheKeysComeFromTheTerminal) {
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.waitFor(" Standard input ")) << tmux.screen();
   tmux.sendKeys("G");
-  EXPECT_TRUE(tmux.waitFor("Line 482-500 of 500")) << tmux.screen();
+  EXPECT_TRUE(tmux.waitFor("Line 478-500 of 500")) << tmux.screen();
   tmux.sendKeys("q");
   EXPECT_EQ(tmux.waitExit(), 0);
 }

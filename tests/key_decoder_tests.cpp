@@ -160,11 +160,11 @@ TEST(KeyDecoder, EscapeAlone) {
 
 TEST(KeyDecoder, Utf8MapsToCodePage437) {
   RunTable({
-      {"\xC3\xA9", {K({0, 0x82})}},      // e acute
-      {"\xE2\x96\x91", {K({0, 0xB0})}},  // light shade
-      {"\xE2\x98\xBA", {K({0, 0x01})}},  // smiling face
-      {"\xC2\xA0", {K({0, 0xFF})}},      // no-break space
-      {"\xE2\x82\xAC", {}},              // the euro sign has no place in 437
+      {"\xC3\xA9", {K({0, 0x82})}},           // e acute
+      {"\xE2\x96\x91", {K({0, 0xB0})}},       // light shade
+      {"\xE2\x98\xBA", {K({0, 0x01})}},       // smiling face
+      {"\xC2\xA0", {K({0, 0xFF})}},           // no-break space
+      {"\xE2\x82\xAC", {K(keys::kUnicode)}},  // the euro sign has no place in 437
       {"\xFF", {}},
       {"\xC3(", {K({0, '('})}},
       {"\xC0\xAF", {}},      // overlong

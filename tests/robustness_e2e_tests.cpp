@@ -1074,7 +1074,7 @@ TEST_F(EndToEndRobustness, SignalKeysAroundManyRunsLeaveTheShellWorking) {
 
 // SIGTERM and SIGHUP while a program runs through the command processor: the
 // program ends with the shell instead of living on as an orphan on the
-// terminal, and the command processor's note file in TMPDIR goes too.
+// terminal, and nothing of the run is in TMPDIR.
 TEST_F(EndToEndRobustness, SignalsDuringACommandProcessorRunLeaveNoOrphanAndNoFile) {
   fs::path tmp = base / "tmp";
   for (int sig : kEndingSignals) {
@@ -1089,12 +1089,8 @@ TEST_F(EndToEndRobustness, SignalsDuringACommandProcessorRunLeaveNoOrphanAndNoFi
     t->sendKeys("Enter");
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(base / "child.pid").size() > 1; }, 5000));
     pid_t child = static_cast<pid_t>(std::stol(ReadFile(base / "child.pid")));
-    std::vector<std::string> notes;
-    for (const auto& entry : fs::directory_iterator(tmp)) {
-      notes.push_back(entry.path().filename().string());
-    }
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].rfind("zelmcwd-", 0), 0u) << notes[0];
+    // The note of the line's directory has no name in TMPDIR.
+    EXPECT_TRUE(fs::is_empty(tmp));
     signalShell(sig);
     expectTerminalGivenBack(*t, sig);
     EXPECT_TRUE(WaitUntil([&] { return ProcessGone(child); }, 3000));

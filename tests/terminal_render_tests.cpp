@@ -117,6 +117,43 @@ TEST_F(RendererTest, CodePage437GlyphsAsUtf8) {
   EXPECT_EQ(render(), "\x1B[H\u250C\u2591 \u2302\u25BA");
 }
 
+TEST_F(RendererTest, ATextScreenDrawsWideCombinedAndStyledCellsAndOnlyTheRowsThatChanged) {
+  TextScreen screen;
+  screen.resize(TextScreenSize{3, 10});
+  std::string first;
+  renderer.renderText(screen, TerminalSize{3, 10}, first);
+  EXPECT_EQ(first.rfind("\x1B[0m\x1B[H\x1B[2J", 0), 0u);
+  screen.at(1, 1).ch = U'\u65E5';
+  screen.at(1, 2).ch = TextCell::kWideRight;
+  screen.at(1, 3).ch = U'x';
+  screen.at(2, 1).ch = U'e';
+  screen.at(2, 1).mark = u'\u0301';
+  screen.at(2, 2).ch = U'B';
+  screen.at(2, 2).style = TextCell::kBold;
+  screen.at(2, 3).ch = U'_';
+  screen.at(2, 3).style = TextCell::kUnderline;
+  std::string out;
+  renderer.renderText(screen, TerminalSize{3, 10}, out);
+  // The rows that changed, as far as they hold more than blanks; after a
+  // wide character and after a mark the next cell is reached by a move of
+  // its own: the terminal may count their widths otherwise.
+  EXPECT_EQ(out,
+            "\x1B[H\u65E5\x1B[1;3Hx\x1B[2He\u0301\x1B[2;2H\x1B[0;37;40;1mB"
+            "\x1B[0;37;40;4m_");
+  // A row that gets shorter has its old cells blanked, no further.
+  screen.at(1, 3).ch = U' ';
+  out.clear();
+  renderer.renderText(screen, TerminalSize{3, 10}, out);
+  EXPECT_EQ(out, "\x1B[H\x1B[0;37;40m\u65E5\x1B[1;3H ");
+  out.clear();
+  renderer.renderText(screen, TerminalSize{3, 10}, out);
+  EXPECT_EQ(out, "");
+  // Another size draws it all again.
+  screen.resize(TextScreenSize{4, 12});
+  renderer.renderText(screen, TerminalSize{4, 12}, out);
+  EXPECT_EQ(out.rfind("\x1B[0m\x1B[H\x1B[2J", 0), 0u);
+}
+
 // xterm's terminfo: every line drawing code but the arrows, shown as itself.
 const Charset kXtermLines =
     AlternateCharset("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1B(0", "\x1B(B");
@@ -627,6 +664,36 @@ TEST_F(TerminalConsoleTest, ATallScreenWaitsForATallTerminal) {
   std::string drawn = drain();
   EXPECT_NE(drawn.find("\x1B[50H" + std::string(79, ' ') + "T"), std::string::npos) << drawn;
   type("b");
+  EXPECT_EQ(console->readKey(), keys::Char('b'));
+}
+
+TEST_F(TerminalConsoleTest, TheTextScreenTakesAnySizeAndEveryTypedCharacter) {
+  resize(20, 70);
+  start();
+  // The video memory needs 80 x 25; the text screen takes what there is.
+  console->showTextScreen(true);
+  EXPECT_EQ(console->deviceSize(), (TextScreenSize{20, 70}));
+  console->textScreen().resize(TextScreenSize{20, 70});
+  console->textScreen().at(20, 70).ch = U'Z';
+  console->flush();
+  std::string drawn = drain();
+  EXPECT_EQ(drawn.find("Need 80 x 25"), std::string::npos);
+  EXPECT_NE(drawn.find('Z'), std::string::npos);  // the last cell, drawn too
+  type("a\xE2\x82\xAC\xC3\xA9");
+  EXPECT_EQ(console->readKey(), keys::Char('a'));
+  EXPECT_EQ(console->readKey(), keys::kUnicode);
+  EXPECT_EQ(console->keyText(), U'\u20AC');
+  EXPECT_EQ(console->readKey(), keys::Char(0x82));  // code page 437 has it
+  EXPECT_EQ(console->keyText(), U'\u00E9');
+  // A change of size ends a wait, so the window can be laid out anew.
+  resize(30, 100);
+  EXPECT_TRUE(console->waitEvent(1000));
+  EXPECT_EQ(console->deviceSize(), (TextScreenSize{30, 100}));
+  // Without the text screen, a character beyond code page 437 is no key.
+  console->showTextScreen(false);
+  type(
+      "\xE2\x82\xAC"
+      "b");
   EXPECT_EQ(console->readKey(), keys::Char('b'));
 }
 

@@ -4,15 +4,19 @@
 # so it is found along the PATH of the machine it runs on, and it runs in the
 # home directory: LS lists the menu's own files. The set of items is the same
 # on every build machine. Items that are there already are left as they are.
+# Given a directory of DOS files (HELLOPC.COM and TOUR.BAT, which the build
+# makes), they are put beside the items, with an item for each: the two run
+# on the PC, zelmdos.
 #
-#   tools/make-demo.sh <directory> [path of zelm_make_demo]
+#   tools/make-demo.sh <directory> [path of zelm_make_demo] [DOS files]
 set -eu
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 <directory> [zelm_make_demo]" >&2
+if [ $# -lt 1 ] || [ $# -gt 3 ]; then
+  echo "usage: $0 <directory> [zelm_make_demo] [DOS files]" >&2
   exit 2
 fi
 dir=$1
 tool=${2:-$(dirname "$0")/../build/zelm_make_demo}
+dosfiles=${3:-}
 if [ ! -x "$tool" ]; then
   echo "$0: $tool is not built" >&2
   exit 2
@@ -34,3 +38,10 @@ item LS ls -F Y
 item 'SH(EXIT)' sh
 item 'TOP(Q)' top
 item 'VI(ZZ)' vi
+
+if [ -n "$dosfiles" ]; then
+  # The files as built now; the items, found in the home directory.
+  cp "$dosfiles/HELLOPC.COM" "$dosfiles/TOUR.BAT" "$dir/"
+  item HELLOPC HELLOPC.COM 'from the menu' Y
+  item BATCH TOUR.BAT '' Y
+fi

@@ -1,9 +1,10 @@
 // Writes one demo menu item into a directory: the item file that the shell's
-// own maker would write for a host program named without a directory (ls is
-// LS.EXE with an empty path), so that the program is found along the PATH of
-// the machine the item runs on, in the home directory.
+// own maker would write for a program named without a directory, so that it
+// is found in the home directory or along the PATH of the machine the item
+// runs on: a host program as NAME.EXE (ls is LS.EXE with an empty path), a
+// DOS program or batch file by its own extension (HELLOPC.COM, TOUR.BAT).
 //
-//   zelm_make_demo <directory> <title> <program name> [parameters] [pause]
+//   zelm_make_demo <directory> <title> <program name[.COM|.EXE|.BAT]> [parameters] [pause]
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,8 +46,16 @@ int main(int argc, char** argv) {
   Machine machine(console, settings, dos::Dos(settings.drives, "", directory, {}), 0);
   Shell shell(machine);
 
+  std::string extension = "EXE";  // a host program is found as NAME.EXE
+  if (std::size_t dot = name.find('.'); dot != std::string::npos) {
+    extension = name.substr(dot + 1);
+    name.resize(dot);
+    if (extension != "COM" && extension != "EXE" && extension != "BAT") {
+      return Fail(name + "." + extension + " is no DOS program or batch file");
+    }
+  }
   if (name.empty() || name.find_first_of(".\\/:") != std::string::npos) {
-    return Fail(name + " is no DOS program name without an extension");
+    return Fail(name + " is no DOS program name without a directory");
   }
   if (name.size() > 8 || title.size() > 8 || parameters.size() > 40 || pause.size() > 1) {
     return Fail("a field is too long for a menu item: " + title);
@@ -59,7 +68,7 @@ int main(int argc, char** argv) {
   item = MenuItem{};
   item.Title.assign(title);
   item.ProgramName.assign(name);
-  item.Extension.assign("EXE");  // a host program is found as NAME.EXE
+  item.Extension.assign(extension);
   item.Parameters.assign(parameters);
   item.PauseOnReturn.assign(pause);
   if (WriteItemFile(shell) != ItemWriteResult::kWritten) {

@@ -89,6 +89,7 @@ class Bios : public ConsoleDevice {
   bool keyReady() override;
   std::uint16_t readKey() override;
   void writeChar(std::uint8_t ch) override;
+  int cursorColumn() override { return video_.cursorColumn(); }
   bool takeBreak() override;
 
   // Called for Ctrl+Z: stops zelmdos as a job; the screen is drawn anew

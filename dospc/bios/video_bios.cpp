@@ -223,6 +223,12 @@ void VideoBios::teletype(std::uint8_t ch) {
   teletypeOn(activePage(), ch, false, 0);
 }
 
+int VideoBios::cursorColumn() const {
+  int row = 0, col = 0;
+  cursor(activePage(), row, col);
+  return col;
+}
+
 void VideoBios::teletypeOn(int page, std::uint8_t ch, bool withAttr, std::uint8_t attr) {
   int row = 0, col = 0;
   cursor(page, row, col);

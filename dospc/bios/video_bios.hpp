@@ -26,6 +26,8 @@ class VideoBios {
   // Teletype output on the active page: control codes obeyed, the screen
   // scrolled at the bottom.
   void teletype(std::uint8_t ch);
+  // The column of the active page's cursor: where teletype output goes next.
+  int cursorColumn() const;
 
   bool graphicsRequested() const { return graphicsRequested_; }
   // Anything written on the screen since the start, by the BIOS or into

@@ -17,6 +17,7 @@ struct Registers {
 
   static constexpr std::uint16_t kCarry = 0x0001;
   static constexpr std::uint16_t kZero = 0x0040;
+  static constexpr std::uint16_t kTrap = 0x0100;
   static constexpr std::uint16_t kInterrupt = 0x0200;
 
   std::uint8_t al() const { return ax & 0xFF; }
@@ -87,7 +88,25 @@ class ConsoleDevice {
   virtual bool keyReady() = 0;                  // a key is waiting; never blocks
   virtual std::uint16_t readKey() = 0;          // waits for a key: scan code << 8 | character
   virtual void writeChar(std::uint8_t ch) = 0;  // teletype output, control codes obeyed
+  virtual int cursorColumn() = 0;               // where the next character goes, from 0
   virtual bool takeBreak() = 0;                 // Ctrl+C or Ctrl+Break seen since the last call
 };
+
+// Where teletype output on an 80-column screen leaves the cursor's column:
+// for consoles that keep no screen, so that DOS's tab stops fall where a
+// screen would put them.
+inline int NextColumn(int column, std::uint8_t ch) {
+  switch (ch) {
+    case 0x07:  // bell
+    case 0x0A:  // line feed: the same column, one row down
+      return column;
+    case 0x08:
+      return column > 0 ? column - 1 : 0;
+    case 0x0D:
+      return 0;
+    default:
+      return column + 1 < 80 ? column + 1 : 0;
+  }
+}
 
 }  // namespace dospc

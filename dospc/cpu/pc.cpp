@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dospc/cpu/slice_timer.hpp"
+#include "platform/host/host_memory.hpp"
 
 namespace dospc {
 
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::uint8_t kIntOpcode = 0xCD;
 constexpr std::uint8_t kRetfImmOpcode = 0xCA;
+constexpr std::uint8_t kStiOpcode = 0xFB;
+constexpr std::uint8_t kPopSsOpcode = 0x17;
+constexpr std::uint8_t kMovSegOpcode = 0x8E;
 // Linear addresses a program has no business executing: video memory and
 // the adapters' space, and the BIOS segment outside the stubs and routines.
 constexpr std::uint32_t kOutsideLow = 0xA0000;
@@ -25,6 +29,7 @@ constexpr std::uint32_t kRestartAddress = 0xFFFF0;
 // An address the CPU never reaches, where uc_emu_start would stop.
 constexpr std::uint64_t kNever = 0xFFFFFFFFull;
 constexpr std::uint16_t kTrapAndInterrupt = 0x0300;
+constexpr std::uint8_t kSingleStep = 1;
 
 std::string At(std::uint16_t cs, std::uint16_t ip) {
   return Hex4(cs) + ":" + Hex4(ip);
@@ -44,6 +49,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 Pc::Pc(Memory& memory) : memory_(memory) {
+  // The engine asks for huge pages for its translated code, of which a run
+  // uses a few hundred kilobytes.
+  host_memory::UseSmallPages();
   uc_engine* uc = nullptr;
   if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc) != UC_ERR_OK) {
     message_ = "the CPU engine could not be started";
@@ -61,6 +69,10 @@ Pc::Pc(Memory& memory) : memory_(memory) {
               UC_X86_INS_IN);
   uc_hook_add(uc, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Pc::onPortOut), this, 1, 0,
               UC_X86_INS_OUT);
+  // Every block starts with this hook: the one place where the engine can
+  // be stopped without making an instruction again (a stop from another
+  // thread is seen after any memory access too, and the engine then goes
+  // back to the start of the block, whose first instructions already ran).
   uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Pc::onBlock), this, 1, 0);
   uc_hook_add(uc, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Pc::onBadMemory), this, 1,
               0);
@@ -118,8 +130,31 @@ void Pc::enterInterrupt(Registers& r, std::uint8_t n) {
   r.cs = memory_.read16(n * 4u + 2);
 }
 
+bool Pc::inInterruptShadow(const Registers& r) const {
+  auto before = [&](int back) {
+    return memory_.read8(Memory::linear(r.cs, static_cast<std::uint16_t>(r.ip - back)));
+  };
+  // STI and POP SS: one byte.
+  if (before(1) == kStiOpcode || before(1) == kPopSsOpcode) return true;
+  // MOV SS, r/m16: 8Eh, a ModR/M byte whose reg field is 2, and 0 to 2
+  // bytes of displacement. A look-alike of other bytes only makes the
+  // interrupt wait for the next slice.
+  for (int length = 2; length <= 4; ++length) {
+    if (before(length) != kMovSegOpcode) continue;
+    std::uint8_t modrm = before(length - 1);
+    if ((modrm & 0x38) != 0x10) continue;
+    int mod = modrm >> 6;
+    int displacement = mod == 1 ? 1 : mod == 2 ? 2 : (mod == 0 && (modrm & 7) == 6) ? 2 : 0;
+    if (2 + displacement == length) return true;
+  }
+  return false;
+}
+
 bool Pc::deliverPending(Registers& r) {
   if (pending_.empty() || (r.flags & Registers::kInterrupt) == 0) return false;
+  // As on the CPU, no interrupt between an instruction that loads SS (or
+  // STI) and the next one: the program sets SP there.
+  if (inInterruptShadow(r)) return false;
   std::uint8_t n = pending_.front();
   pending_.pop_front();
   enterInterrupt(r, n);
@@ -203,6 +238,13 @@ void Pc::resume(Registers& r, const Registers& before) {
     }
     return;
   }
+  if ((before.flags & Registers::kTrap) != 0) {
+    // The engine is stepping the program: the IRET below would be stepped
+    // too and trap at once, before the code it returns to. The engine takes
+    // the flags as they are here: it left its translated code to call us.
+    writeRegisters(r, true);
+    return;
+  }
   // Flags written into the engine inside a hook mix with the arithmetic
   // flags it keeps of the last instruction; an IRET loads them as the CPU
   // does. The frame goes where an interrupt would have pushed it.
@@ -224,6 +266,10 @@ Registers Pc::registers() const {
 
 // --- Hooks -----------------------------------------------------------------------
 
+bool Pc::stepping(const Registers& r) const {
+  return (r.flags & Registers::kTrap) != 0 && !vectorIsBios(kSingleStep);
+}
+
 void Pc::onInterruptHook(uc_struct*, std::uint32_t n, void* self) {
   static_cast<Pc*>(self)->interrupt(static_cast<std::uint8_t>(n));
 }
@@ -241,6 +287,9 @@ void Pc::interrupt(std::uint8_t n) {
   // The program hooked the vector: its handler runs as the CPU would enter it.
   const Registers before = r;
   enterInterrupt(r, n);
+  // An INT stepped with the trap flag: the trap comes at the handler's first
+  // instruction, which runs without the flag.
+  if (stepping(before) && n != kSingleStep) enterInterrupt(r, kSingleStep);
   resume(r, before);
 }
 
@@ -269,6 +318,18 @@ void Pc::callService(std::uint8_t n, bool fromStub) {
     r.flags =
         static_cast<std::uint16_t>((r.flags & ~kTrapAndInterrupt) | (stacked & kTrapAndInterrupt));
   }
+  // A service is one instruction: a program stepped with the trap flag
+  // traps right after the INT that called it.
+  if (finished && !fromStub && ending_ == PcEnding::kRunning && stepping(before) &&
+      (r.flags & Registers::kTrap) != 0 && n != kSingleStep) {
+    enterInterrupt(r, kSingleStep);
+  }
+  // A slice that ended during the service: its turn comes now, so that a
+  // program calling services all the time still gets its timer.
+  if (ending_ == PcEnding::kRunning && sliceDue_.exchange(false, std::memory_order_relaxed) &&
+      betweenSlices) {
+    betweenSlices();
+  }
   if (ending_ == PcEnding::kRunning) deliverPending(r);
   resume(r, before);
 }
@@ -292,27 +353,30 @@ void Pc::onPortOut(uc_struct*, std::uint32_t port, int size, std::uint32_t value
   }
 }
 
+// At the start of every block: kept to two tests, as it runs for each one.
 void Pc::onBlock(uc_struct*, std::uint64_t address, std::uint32_t, void* self) {
   Pc& pc = *static_cast<Pc*>(self);
-  bool outside = (address >= kOutsideLow && address < kBiosCodeStart) || address >= kBiosCodeEnd;
-  if (outside) {
-    Registers r;
-    pc.readRegisters(r);
-    pc.fault(address == kRestartAddress
-                 ? std::string("the program restarted the PC")
-                 : "the program jumped outside its memory, to " + At(r.cs, r.ip));
-    return;
+  if (address - kOutsideLow < kBiosCodeStart - kOutsideLow || address >= kBiosCodeEnd) {
+    pc.jumpedOutside(address);
+  } else if (pc.sliceDue_.load(std::memory_order_relaxed)) {
+    pc.endSlice();
   }
-  if (pc.sliceDue_.exchange(false, std::memory_order_relaxed)) pc.endSlice();
 }
 
-void Pc::endSlice() {
-  if (betweenSlices) betweenSlices();
-  if (ending_ != PcEnding::kRunning) return;
+void Pc::jumpedOutside(std::uint64_t address) {
   Registers r;
   readRegisters(r);
-  const Registers before = r;
-  if (deliverPending(r)) resume(r, before);
+  fault(address == kRestartAddress ? std::string("the program restarted the PC")
+                                   : "the program jumped outside its memory, to " + At(r.cs, r.ip));
+}
+
+// The engine stops before this block, and run() takes the interrupt that is
+// due with every register set. (Setting CS:IP here would not do: the rest of
+// the block would still run, on the new CS.)
+void Pc::endSlice() {
+  sliceDue_.store(false, std::memory_order_relaxed);
+  stopAsked_ = true;
+  uc_emu_stop(Engine(engine_));
 }
 
 bool Pc::onBadMemory(uc_struct*, int, std::uint64_t address, int, std::int64_t, void* self) {
@@ -334,9 +398,11 @@ PcEnding Pc::run(const Registers& start) {
   ending_ = PcEnding::kRunning;
   message_.clear();
   writeRegisters(start, true);
-  // The engine runs until the program halts, ends or faults. Stopping it from
-  // outside is not safe: it may make an instruction again when it goes on. So
-  // the time slices end inside it, at the start of a block (endSlice).
+  sliceDue_.store(false, std::memory_order_relaxed);
+  stopAsked_ = false;
+  // The engine runs until the program halts, ends or faults, or a slice
+  // ends at the start of a block (onBlock). Hardware interrupts are taken
+  // here, outside the engine, where every register can be set as it is.
   timer_->arm();
   while (ending_ == PcEnding::kRunning) {
     Registers r;
@@ -352,9 +418,13 @@ PcEnding Pc::run(const Registers& start) {
       fault(std::string("the CPU stopped at ") + At(r.cs, r.ip) + ": " + uc_strerror(error));
       break;
     }
-    // HLT: the BIOS may sleep until the next interrupt is due.
-    if (onHalt) onHalt();
+    // Not stopped by the timer: the program halted (HLT), and the BIOS may
+    // sleep until the next interrupt is due.
+    bool halted = !stopAsked_;
+    stopAsked_ = false;
+    if (halted && onHalt) onHalt();
     if (betweenSlices) betweenSlices();
+    if (ending_ != PcEnding::kRunning) break;
     readRegisters(r);
     // Outside the engine's run every register can be set as it is.
     if (deliverPending(r)) writeRegisters(r, true);

@@ -116,18 +116,24 @@ class Pc {
   static std::uint32_t onPortIn(uc_struct* uc, std::uint32_t port, int size, void* self);
   static void onPortOut(uc_struct* uc, std::uint32_t port, int size, std::uint32_t value,
                         void* self);
+  // At the start of every block: a jump outside the program's memory, or
+  // the end of a slice.
   static void onBlock(uc_struct* uc, std::uint64_t address, std::uint32_t size, void* self);
-  // Between two blocks, once a slice's time is up: the BIOS's turn, then the
-  // hardware interrupt that is due.
-  void endSlice();
+  // Out of line, so that onBlock stays small.
+  [[gnu::noinline]] void jumpedOutside(std::uint64_t address);
+  [[gnu::noinline]] void endSlice();
   static bool onBadMemory(uc_struct* uc, int type, std::uint64_t address, int size,
                           std::int64_t value, void* self);
   void interrupt(std::uint8_t n);
+  // The program traces itself: the trap flag is set and INT 1 is its own.
+  bool stepping(const Registers& r) const;
   // Runs the service of vector n on the CPU's registers; the INT instruction
   // that trapped is `length` bytes before IP.
   void callService(std::uint8_t n, bool fromStub);
-  // Takes the first pending hardware interrupt when IF is set in r.
+  // Takes the first pending hardware interrupt when IF is set in r and the
+  // instruction before CS:IP does not hold interrupts off for one more.
   bool deliverPending(Registers& r);
+  bool inInterruptShadow(const Registers& r) const;
   void installStub(std::uint8_t n);
   void readRegisters(Registers& r) const;
   void writeRegisters(const Registers& r, bool withFlagsAndIp);
@@ -142,7 +148,10 @@ class Pc {
   PortOut portOut_;
   std::deque<std::uint8_t> pending_;
   std::unique_ptr<SliceTimer> timer_;
+  // Set by the timer's thread: the slice's time is up.
   std::atomic<bool> sliceDue_{false};
+  // The engine was stopped for the end of a slice, not by a HLT.
+  bool stopAsked_ = false;
   PcEnding ending_ = PcEnding::kRunning;
   std::string message_;
 };

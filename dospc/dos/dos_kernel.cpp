@@ -227,6 +227,14 @@ void DosKernel::inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp) 
   }
 }
 
+void DosKernel::closeEveryFile() {
+  for (OpenFile& f : files_) {
+    // The run is over: nobody is left to hear how a close went.
+    if (f.references > 0 && f.host >= 0) dos::BestEffort(dos_.close(f.host));
+    f = OpenFile{};
+  }
+}
+
 void DosKernel::closeAllHandles(std::uint16_t psp) {
   std::uint32_t jft = jftAddress(psp);
   std::uint16_t size = jftSize(psp);

@@ -73,6 +73,9 @@ class DosKernel {
   void inheritHandles(std::uint16_t parentPsp, std::uint16_t childPsp);
   // Closes every handle of a process that ends.
   void closeAllHandles(std::uint16_t psp);
+  // Once the PC has stopped under its programs: every open file closed, so
+  // that what they left (a pipe's files) can be removed.
+  void closeEveryFile();
 
   // The one way an INT 21h call fails, the process side's too: the error in
   // AX with carry set, and noted for the extended error (59h).
@@ -235,6 +238,9 @@ class DosKernel {
   std::uint8_t readConsoleByte();
   // The ^C of a break, on the console.
   void writeText(std::string_view text);
+  // DOS's console output over the teletype: a TAB becomes spaces up to the
+  // next 8-column stop from the cursor's column. Returns the cells written.
+  int consoleOut(std::uint8_t ch);
   // The buffered line input of 0Ah (echoed to standard output) and of
   // reading CON (echoed on the console): false after Ctrl+C.
   bool readLine(std::string& line, std::size_t maximum, bool echoToOutput);
@@ -243,6 +249,7 @@ class DosKernel {
   // The character functions read the current process's handle 0 and write
   // its handle 1: the console, or the file, stream or device there.
   bool inputIsConsole();
+  bool outputIsConsole();
   // A byte of standard input; Ctrl+Z at the end of a file or stream.
   std::uint8_t readInput();
   // True when a byte of standard input can be read without waiting.
@@ -251,10 +258,13 @@ class DosKernel {
   // end); a lone Ctrl+Z at its end.
   void readInputLine(std::string& line, std::size_t maximum);
   // A byte to standard output: the character functions' output and echo.
-  void echo(std::uint8_t ch);
+  // On the console a TAB is spaces to the next stop, except for direct
+  // console output (06h), which the teletype draws as it is. Returns the
+  // cells the byte took there, what a backspace in a line takes back.
+  int echo(std::uint8_t ch, bool direct = false);
   bool readByte(OpenFile& f, std::uint8_t& byte);
   bool byteReady(OpenFile& f);
-  void writeByte(OpenFile& f, std::uint8_t byte);
+  int writeByte(OpenFile& f, std::uint8_t byte, bool direct);
   // 3Fh and 40h on a standard stream.
   dos::Error readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,
                         std::uint16_t& done);

@@ -1,6 +1,7 @@
 // Console input and output (01h-0Ch) and reading CON, with Ctrl+C checked
 // as DOS checks it: at every call except direct console I/O.
 #include <algorithm>
+#include <vector>
 
 #include "dospc/dos/dos_kernel.hpp"
 
@@ -13,6 +14,8 @@ constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kTab = 0x09;
+constexpr int kTabStop = 8;
 // A "$"-terminated string longer than this is cut: DOS has no limit, but a
 // missing "$" must not make one call write the whole memory.
 constexpr std::uint32_t kLongestDollarString = 0x10000;
@@ -40,6 +43,21 @@ void DosKernel::writeText(std::string_view text) {
   for (char c : text) console_.writeChar(static_cast<std::uint8_t>(c));
 }
 
+int DosKernel::consoleOut(std::uint8_t ch) {
+  if (ch != kTab) {
+    console_.writeChar(ch);
+    return 1;
+  }
+  // From the cursor where it stands, so that a program that moved it
+  // through the BIOS gets its columns too; a full stop at most.
+  int spaces = 0;
+  do {
+    console_.writeChar(' ');
+    ++spaces;
+  } while (spaces < kTabStop && console_.cursorColumn() % kTabStop != 0);
+  return spaces;
+}
+
 std::uint8_t DosKernel::readConsoleByte() {
   if (pendingScan_ != 0) {
     std::uint8_t scan = pendingScan_;
@@ -59,18 +77,17 @@ std::uint8_t DosKernel::readConsoleByte() {
 
 bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutput) {
   line.clear();
-  auto shown = [&](std::uint8_t ch) {
-    if (echoToOutput) {
-      echo(ch);
-    } else {
-      console_.writeChar(ch);
-    }
-  };
+  // The cells each character of the line took: a TAB takes back all of its
+  // spaces.
+  std::vector<int> cells;
+  auto shown = [&](std::uint8_t ch) { return echoToOutput ? echo(ch) : consoleOut(ch); };
   for (;;) {
     if (breakSeen()) return false;
     std::uint8_t ch = readConsoleByte();
     if (ch == 0) {
-      readConsoleByte();  // editing keys are not kept in the line
+      // Editing keys are not kept in the line. A key of 0000h is none: the
+      // console gives it once the PC is stopping (Ctrl+\), and the line ends.
+      if (readConsoleByte() == 0) return false;
       continue;
     }
     if (ch == kCtrlC) {
@@ -85,7 +102,10 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutp
     if (ch == kBackspace || ch == 0x7F) {
       if (!line.empty()) {
         line.pop_back();
-        for (std::uint8_t c : {kBackspace, std::uint8_t{' '}, kBackspace}) shown(c);
+        for (int i = 0; i < cells.back(); ++i) {
+          for (std::uint8_t c : {kBackspace, std::uint8_t{' '}, kBackspace}) shown(c);
+        }
+        cells.pop_back();
       }
       continue;
     }
@@ -94,7 +114,7 @@ bool DosKernel::readLine(std::string& line, std::size_t maximum, bool echoToOutp
       continue;
     }
     line += static_cast<char>(ch);
-    shown(ch);
+    cells.push_back(shown(ch));
   }
 }
 
@@ -152,7 +172,8 @@ void DosKernel::inputWithEcho01(Registers& r) {
 void DosKernel::output02(Registers& r) {
   if (breakSeen()) return;
   echo(r.dl());
-  r.setAl(r.dl());
+  // AL is the last character written: a TAB on the console ends in a space.
+  r.setAl(r.dl() == kTab && outputIsConsole() ? ' ' : r.dl());
 }
 
 void DosKernel::auxInput03(Registers& r) {
@@ -167,7 +188,7 @@ void DosKernel::deviceOutput04(Registers&) {
 
 void DosKernel::directConsole06(Registers& r) {
   if (r.dl() != 0xFF) {
-    echo(r.dl());
+    echo(r.dl(), true);
     r.setAl(r.dl());
     return;
   }

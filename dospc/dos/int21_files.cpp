@@ -81,7 +81,15 @@ dos::Error DosKernel::writeFile(OpenFile& f, std::uint32_t address, std::uint16_
   if (f.hostStream) return writeStream(f, address, count, done);
   switch (f.device) {
     case Device::kCon:
-      for (std::uint16_t i = 0; i < count; ++i) console_.writeChar(memory_.read8(address + i));
+      // Binary (set by IOCTL): the bytes as they are, TAB drawn as its glyph.
+      for (std::uint16_t i = 0; i < count; ++i) {
+        std::uint8_t byte = memory_.read8(address + i);
+        if (f.raw) {
+          console_.writeChar(byte);
+        } else {
+          consoleOut(byte);
+        }
+      }
       done = count;
       return dos::Error::kOk;
     case Device::kNul:

@@ -133,9 +133,10 @@ const Int21Service* FindInt21Service(std::uint8_t ah) {
 }
 
 void DosProcesses::int21(Registers& r) {
-  // DOS notes the caller's stack in its PSP: EXEC returns to it.
-  setPspWord(psp::kStack, r.sp);
-  setPspWord(psp::kStack + 2, r.ss);
+  // DOS notes the caller's stack in its PSP: a child that ends returns to it.
+  Caller caller = CallerOf(r, memory_);
+  setPspWord(psp::kStack, caller.sp);
+  setPspWord(psp::kStack + 2, caller.ss);
   const Int21Service* service = FindInt21Service(r.ah());
   if (service == nullptr) {
     // A function this DOS does not have: AL = 0, as DOS answers, and carry.

@@ -61,8 +61,12 @@ void DosProcesses::install() {
   pc_.setService(0x25, [this](Registers& r) { absoluteDisk(r, 0x25); });
   pc_.setService(0x26, [this](Registers& r) { absoluteDisk(r, 0x26); });
   pc_.setService(0x27, [this](Registers& r) { resident(r, 0); });
-  // INT 22h is only ever jumped to through the PSP; its default ends the run.
-  pc_.setService(0x22, [this](Registers&) { pc_.stop(); });
+  // INT 22h is only ever jumped to through a PSP; its default ends the run
+  // (a child whose PSP kept it ends everything, with its return code).
+  pc_.setService(0x22, [this](Registers&) {
+    exitCode_ = lastReturn_ & 0xFF;
+    pc_.stop();
+  });
 }
 
 LoadFailure DosProcesses::start(const LoadRequest& request) {
@@ -299,10 +303,28 @@ void DosProcesses::absoluteDisk(Registers& r, std::uint8_t vector) {
 
 // --- Ending ----------------------------------------------------------------------
 
+DosProcesses::Caller DosProcesses::CallerOf(const Registers& r, const Memory& memory) {
+  bool framed = r.cs == Pc::kBiosSegment && r.ip == Pc::stubOffset(0x21) + 2;
+  if (!framed) return {r.cs, r.ip, r.ss, r.sp};
+  std::uint32_t top = Memory::linear(r.ss, r.sp);
+  return {memory.read16(top + 2), memory.read16(top), r.ss, static_cast<std::uint16_t>(r.sp + 6)};
+}
+
+std::uint16_t DosProcesses::parentToReturnTo(std::uint16_t ending) const {
+  constexpr std::uint16_t kPspSignature = 0x20CD;  // INT 20h at offset 0
+  std::uint16_t parent = memory_.read16(Memory::linear(ending, psp::kParent));
+  if (parent == ending || parent == dosarea::kRootPsp) return 0;
+  if (memory_.read16(Memory::linear(parent, 0)) != kPspSignature) return 0;
+  return parent;
+}
+
 void DosProcesses::terminate(Registers& r, std::uint8_t code, Termination how) {
   std::uint16_t ending = process_.psp;
   kernel_.closeAllHandles(ending);
-  if (parents_.empty()) {
+  // Whoever made the PSP (EXEC, or a debugger with 55h) is its parent: the
+  // process ends to it, through the terminate address in the PSP.
+  std::uint16_t parent = parentToReturnTo(ending);
+  if (parent == 0) {
     exitCode_ = code;
     pc_.stop();
     return;
@@ -316,17 +338,22 @@ void DosProcesses::terminate(Registers& r, std::uint8_t code, Termination how) {
   std::uint16_t returnIp = memory_.read16(base + psp::kTerminate);
   std::uint16_t returnCs = memory_.read16(base + psp::kTerminate + 2);
   blocks_.releaseOwnedBy(ending);
-  Parent parent = parents_.back();
-  parents_.pop_back();
-  process_.psp = parent.psp;
-  process_.dtaSegment = parent.dtaSegment;
-  process_.dtaOffset = parent.dtaOffset;
+  auto exec = std::find_if(execs_.begin(), execs_.end(),
+                           [ending](const ExecRecord& e) { return e.child == ending; });
+  if (exec != execs_.end()) {
+    process_.dtaSegment = exec->dtaSegment;
+    process_.dtaOffset = exec->dtaOffset;
+    execs_.erase(exec, execs_.end());
+  }
+  process_.psp = parent;
   lastReturn_ = static_cast<std::uint16_t>(static_cast<std::uint16_t>(how) << 8 | code);
+  // The parent's stack as it was before its last INT 21h call.
   r.sp = pspWord(psp::kStack);
   r.ss = pspWord(psp::kStack + 2);
   r.cs = returnCs;
   r.ip = returnIp;
-  r.flags = static_cast<std::uint16_t>((r.flags | Registers::kInterrupt) & ~Registers::kCarry);
+  r.flags = static_cast<std::uint16_t>((r.flags | Registers::kInterrupt) &
+                                       ~(Registers::kCarry | Registers::kTrap));
 }
 
 void DosProcesses::resident(Registers&, std::uint8_t code) {
@@ -339,6 +366,7 @@ void DosProcesses::resident(Registers&, std::uint8_t code) {
 // --- EXEC -------------------------------------------------------------------------
 
 dos::Error DosProcesses::readProgram(const std::string& name, std::vector<std::uint8_t>& file) {
+  if (servedProgram && servedProgram(name, file)) return dos::Error::kOk;
   dos::Handle handle = -1;
   dos::Error e = dos_.open(name, dos::OpenMode::kRead, handle);
   if (!dos::Ok(e)) return e;
@@ -390,8 +418,9 @@ dos::Error DosProcesses::execChild(Registers& r, const std::string& name, bool r
 
   // The child ends back here: INT 22h is the parent's return address.
   std::uint16_t saved22Ip = memory_.read16(0x22 * 4), saved22Cs = memory_.read16(0x22 * 4 + 2);
-  memory_.write16(0x22 * 4, r.ip);
-  memory_.write16(0x22 * 4 + 2, r.cs);
+  Caller caller = CallerOf(r, memory_);
+  memory_.write16(0x22 * 4, caller.ip);
+  memory_.write16(0x22 * 4 + 2, caller.cs);
   LoadedProgram loaded;
   LoadFailure failure = LoadProgram(memory_, blocks_, request, loaded);
   if (!dos::Ok(failure.error)) {
@@ -407,7 +436,7 @@ dos::Error DosProcesses::execChild(Registers& r, const std::string& name, bool r
     for (std::uint32_t b = 0; b < 16; ++b) memory_.write8(to + b, memory_.read8(from + b));
   }
   kernel_.inheritHandles(process_.psp, loaded.psp);
-  parents_.push_back(Parent{process_.psp, process_.dtaSegment, process_.dtaOffset});
+  execs_.push_back(ExecRecord{loaded.psp, process_.dtaSegment, process_.dtaOffset});
   process_.psp = loaded.psp;
   process_.dtaSegment = loaded.psp;
   process_.dtaOffset = 0x80;
@@ -458,7 +487,7 @@ void DosProcesses::newPsp(Registers& r, bool child) {
     // 26h: the top of memory follows the caller's block.
     return;
   }
-  memory_.write16(to + psp::kTopSegment, static_cast<std::uint16_t>(r.dx + r.si));
+  memory_.write16(to + psp::kTopSegment, r.si);
   memory_.write16(to + psp::kParent, process_.psp);
   kernel_.inheritHandles(process_.psp, r.dx);
   memory_.write16(to + psp::kPrevious, 0xFFFF);

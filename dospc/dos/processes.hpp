@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,13 +59,17 @@ class DosProcesses {
 
   // One INT 21h call, through the service table (int21_services.cpp).
   void int21(Registers& r);
+  // A program the PC itself provides under a DOS name (the command
+  // processor behind COMSPEC): true with its image for EXEC to load.
+  std::function<bool(const std::string& name, std::vector<std::uint8_t>& file)> servedProgram;
   MemoryBlocks& blocks() { return blocks_; }
   ProcessInfo& process() { return process_; }
   DosKernel& kernel() { return kernel_; }
 
  private:
-  struct Parent {
-    std::uint16_t psp;
+  // A child started by EXEC: its parent's DTA comes back when it ends.
+  struct ExecRecord {
+    std::uint16_t child;
     std::uint16_t dtaSegment, dtaOffset;
   };
   // The service table names the members below.
@@ -98,6 +103,15 @@ class DosProcesses {
   // INT 25h and 26h: no sector of a host directory can be read or written.
   void absoluteDisk(Registers& r, std::uint8_t vector);
   void terminate(Registers& r, std::uint8_t code, Termination how);
+  // The parent a process ends to, or 0 when it ends the run: the PC's root
+  // (the first program's parent), itself, or no PSP at all.
+  std::uint16_t parentToReturnTo(std::uint16_t ending) const;
+  // Where the caller of this INT 21h goes on and its stack before the call:
+  // a call that came through the PC's stub has the INT's frame on its stack.
+  struct Caller {
+    std::uint16_t cs, ip, ss, sp;
+  };
+  static Caller CallerOf(const Registers& r, const Memory& memory);
   void resident(Registers& r, std::uint8_t code);
   dos::Error execChild(Registers& r, const std::string& name, bool run);
   dos::Error execOverlay(Registers& r, const std::string& name);
@@ -115,7 +129,7 @@ class DosProcesses {
   MemoryBlocks blocks_;
   ProcessInfo process_;
   DosKernel kernel_;
-  std::vector<Parent> parents_;
+  std::vector<ExecRecord> execs_;
   Registers start_;
   std::uint16_t lastReturn_ = 0;  // AH how, AL code: INT 21h 4Dh
   bool breakChecking_ = false;

@@ -21,6 +21,11 @@ bool DosKernel::inputIsConsole() {
   return f == nullptr || f->device == Device::kCon;
 }
 
+bool DosKernel::outputIsConsole() {
+  OpenFile* f = file(1);
+  return f == nullptr || f->device == Device::kCon;
+}
+
 bool DosKernel::readByte(OpenFile& f, std::uint8_t& byte) {
   std::uint32_t got = 0;
   if (f.hostStream) {
@@ -88,34 +93,36 @@ void DosKernel::readInputLine(std::string& line, std::size_t maximum) {
   if (line.empty()) line = std::string(1, static_cast<char>(kCtrlZ));
 }
 
-void DosKernel::writeByte(OpenFile& f, std::uint8_t byte) {
+int DosKernel::writeByte(OpenFile& f, std::uint8_t byte, bool direct) {
   std::uint32_t put = 0;
   if (f.hostStream) {
     if (streams_ != nullptr && f.stream != StandardStreams::kInput)
       streams_->write(f.stream, &byte, 1);
-    return;
+    return 1;
   }
   switch (f.device) {
     case Device::kCon:
-      console_.writeChar(byte);
-      return;
+      if (direct) {
+        console_.writeChar(byte);
+        return 1;
+      }
+      return consoleOut(byte);
     case Device::kNone:
-      if ((f.access & kAccessMask) == 0) return;
+      if ((f.access & kAccessMask) == 0) return 1;
       f.written = true;
       dos::BestEffort(dos_.write(f.host, &byte, 1, put));  // a full disk takes nothing
-      return;
+      return 1;
     default:
-      return;  // NUL, the printer and the serial line swallow it
+      return 1;  // NUL, the printer and the serial line swallow it
   }
 }
 
-void DosKernel::echo(std::uint8_t ch) {
+int DosKernel::echo(std::uint8_t ch, bool direct) {
   OpenFile* f = file(1);
-  if (f == nullptr) {
-    console_.writeChar(ch);
-  } else {
-    writeByte(*f, ch);
-  }
+  if (f != nullptr) return writeByte(*f, ch, direct);
+  if (!direct) return consoleOut(ch);
+  console_.writeChar(ch);
+  return 1;
 }
 
 dos::Error DosKernel::readStream(OpenFile& f, std::uint32_t address, std::uint16_t count,

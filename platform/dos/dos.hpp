@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/console.hpp"
-#include "platform/dos/given_aliases.hpp"
+#include "platform/dos/known_directories.hpp"
 
 namespace dos {
 
@@ -279,6 +279,9 @@ class Dos {
   // have been checked and before the host open, with the host file it
   // opens: a test swaps a symbolic link in there, which the open must refuse.
   std::function<void(const std::string& hostFile)> afterLinkCheck;
+  // How many times this Dos has read a host directory's entries: a test sees
+  // that a lookup through an alias reads none while the directory is unchanged.
+  std::uint64_t directoryReads() const { return known_.reads; }
 
  private:
   // A DOS path taken apart: its drive and the names from the root, with "."
@@ -346,8 +349,9 @@ class Dos {
   std::vector<std::string> environment_;
   std::string runProblem_;
   bool shortNames_ = false;
-  // Every lookup may give a name its alias: kept for the run, so mutable.
-  mutable GivenAliases aliases_;
+  // Every lookup may give a name its alias, and keeps the entries it read:
+  // kept for the run, so mutable.
+  mutable KnownDirectories known_;
 };
 
 // A file of fixed-size records, as the run-time's typed files: records are

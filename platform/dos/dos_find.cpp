@@ -1,11 +1,9 @@
 // Find first and next: the entries of one host directory that match a DOS
 // pattern and the attribute mask.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
-#include <memory>
 
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_internal.hpp"
@@ -56,8 +54,8 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   if (!where) return Error::kPathNotFound;
   std::optional<std::string> hostDirectory = resolve(*where, false);
   if (!hostDirectory) return Error::kPathNotFound;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostDirectory->c_str()), ::closedir);
-  if (!dir) return Error::kPathNotFound;
+  DirectoryEntries* entries = internal::ReadDirectory(*hostDirectory, known_);
+  if (entries == nullptr) return Error::kPathNotFound;
   if (names.empty()) return Error::kNoMoreFiles;
 
   internal::NameView view = shortNames_ ? internal::NameView::kShort : internal::NameView::kLong;
@@ -71,27 +69,24 @@ Error Dos::findFirst(std::string_view pattern, std::uint8_t mask, FindData& data
   // Each DOS name once: names that differ only in letter case are one name
   // to DOS, and it stands for the file a lookup of it opens.
   std::map<std::string, std::vector<std::string>> byDosName;
-  std::map<std::string, std::string> aliases;
-  bool aliasesRead = false;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string name(entry->d_name);
-    if (name == "." || name == "..") continue;
+  const std::map<std::string, std::string>* aliases = nullptr;
+  for (const std::string& name : entries->names) {
     std::string seen;
     if (internal::NeedsAlias(name, view)) {
-      if (!aliasesRead) aliases = internal::DirectoryAliases(*hostDirectory, view, aliases_);
-      aliasesRead = true;
-      auto alias = aliases.find(name);
-      if (alias == aliases.end()) continue;  // made after the aliases were read
+      if (aliases == nullptr)
+        aliases = &internal::AliasesOf(*entries, view, known_.given).byHostName;
+      auto alias = aliases->find(name);
+      if (alias == aliases->end()) continue;
       seen = alias->second;
     } else {
       seen = internal::UpperDos(*internal::DosFormOfHostName(name));
     }
-    if (MatchDosPattern(names, seen)) byDosName[seen].push_back(std::move(name));
+    if (MatchDosPattern(names, seen)) byDosName[seen].push_back(name);
   }
   for (auto& [seen, hostNames] : byDosName) {
     std::string chosen = hostNames.front();
     if (hostNames.size() > 1) {
-      std::optional<std::string> opened = internal::FindEntry(*hostDirectory, seen, view, aliases_);
+      std::optional<std::string> opened = internal::FindEntry(*hostDirectory, seen, view, known_);
       if (!opened) continue;
       chosen = *opened;
     }

@@ -1,10 +1,8 @@
 #include "platform/dos/dos_internal.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <memory>
 #include <utility>
 
 #include "platform/cp437.hpp"
@@ -83,42 +81,39 @@ std::string Join(const std::string& directory, std::string_view name) {
 }
 
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
-                                     NameView view, GivenAliases& aliases) {
+                                     NameView view, KnownDirectories& known) {
   struct stat st {};
   std::string exact = HostFormOfDosName(name);
   if (::lstat(Join(directory, exact).c_str(), &st) == 0) return exact;
-  // Host names are mostly lower case: one more probe saves reading the
-  // directory in the common case.
+  // Host names are mostly lower case: one more probe saves looking through
+  // the directory in the common case.
   std::string lowerDos(name);
   for (char& c : lowerDos) c = LowerDosChar(c);
   std::string lower = HostFormOfDosName(lowerDos);
   if (lower != exact && ::lstat(Join(directory, lower).c_str(), &st) == 0) return lower;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    std::optional<std::string> seen = DosFormOfHostName(candidate);
-    if (seen && EqualNoCaseDos(*seen, name)) return std::string(candidate);
-  }
+  DirectoryEntries* entries = ReadDirectory(directory, known);
+  if (entries == nullptr) return std::nullopt;
+  std::string upper = UpperDos(name);
+  auto seen = entries->byDosForm.find(upper);
+  if (seen != entries->byDosForm.end()) return seen->second;
   if (name.find('~') == std::string_view::npos) return std::nullopt;
-  for (const auto& [hostName, alias] : DirectoryAliases(directory, view, aliases)) {
-    if (EqualNoCaseDos(alias, name)) return hostName;
-  }
-  return std::nullopt;
+  const DirectoryEntries::Aliases& aliases = AliasesOf(*entries, view, known.given);
+  auto aliased = aliases.byAlias.find(upper);
+  if (aliased == aliases.byAlias.end()) return std::nullopt;
+  return aliased->second;
 }
 
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
-                                          NameView view, GivenAliases& aliases) {
+                                          NameView view, KnownDirectories& known) {
   if (NeedsAlias(hostName, view)) {
-    std::map<std::string, std::string> given = DirectoryAliases(directory, view, aliases);
+    const std::map<std::string, std::string>& given = DirectoryAliases(directory, view, known);
     auto found = given.find(hostName);
     if (found == given.end()) return std::nullopt;
     return found->second;
   }
   std::string name = UpperDos(*DosFormOfHostName(hostName));
   // A name that is not there (yet) is seen as it is.
-  std::optional<std::string> found = FindEntry(directory, name, view, aliases);
+  std::optional<std::string> found = FindEntry(directory, name, view, known);
   if (found && *found != hostName) return std::nullopt;
   return name;
 }

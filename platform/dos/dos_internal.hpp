@@ -14,6 +14,7 @@
 #include "platform/ascii.hpp"
 #include "platform/dos/dos.hpp"
 #include "platform/dos/dos_rules.hpp"
+#include "platform/dos/known_directories.hpp"
 #include "platform/host/host_files.hpp"
 
 namespace dos::internal {
@@ -53,25 +54,33 @@ bool FitsShortName(std::string_view dosName);
 // Whether the DOS side sees a host name only through an alias: it has no DOS
 // form, or one a DOS path cannot carry, or (short view) no 8.3 form.
 bool NeedsAlias(std::string_view hostName, NameView view);
-// The aliases of the entries of a host directory that need one in the view:
+// The entries of a host directory: those read before when its status
+// (identity, size, links, change times) is as it was then and the times were
+// settled, else read now. Null when it cannot be read. The pointer holds
+// until the next call.
+DirectoryEntries* ReadDirectory(const std::string& directory, KnownDirectories& known);
+// The aliases of the entries of a directory that need one in the view:
 // host name to alias, upper case, unique in the directory. The first time
 // the run reads a directory its names get the first free "BASE~N.EXT" in
 // byte order; a name seen later gets the first one free of the directory's
 // names and of every alias given there before; `given` keeps them.
-std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
-                                                    GivenAliases& given);
+const DirectoryEntries::Aliases& AliasesOf(DirectoryEntries& entries, NameView view,
+                                           GivenAliases& given);
+// The same for the host directory `directory`; none when it cannot be read.
+const std::map<std::string, std::string>& DirectoryAliases(const std::string& directory,
+                                                           NameView view, KnownDirectories& known);
 // The DOS name of one entry of `directory`, upper case: its alias (as the
 // run has given it) or its DOS form (also when no such entry is there);
 // nothing when the DOS side cannot see it (another entry that differs only
 // in letter case is the one its name finds).
 std::optional<std::string> DosNameOfEntry(const std::string& directory, const std::string& hostName,
-                                          NameView view, GivenAliases& aliases);
+                                          NameView view, KnownDirectories& known);
 
 // Finds the DOS name `name` in the host directory and gives the host name:
 // the exact name when it exists, else the first entry in directory order
 // whose DOS form differs only in letter case, else the entry of that alias.
 std::optional<std::string> FindEntry(const std::string& directory, std::string_view name,
-                                     NameView view, GivenAliases& aliases);
+                                     NameView view, KnownDirectories& known);
 
 // An absolute host path with "." and ".." applied (platform/host/host_files).
 using host_files::Normalize;

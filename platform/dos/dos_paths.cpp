@@ -114,7 +114,7 @@ std::optional<std::string> Dos::dosFormBelow(const std::string& root,
     std::string part(below.substr(start, end - start));
     start = end + 1;
     if (part.empty()) continue;
-    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view, aliases_);
+    std::optional<std::string> name = internal::DosNameOfEntry(at, part, view, known_);
     if (!name) return std::nullopt;
     if (!out.empty()) out += '\\';
     out += *name;
@@ -195,7 +195,7 @@ std::optional<std::string> Dos::entryPath(const std::string& directory, const st
                                           bool mayBeMissing) const {
   std::optional<std::string> found = internal::FindEntry(
       directory, part, shortNames_ ? internal::NameView::kShort : internal::NameView::kLong,
-      aliases_);
+      known_);
   if (found) return internal::Join(directory, *found);
   if (mayBeMissing) return internal::Join(directory, internal::HostFormOfDosName(part));
   return std::nullopt;

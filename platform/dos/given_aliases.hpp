@@ -4,7 +4,7 @@
 // in its environment, would then lead elsewhere or nowhere. So a name keeps
 // the alias it was first given for as long as the run lasts, and that alias
 // is given to no other name of the directory, also after its name has gone
-// (internal::DirectoryAliases, platform/dos/short_names.cpp, keeps them).
+// (internal::AliasesOf, platform/dos/short_names.cpp, keeps them).
 #pragma once
 
 #include <cstdint>

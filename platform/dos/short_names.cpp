@@ -9,9 +9,6 @@
 // give the same aliases on every run; within a run a name keeps its alias
 // while the directory's other entries come and go (given_aliases.hpp).
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -127,27 +124,24 @@ bool NeedsAlias(std::string_view hostName, NameView view) {
   return view == NameView::kShort && !FitsShortName(*form);
 }
 
-std::map<std::string, std::string> DirectoryAliases(const std::string& directory, NameView view,
-                                                    GivenAliases& given) {
-  std::map<std::string, std::string> aliases;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
-  struct stat st {};
-  if (!dir || ::fstat(::dirfd(dir.get()), &st) != 0) return aliases;
+const DirectoryEntries::Aliases& AliasesOf(DirectoryEntries& entries, NameView view,
+                                           GivenAliases& given) {
+  std::optional<DirectoryEntries::Aliases>& made = entries.aliases[static_cast<std::size_t>(view)];
+  if (made) return *made;
+  made.emplace();
   std::set<std::string> taken;
   std::vector<std::string> needing;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : entries.names) {
     if (NeedsAlias(name, view)) {
-      needing.emplace_back(name);
+      needing.push_back(name);
     } else {
       taken.insert(UpperDos(*DosFormOfHostName(name)));
     }
   }
   std::sort(needing.begin(), needing.end());
   GivenAliases::Directory& here =
-      given.directories[{static_cast<std::uint64_t>(st.st_dev),
-                         static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint8_t>(view)}];
+      given.directories[{entries.device, entries.inode, static_cast<std::uint8_t>(view)}];
+  std::map<std::string, std::string>& aliases = made->byHostName;
   for (const std::string& name : needing) {
     auto kept = here.byHostName.find(name);
     if (kept != here.byHostName.end()) aliases[name] = kept->second;
@@ -163,7 +157,16 @@ std::map<std::string, std::string> DirectoryAliases(const std::string& directory
       break;
     }
   }
-  return aliases;
+  for (const auto& [name, alias] : aliases) made->byAlias[alias] = name;
+  return *made;
+}
+
+const std::map<std::string, std::string>& DirectoryAliases(const std::string& directory,
+                                                           NameView view, KnownDirectories& known) {
+  static const std::map<std::string, std::string> kNone;
+  DirectoryEntries* entries = ReadDirectory(directory, known);
+  if (entries == nullptr) return kNone;
+  return AliasesOf(*entries, view, known.given).byHostName;
 }
 
 }  // namespace dos::internal

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_names.hpp"
 #include "platform/dos/dos_rules.hpp"
 #include "platform/exec/command_tokens.hpp"
+#include "platform/exec/dos_emulator.hpp"
 #include "platform/exec/exec_internal.hpp"
 
 namespace dos {
@@ -87,13 +88,24 @@ std::string RedirectionTarget(const Dos& dos, const std::string& name) {
 // The program a command word names, as the DOS command processor finds it:
 // the name ends at a switch character, and a name with a DOS path or a
 // program extension is looked for in the current directory and then along
-// PATH. Gives the host words that start it (a batch file's interpreter
-// first) and the switches that followed the name; nothing for other words
+// PATH, a name without an extension also as .COM, .EXE and .BAT. A DOS
+// program or DOS batch file is the PC's; a host program gives the host words
+// that start it (a host script's interpreter first). Nothing for other words
 // (host commands, shell built-ins).
 struct FoundCommand {
-  std::vector<std::string> words;
-  std::string switches;
+  bool dosProgram = false;
+  std::vector<std::string> words;  // a host program's
+  std::string file;                // a DOS program's host file
+  std::string switches;            // from the name's first '/' on, as given
 };
+
+std::optional<std::string> RegularFile(const Dos& dos, std::string_view dosName, bool asProgram) {
+  std::optional<std::string> file =
+      asProgram ? dos.hostProgramPath(dosName) : dos.hostPath(dosName);
+  struct stat st {};
+  if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return file;
+}
 
 std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
                                         const std::string& batchShell) {
@@ -102,19 +114,84 @@ std::optional<FoundCommand> FindCommand(const Dos& dos, std::string_view word,
   std::string_view program = word.substr(0, slash);
   std::string_view switches = slash == std::string_view::npos ? "" : word.substr(slash);
   bool hasPath = program.find_first_of(":\\") != std::string_view::npos;
-  if (!hasPath && !HasDosProgramExtension(program)) return std::nullopt;
-  std::vector<std::string> candidates = ProgramSearchPlaces(dos, program);
-  for (const std::string& candidate : candidates) {
-    std::optional<std::string> file = dos.hostProgramPath(candidate);
-    struct stat st {};
-    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+  bool hasExtension = HasDosProgramExtension(program);
+  if (!hasPath && !hasExtension) return std::nullopt;
+  for (const std::string& place : ProgramSearchPlaces(dos, program)) {
+    std::optional<std::string> file = RegularFile(dos, place, true);
+    if (!hasExtension) {
+      for (const char* ext : {".COM", ".EXE", ".BAT"}) {
+        if (file) break;
+        std::optional<std::string> dosFile = RegularFile(dos, place + ext, false);
+        if (dosFile && IsDosProgramFile(*dosFile)) file = dosFile;
+      }
+    }
+    if (!file) continue;
     FoundCommand found;
-    found.words =
-        EndsWithBat(program) ? BatchFileWords(*file, batchShell) : std::vector<std::string>{*file};
-    found.switches = HostText(switches);
+    found.switches = std::string(switches);
+    if (IsDosProgramFile(*file)) {
+      found.dosProgram = true;
+      found.file = *file;
+    } else {
+      found.words = EndsWithBat(program) ? BatchFileWords(*file, batchShell)
+                                         : std::vector<std::string>{*file};
+    }
     return found;
   }
   return std::nullopt;
+}
+
+// A DOS program's command within a host line: its tail as typed, its
+// redirections (the host shell's), and the PC's words that run it. The
+// redirections are taken out of the tail as a DOS command processor takes
+// them out; the blanks that ended the tail separated it from what followed.
+class PcCommand {
+ public:
+  explicit PcCommand(const FoundCommand& found) : file_(found.file), tail_(found.switches) {}
+  void blank(std::string_view raw) { blank_ = std::string(raw); }
+  void word(std::string_view raw) {
+    tail_ += blank_;
+    blank_.clear();
+    tail_ += raw;
+  }
+  void redirection(std::string_view text) {
+    redirections_ += ' ';
+    redirections_ += text;
+  }
+  const std::string& file() const { return file_; }
+  const std::string& tail() const { return tail_; }
+  // The command for the host shell, every word quoted.
+  std::string text(const std::vector<std::string>& pc) const {
+    std::string out;
+    for (const std::string& w : pc) out += ShellQuote(w) + ' ';
+    out += ShellQuote("--tail=" + HostText(tail_)) + " '--' " + ShellQuote(file_);
+    return out + redirections_;
+  }
+
+ private:
+  std::string file_;
+  std::string tail_;
+  std::string blank_;
+  std::string redirections_;
+};
+
+bool AllDigits(std::string_view word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A host shell word after which a command word follows: a reserved word
+// that comes before a command, or an assignment.
+bool KeepsCommandPosition(std::string_view raw) {
+  for (std::string_view reserved :
+       {"!", "{", "if", "then", "else", "elif", "while", "until", "do"}) {
+    if (raw == reserved) return true;
+  }
+  std::size_t equals = raw.find('=');
+  if (equals == 0 || equals == std::string_view::npos) return false;
+  std::string_view name = raw.substr(0, equals);
+  if (name[0] >= '0' && name[0] <= '9') return false;
+  return name.find_first_not_of(
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") ==
+         std::string_view::npos;
 }
 
 // --- Host command lines ------------------------------------------------------
@@ -164,24 +241,10 @@ std::string HostWord(const Dos& dos, std::string_view word) {
 // host form, outside quotes quoted, inside quotes escaped for them and kept
 // inside (a name right inside the quotes runs to where they close, one after
 // a blank inside them to the next blank); every other byte in the host's
-// encoding. A command word that names a DOS program becomes its host words.
-std::string HostLineWord(const Dos& dos, std::string_view raw, bool commandPosition,
-                         bool redirectionTarget, const std::string& batchShell) {
-  if (raw.find_first_of("\"'") == std::string_view::npos) {
-    if (redirectionTarget) {
-      if (std::optional<std::string> device = HostDeviceOf(raw)) return ShellQuote(*device);
-    }
-    if (commandPosition) {
-      if (std::optional<FoundCommand> found = FindCommand(dos, raw, batchShell)) {
-        std::string out;
-        for (const std::string& w : found->words) {
-          if (!out.empty()) out += ' ';
-          out += ShellQuote(w);
-        }
-        if (!found->switches.empty()) out += ' ' + found->switches;
-        return out;
-      }
-    }
+// encoding.
+std::string HostLineWord(const Dos& dos, std::string_view raw, bool redirectionTarget) {
+  if (redirectionTarget && raw.find_first_of("\"'") == std::string_view::npos) {
+    if (std::optional<std::string> device = HostDeviceOf(raw)) return ShellQuote(*device);
   }
   std::string out;
   char quote = 0;  // the quote that the text at `at` stands in, or 0
@@ -292,18 +355,62 @@ std::vector<std::string> TailArguments(const Dos& dos, std::string_view tail) {
   return words;
 }
 
-std::string DosLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell) {
-  std::vector<Token> pieces = tokens::Tokenize(line, tokens::kDosLine);
+namespace {
+
+// The host words of a found host program, quoted, with its switches.
+std::string HostCommandText(const FoundCommand& found, bool quoteSwitches) {
   std::string out;
+  for (const std::string& w : found.words) {
+    if (!out.empty()) out += ' ';
+    out += ShellQuote(w);
+  }
+  if (!found.switches.empty()) {
+    out += ' ';
+    out += quoteSwitches ? ShellQuote(HostText(found.switches)) : HostText(found.switches);
+  }
+  return out;
+}
+
+// Notes a line that is one DOS program and its words alone: the program its
+// first word, and no operator in it.
+void NoteLone(ShellLine& line, const PcCommand& command, bool anyOperator, bool pcFirst) {
+  if (anyOperator || !pcFirst || line.dosPrograms != 1) return;
+  line.lone = true;
+  line.loneFile = command.file();
+  line.loneTail = command.tail();
+}
+
+}  // namespace
+
+ShellLine DosLineForShell(const Dos& dos, std::string_view line, const LinePrograms& programs) {
+  std::vector<Token> pieces = tokens::Tokenize(line, tokens::kDosLine);
+  ShellLine result;
+  std::string& out = result.text;
   auto add = [&out](std::string_view piece) {
     if (!out.empty()) out += ' ';
     out += piece;
   };
+  std::optional<PcCommand> pc;
+  std::optional<PcCommand> first;
+  auto endCommand = [&]() {
+    if (!pc) return;
+    add(pc->text(programs.pc));
+    if (!first) first = pc;
+    pc.reset();
+  };
   bool commandPosition = true;
+  bool anyOperator = false;
+  int words = 0;  // command words before the first DOS program
+  bool pcFirst = false;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Token& token = pieces[i];
-    if (token.kind == Token::Kind::kBlank) continue;
+    if (token.kind == Token::Kind::kBlank) {
+      if (pc) pc->blank(token.raw);
+      continue;
+    }
+    if (token.kind == Token::Kind::kOperator) anyOperator = true;
     if (token.kind == Token::Kind::kOperator && token.raw == "|") {
+      endCommand();
       add("|");
       commandPosition = true;
       continue;
@@ -318,45 +425,139 @@ std::string DosLineForShell(const Dos& dos, std::string_view line, const std::st
         target = tokens::Unquoted(pieces[next].raw);
         i = next;
       }
-      add(std::string(token.raw) + ' ' + ShellQuote(RedirectionTarget(dos, target)));
+      std::string redirection =
+          std::string(token.raw) + ' ' + ShellQuote(RedirectionTarget(dos, target));
+      if (pc) {
+        pc->redirection(redirection);
+      } else {
+        add(redirection);
+      }
+      continue;
+    }
+    if (pc) {
+      pc->word(token.raw);
       continue;
     }
     std::string word = tokens::Unquoted(token.raw);
     if (commandPosition) {
       commandPosition = false;
-      if (std::optional<FoundCommand> found = FindCommand(dos, word, batchShell)) {
-        for (const std::string& w : found->words) add(ShellQuote(w));
-        if (!found->switches.empty()) add(ShellQuote(found->switches));
+      if (std::optional<FoundCommand> found = FindCommand(dos, word, programs.batchShell)) {
+        if (found->dosProgram) {
+          if (++result.dosPrograms == 1) pcFirst = words == 0;
+          pc.emplace(*found);
+        } else {
+          ++words;
+          add(HostCommandText(*found, true));
+        }
         continue;
       }
     }
+    ++words;
     add(ShellQuote(TailWord(dos, word)));
   }
-  return out;
+  endCommand();
+  if (first) NoteLone(result, *first, anyOperator, pcFirst);
+  return result;
 }
 
-std::string HostLineForShell(const Dos& dos, std::string_view line, const std::string& batchShell) {
-  std::string out;
+ShellLine HostLineForShell(const Dos& dos, std::string_view line, const LinePrograms& programs) {
+  std::vector<Token> pieces = tokens::Tokenize(line, tokens::kHostLine);
+  ShellLine result;
+  std::string& out = result.text;
+  std::optional<PcCommand> pc;
+  std::optional<PcCommand> first;
+  std::string blankAfterPc;      // the blanks that ended a DOS program's words
+  std::string descriptorPrefix;  // the "2" of a DOS program's "2>"
+  auto endCommand = [&]() {
+    if (!pc) return;
+    out += pc->text(programs.pc);
+    out += blankAfterPc;
+    blankAfterPc.clear();
+    if (!first) first = pc;
+    pc.reset();
+  };
   bool commandPosition = true;
-  bool redirectionTarget = false;
-  for (const Token& token : tokens::Tokenize(line, tokens::kHostLine)) {
+  bool anyOperator = false;
+  int words = 0;  // command words before the first DOS program
+  bool pcFirst = false;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Token& token = pieces[i];
     switch (token.kind) {
       case Token::Kind::kBlank:
-        out += token.raw;
+        if (pc) {
+          pc->blank(token.raw);
+          blankAfterPc = token.raw;
+        } else {
+          out += token.raw;
+        }
         break;
       case Token::Kind::kOperator:
+        anyOperator = true;
+        if (tokens::IsRedirection(token.raw)) {
+          // The file (or descriptor) after it, in host form.
+          std::string redirection = descriptorPrefix + std::string(token.raw);
+          descriptorPrefix.clear();
+          std::size_t next = i + 1;
+          if (next < pieces.size() && pieces[next].kind == Token::Kind::kBlank) {
+            redirection += pieces[next].raw;
+            ++next;
+          }
+          if (next < pieces.size() && pieces[next].kind == Token::Kind::kWord) {
+            redirection += HostLineWord(dos, pieces[next].raw, true);
+            i = next;
+          } else {
+            i = next - 1;
+          }
+          if (pc) {
+            pc->redirection(redirection);
+          } else {
+            out += redirection;
+          }
+          break;
+        }
+        endCommand();
         out += token.raw;
         if (tokens::StartsACommand(token.raw)) commandPosition = true;
-        redirectionTarget = tokens::IsRedirection(token.raw);
         break;
-      case Token::Kind::kWord:
-        out += HostLineWord(dos, token.raw, commandPosition, redirectionTarget, batchShell);
-        commandPosition = false;
-        redirectionTarget = false;
+      case Token::Kind::kWord: {
+        bool descriptor = AllDigits(token.raw) && i + 1 < pieces.size() &&
+                          pieces[i + 1].kind == Token::Kind::kOperator &&
+                          tokens::IsRedirection(pieces[i + 1].raw);
+        if (pc) {
+          // "2>" names a descriptor of the redirection, not a word of the tail.
+          if (descriptor) {
+            descriptorPrefix = token.raw;
+          } else {
+            pc->word(token.raw);
+          }
+          blankAfterPc.clear();
+          break;
+        }
+        if (commandPosition && !descriptor &&
+            token.raw.find_first_of("\"'") == std::string_view::npos) {
+          if (std::optional<FoundCommand> found =
+                  FindCommand(dos, token.raw, programs.batchShell)) {
+            commandPosition = false;
+            if (found->dosProgram) {
+              if (++result.dosPrograms == 1) pcFirst = words == 0;
+              pc.emplace(*found);
+            } else {
+              ++words;
+              out += HostCommandText(*found, false);
+            }
+            break;
+          }
+        }
+        ++words;
+        out += HostLineWord(dos, token.raw, false);
+        if (!KeepsCommandPosition(token.raw)) commandPosition = false;
         break;
+      }
     }
   }
-  return out;
+  endCommand();
+  if (first) NoteLone(result, *first, anyOperator, pcFirst);
+  return result;
 }
 
 }  // namespace dos

@@ -58,12 +58,25 @@ std::string Unquoted(std::string_view raw) {
   return word;
 }
 
+namespace {
+
+// The host shell's redirection operators that the tokenizer makes of a run
+// of operator bytes; "&" in them names a descriptor, not a background job.
+bool IsRedirectionOperator(std::string_view op) {
+  for (std::string_view known : {"<", ">", ">>", ">|", "<&", ">&", "<>", "<<"}) {
+    if (op == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsRedirection(std::string_view op) {
-  return !op.empty() && (op.back() == '<' || op.back() == '>');
+  return IsRedirectionOperator(op) || (!op.empty() && (op.back() == '<' || op.back() == '>'));
 }
 
 bool StartsACommand(std::string_view op) {
-  return op.find_first_of(";|&()") != std::string_view::npos;
+  return !IsRedirectionOperator(op) && op.find_first_of(";|&()") != std::string_view::npos;
 }
 
 }  // namespace dos::tokens

@@ -37,7 +37,8 @@ std::vector<Token> Tokenize(std::string_view line, const Grammar& grammar);
 // A word of a tail or DOS line without its double quotes.
 std::string Unquoted(std::string_view raw);
 
-// Whether an operator ends in `<` or `>`, so that the word after it names a file.
+// Whether the word after an operator names a file (or a descriptor): `<`,
+// `>`, `>>`, `>|`, `<&`, `>&`, `<>`, `<<`, or a run that ends in `<` or `>`.
 bool IsRedirection(std::string_view op);
 // Whether an operator ends one command and starts the next.
 bool StartsACommand(std::string_view op);

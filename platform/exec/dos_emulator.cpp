@@ -66,7 +66,7 @@ namespace emulator {
 
 std::string ConfigurationText(const StartUp& startUp) {
   std::string text =
-      "# A DOS program started from the menu shell; removed after its run.\n"
+      "# A DOS program started from the menu shell.\n"
       "[autoexec]\n"
       "@echo off\n";
   for (const auto& [letter, directory] : startUp.drives) {
@@ -92,7 +92,7 @@ std::string ConfigurationText(const StartUp& startUp) {
                    std::string_view(startUp.program).substr(startUp.program.size() - 4), ".BAT");
   if (!batch && startUp.loaderDrive != 0) {
     std::string drive(1, startUp.loaderDrive);
-    text += "mount " + drive + " \"" + startUp.loaderDirectory + "\" >nul\n";
+    text += "imgmount " + drive + " " + startUp.loaderImage + " -t iso >nul\n";
     text += drive + ":\\TAILLOAD.COM " + drive + ":\\RUN.DAT\n";
   } else {
     text += (batch ? "call " : "") + startUp.program + BatchTail(startUp.tail) + "\n";

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dos {
@@ -31,7 +32,7 @@ struct StartUp {
   // batch file: the loader starts it with the tail byte for byte, where the
   // emulator's own command line would apply < > and | in it. 0: none.
   char loaderDrive = 0;
-  std::string loaderDirectory;  // host directory of TAILLOAD.COM and RUN.DAT
+  std::string loaderImage;  // host name of the CD image with TAILLOAD.COM and RUN.DAT
 };
 // A tail as a command processor passes it to a program: up to a carriage
 // return, with the blank after the program's name unless it starts with a
@@ -44,6 +45,9 @@ std::string TailLoaderData(std::string_view program, std::string_view tail);
 // The drive letter the loader's directory gets: the last one, below the
 // emulator's own Z:, that no drive uses; 0 when there is none.
 char LoaderDrive(const std::map<char, std::string>& drives);
+// A CD image (ISO 9660) holding `files` (8.3 names in upper case, and their
+// bytes), for the emulator to mount as the loader's drive.
+std::string LoaderImage(std::vector<std::pair<std::string, std::string>> files);
 std::string ConfigurationText(const StartUp& startUp);
 
 // The emulator's host file: an absolute path as given, or a name found along

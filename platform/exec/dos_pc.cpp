@@ -3,7 +3,8 @@
 // foreground job, with the shell's DOS environment. What went wrong, if
 // anything, comes back in a report: "graphics" when the program asked for a
 // graphics screen before it showed anything (the emulator then runs it from
-// its start), or "error: " and a one-line message for a box.
+// its start, unless it is a batch file), or "error: " and a one-line message
+// for a box.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -98,6 +99,27 @@ std::string PcTail(std::string_view tail) {
 
 }  // namespace emulator
 
+std::vector<std::string> ProgramRunner::pcForLines(std::string& whyNot) const {
+  if (emulator.program.empty()) {
+    whyNot = "DOS programs are off: ZELM_DOS_EMULATOR is empty";
+    return {};
+  }
+  if (emulator.program != "builtin") {
+    whyNot = "a DOS program within a command line runs on zelmdos only: ZELM_DOS_EMULATOR is " +
+             emulator.program;
+    return {};
+  }
+  std::optional<std::string> pc = emulator::FindBuiltinPc(
+      dos_.programHostPath(), emulator::EnvValue(dos_.hostEnvironment(), "PATH"));
+  if (!pc) {
+    whyNot = "DOS program needs zelmdos, the PC that runs it: not found";
+    return {};
+  }
+  std::vector<std::string> words{*pc};
+  for (std::string& word : EnvironmentWords(dos_.environment())) words.push_back(std::move(word));
+  return words;
+}
+
 bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view tail,
                                    ExecResult& ran) {
   std::optional<std::string> pc = emulator::FindBuiltinPc(
@@ -112,16 +134,27 @@ bool ProgramRunner::runOnBuiltinPc(const std::string& hostFile, std::string_view
     ran = {Error::kTooManyOpenFiles, 0};
     return true;
   }
+  // The shell shows the program's last screen under its prompt as the
+  // program left it.
   std::vector<std::string> argv{*pc, "--tail=" + emulator::PcTail(tail),
-                                "--report=/dev/fd/" + std::to_string(report.writeEnd())};
+                                "--report=/dev/fd/" + std::to_string(report.writeEnd()),
+                                "--keep-screen"};
   for (std::string& word : EnvironmentWords(dos_.environment())) argv.push_back(std::move(word));
   argv.insert(argv.end(), {"--", hostFile});
-  ran = runHostProgram(argv, childDirectory(), report.writeEnd());
+  ran = runHostProgram(argv, childDirectory(), {report.writeEnd()});
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs zelmdos: it cannot be started";
     return true;
   }
   std::string said = report.firstLine();
+  if (said == "graphics" && exec_internal::Extension(hostFile) == ".BAT") {
+    // A batch file's earlier lines may have moved or erased files: run again
+    // from its start in the emulator they would do it twice.
+    runProblem_ =
+        "a batch file started a graphics program: ZELM_DOS_EMULATOR=dosbox runs it in DOSBox";
+    ran.error = Error::kBadFormat;
+    return true;
+  }
   if (said == "graphics") {
     runProblem_ = "DOS program needs a graphics screen: DOSBox with a display";
     return false;

@@ -1,9 +1,7 @@
-// DOS programs for the program runner: the DOS program a command processor
-// line starts, and the run of one on the built-in PC or in the DOS emulator,
-// whose configuration mounts the DOS view's drives, sets the current drive
-// and directories, and starts the program through the tail loader.
-#include <sys/stat.h>
-
+// DOS programs for the program runner: the run of one on the built-in PC or
+// in the DOS emulator, whose configuration mounts the DOS view's drives, sets
+// the current drive and directories, and starts the program through the tail
+// loader.
 #include <optional>
 #include <string>
 
@@ -27,51 +25,6 @@ constexpr const char* kNoTemporaryFiles =
 
 }  // namespace
 
-bool ProgramRunner::dosProgramOfLine(std::string_view line, std::string& hostFile,
-                                     std::string& tail) const {
-  std::size_t at = line.find_first_not_of(" \t");
-  if (at == std::string_view::npos) return false;
-  std::string_view word;
-  std::size_t rest;
-  if (line[at] == '"') {
-    std::size_t close = line.find('"', at + 1);
-    if (close == std::string_view::npos) return false;
-    word = line.substr(at + 1, close - at - 1);
-    rest = close + 1;
-  } else {
-    rest = line.find_first_of(" \t/<>|", at);
-    if (rest == std::string_view::npos) rest = line.size();
-    word = line.substr(at, rest - at);
-  }
-  if (word.empty()) return false;
-  bool hasPath = word.find_first_of(":\\") != std::string_view::npos;
-  std::string ext = Extension(std::string(word));
-  bool hasProgramExtension = ext == ".EXE" || ext == ".COM" || ext == ".BAT";
-  if (!hasPath && !hasProgramExtension) return false;
-
-  // Where DOS looks: the name as given, then, for a bare name, along PATH;
-  // a name without an extension is tried as .COM, .EXE and .BAT.
-  std::vector<std::string> places = ProgramSearchPlaces(dos_, word);
-  std::vector<std::string> names;
-  for (const std::string& place : places) {
-    if (hasProgramExtension) {
-      names.push_back(place);
-    } else {
-      for (const char* e : {".COM", ".EXE", ".BAT"}) names.push_back(place + e);
-    }
-  }
-  for (const std::string& name : names) {
-    std::optional<std::string> file = dos_.hostPath(name);
-    struct stat st {};
-    if (!file || ::stat(file->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!IsDosProgramFile(*file)) return false;  // a host program: the host shell's
-    hostFile = *file;
-    tail = std::string(line.substr(rest));
-    return true;
-  }
-  return false;
-}
-
 ExecResult ProgramRunner::runDosProgram(const std::string& hostFile, std::string_view tail) {
   const std::string& name = emulator.program;
   if (name.empty()) {
@@ -79,9 +32,9 @@ ExecResult ProgramRunner::runDosProgram(const std::string& hostFile, std::string
     return {Error::kFileNotFound, 0};
   }
   if (name != "builtin") return runInEmulator(name, hostFile, tail);
-  // The PC has no command interpreter: batch files are the emulator's.
+  // Batch files too: the PC's command interpreter runs them.
   ExecResult ran{Error::kOk, 0};
-  if (Extension(hostFile) != ".BAT" && runOnBuiltinPc(hostFile, tail, ran)) return ran;
+  if (runOnBuiltinPc(hostFile, tail, ran)) return ran;
   std::string problem = std::move(runProblem_);
   runProblem_.clear();
   ran = runInEmulator("dosbox", hostFile, tail);
@@ -123,28 +76,30 @@ ExecResult ProgramRunner::runInEmulator(const std::string& name, const std::stri
   if (startUp.program.empty()) return {Error::kFileNotFound, 0};
   startUp.program = startUp.program.substr(0, 2) +
                     dosboxForm(startUp.program[0], hostFile, startUp.program.substr(2));
-  // The loader and its data, in a directory of their own that the emulator
-  // mounts; a batch file needs none (its tail is DOS's to read).
-  PrivateTempDirectory loader(TemporaryDirectory(dos_.hostEnvironment()), "zelm-dos-");
+  // The loader and its data on a CD image the emulator mounts, and the
+  // configuration: files without names, opened by the emulator as /dev/fd/N,
+  // so that nothing is left behind however the shell ends. A batch file needs
+  // no loader (its tail is DOS's to read).
+  UnnamedTempFile loader(dos_.hostEnvironment());
+  std::vector<int> handed;
   if (Extension(hostFile) != ".BAT") {
     startUp.loaderDrive = emulator::LoaderDrive(startUp.drives);
-    startUp.loaderDirectory = loader.path();
-    if (startUp.loaderDrive == 0 || loader.path().empty() ||
-        loader.path().find('"') != std::string::npos ||
-        !loader.writeFile("TAILLOAD.COM", DosTailLoader()) ||
-        !loader.writeFile("RUN.DAT", emulator::TailLoaderData(startUp.program, tail))) {
+    startUp.loaderImage = loader.childPath();
+    if (startUp.loaderDrive == 0 ||
+        !loader.write(emulator::LoaderImage(
+            {{"TAILLOAD.COM", std::string(DosTailLoader())},
+             {"RUN.DAT", emulator::TailLoaderData(startUp.program, tail)}}))) {
       runProblem_ = kNoTemporaryFiles;
       return {Error::kTooManyOpenFiles, 0};
     }
+    handed.push_back(loader.fd());
   }
-  std::string text = emulator::ConfigurationText(startUp);
-
-  // Owner-only, and gone after the run or when a signal ends the shell.
-  PrivateTempFile configFile(TemporaryDirectory(dos_.hostEnvironment()), "zelm-dos-");
-  if (configFile.path().empty() || !configFile.writeAndClose(text)) {
+  UnnamedTempFile configFile(dos_.hostEnvironment());
+  if (!configFile.write(emulator::ConfigurationText(startUp))) {
     runProblem_ = kNoTemporaryFiles;
     return {Error::kWriteFault, 0};
   }
+  handed.push_back(configFile.fd());
 
   std::vector<std::string> argv{*binary};
   std::string userConfig =
@@ -152,12 +107,12 @@ ExecResult ProgramRunner::runInEmulator(const std::string& name, const std::stri
           ? emulator.config
           : emulator::UsualUserConfiguration(emulator::EnvValue(dos_.hostEnvironment(), "HOME"));
   if (!userConfig.empty()) argv.insert(argv.end(), {"-conf", userConfig});
-  argv.insert(argv.end(), {"-conf", configFile.path()});
+  argv.insert(argv.end(), {"-conf", configFile.childPath()});
   bool drawsInTerminal = emulator::EnvValue(dos_.hostEnvironment(), "SDL_VIDEODRIVER") == "caca";
   ExecResult ran =
       runHostProgram(emulator::LoggedCommand(
                          argv, emulator::EmulatorLogFile(dos_.hostEnvironment()), drawsInTerminal),
-                     childDirectory());
+                     childDirectory(), handed);
   if (!Ok(ran.error)) {
     runProblem_ = "DOS program needs " + name + ": it cannot be started";
   } else if (ran.exitStatus != 0) {

@@ -113,39 +113,33 @@ std::optional<std::string> CommandLineOf(std::string_view tail) {
   return std::string(rest.substr(rest.size() == 2 ? 2 : 3));
 }
 
-// The file in which a shell line notes the directory it ends in; it goes
-// with this object, and also when a signal ends the shell meanwhile.
+// The file in which a shell line notes the directory it ends in: a file
+// without a name that the line writes as /dev/fd/N, so that nothing is left
+// behind however the shell ends.
 class DirectoryNote {
  public:
-  explicit DirectoryNote(const std::string& temporaryDirectory)
-      : file_(temporaryDirectory, "zelmcwd-") {
-    // Empty until the line writes it by name; a failed close of an empty
-    // file leaves it just as usable.
-    file_.writeAndClose("");
-  }
+  explicit DirectoryNote(const std::vector<std::string>& environment) : file_(environment) {}
 
   // Where the shell writes the directory: nowhere when no file could be made.
-  std::string target() const { return file_.path().empty() ? "/dev/null" : file_.path(); }
+  std::string target() const { return file_.fd() < 0 ? "/dev/null" : file_.childPath(); }
+  // The descriptor the line inherits, when there is one.
+  std::vector<int> inherited() const {
+    return file_.fd() < 0 ? std::vector<int>{} : std::vector<int>{file_.fd()};
+  }
 
   // Makes the directory that the line ended in the current one, when a drive
   // maps it.
   void adopt(Dos& dos) const {
-    if (file_.path().empty()) return;
-    int fd = ::open(file_.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    char buffer[PATH_MAX + 2];
-    ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (got <= 0) return;
-    std::string directory(buffer, static_cast<std::size_t>(got));
+    std::string directory = file_.contents().substr(0, PATH_MAX);
     while (!directory.empty() && directory.back() == '\n') directory.pop_back();
+    if (directory.empty()) return;
     std::string dosForm = dos.dosPath(directory);
     // A directory the child left that is gone again keeps the one before.
     if (!dosForm.empty()) BestEffort(dos.changeDirectory(dosForm));
   }
 
  private:
-  PrivateTempFile file_;
+  UnnamedTempFile file_;
 };
 
 // `sh -c` on a line in host form. The directory is noted on every way out of
@@ -154,7 +148,7 @@ std::vector<std::string> ShellLineArgv(const std::string& shellFile, const std::
                                        const DirectoryNote& note) {
   return {shellFile,
           "-c",
-          "zelm_cwd_file=$2; trap 'pwd -P >\"$zelm_cwd_file\" 2>/dev/null' EXIT; eval \"$1\"",
+          "zelm_cwd_file=$2; trap 'pwd -P 2>/dev/null >\"$zelm_cwd_file\"' EXIT; eval \"$1\"",
           BaseName(shellFile),
           hostLine,
           note.target()};
@@ -209,18 +203,24 @@ ExecResult ProgramRunner::execute(std::string_view program, std::string_view tai
                         childDirectory());
 }
 
-// A line that starts a DOS program goes to the emulator; any other runs in
-// the shell, and the directory it ends in becomes the current one.
+// A line that is one DOS program alone runs as a DOS program does; any other
+// runs in the shell, its DOS programs on the PC within it, and the directory
+// it ends in becomes the current one.
 ExecResult ProgramRunner::runShellLine(const std::string& shellFile, const std::string& line,
                                        LineMeaning meaning, const std::string& batchShell) {
-  std::string dosProgram;
-  std::string dosTail;
-  if (dosProgramOfLine(line, dosProgram, dosTail)) return runDosProgram(dosProgram, dosTail);
+  std::string whyNoPc;
+  LinePrograms programs{batchShell, pcForLines(whyNoPc)};
+  ShellLine hostLine = meaning == LineMeaning::kHost ? HostLineForShell(dos_, line, programs)
+                                                     : DosLineForShell(dos_, line, programs);
+  if (hostLine.lone) return runDosProgram(hostLine.loneFile, hostLine.loneTail);
   if (HoldsNul(line)) return RefuseNul(runProblem_);
-  DirectoryNote note(TemporaryDirectory(dos_.hostEnvironment()));
-  std::string hostLine = meaning == LineMeaning::kHost ? HostLineForShell(dos_, line, batchShell)
-                                                       : DosLineForShell(dos_, line, batchShell);
-  ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine, note), childDirectory());
+  if (hostLine.dosPrograms > 0 && programs.pc.empty()) {
+    runProblem_ = whyNoPc;
+    return {Error::kFileNotFound, 0};
+  }
+  DirectoryNote note(dos_.hostEnvironment());
+  ExecResult run = runHostProgram(ShellLineArgv(shellFile, hostLine.text, note), childDirectory(),
+                                  note.inherited());
   note.adopt(dos_);
   return run;
 }
@@ -238,7 +238,8 @@ std::string ProgramRunner::childDirectory() const {
 }
 
 ExecResult ProgramRunner::runHostProgram(const std::vector<std::string>& argv,
-                                         const std::string& directory, int inherited) {
+                                         const std::string& directory,
+                                         const std::vector<int>& inherited) {
   if (beforeChild) beforeChild();
   job::Result run = job::RunForegroundJob(argv, dos_.hostEnvironment(), directory, inherited);
   if (afterChild) afterChild();

@@ -26,9 +26,10 @@ enum class LineMeaning : std::uint8_t { kDos, kHost };
 // The DOS emulator that runs DOS programs (MZ executables, .COM and .BAT files
 // that are no host programs): a machine setting.
 struct DosEmulator {
-  // "builtin": the project's own PC (zelmdos), DOSBox for batch files and
-  // graphics programs; "dosbox", another name on PATH or an absolute path:
-  // that emulator for every DOS program; empty: none.
+  // "builtin": the project's own PC (zelmdos), batch files on its command
+  // interpreter, DOSBox for graphics programs; "dosbox", another name on
+  // PATH or an absolute path: that emulator for every DOS program; empty:
+  // none.
   std::string program = "builtin";
   bool configSet = false;  // a configuration of the user's was named
   std::string config;      // its host path; empty: none, not even the usual one
@@ -66,9 +67,9 @@ class ProgramRunner {
  private:
   // Runs a host program with the console handed over, in `directory`: the
   // one step that starts every child, the emulator's included. The
-  // descriptor `inherited` stays open in the child (-1: none).
+  // descriptors `inherited` stay open in the child.
   ExecResult runHostProgram(const std::vector<std::string>& argv, const std::string& directory,
-                            int inherited = -1);
+                            const std::vector<int>& inherited = {});
   // A command processor line given to a POSIX shell.
   ExecResult runShellLine(const std::string& shellFile, const std::string& line,
                           LineMeaning meaning, const std::string& batchShell);
@@ -84,9 +85,10 @@ class ProgramRunner {
   bool runOnBuiltinPc(const std::string& hostFile, std::string_view tail, ExecResult& ran);
   ExecResult runInEmulator(const std::string& name, const std::string& hostFile,
                            std::string_view tail);
-  // The DOS program that a command processor line starts, with the rest of
-  // the line as its tail; false when the line starts no DOS program.
-  bool dosProgramOfLine(std::string_view line, std::string& hostFile, std::string& tail) const;
+  // The PC's words for the DOS programs within a command line: zelmdos and
+  // its options; none, with the reason in `whyNot`, when the machine setting
+  // chooses another emulator or no PC is found.
+  std::vector<std::string> pcForLines(std::string& whyNot) const;
 
   Dos& dos_;
   std::string runProblem_;

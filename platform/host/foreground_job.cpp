@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/host/cleanup.hpp"
+#include "platform/host/shell_watch.hpp"
 
 namespace job {
 
@@ -125,11 +126,11 @@ struct Job {
 // that kept it from starting; job.pid is the child's, or -1 when there is
 // none to wait for.
 int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& directory, int inherited) {
+               const std::string& directory, const std::vector<int>& inherited) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::vector<std::string> childEnv = WithWorkingDirectory(env, directory);
+  std::vector<std::string> childEnv = WithShellToWatch(WithWorkingDirectory(env, directory));
   std::vector<char*> envp;
   for (const std::string& e : childEnv) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
@@ -178,7 +179,7 @@ int StartChild(Job& job, const std::vector<std::string>& argv, const std::vector
     // already gone (the child's parent is another) ends it here.
     ::prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (::getppid() != shell) ::raise(SIGHUP);
-    if (inherited >= 0) ::fcntl(inherited, F_SETFD, 0);
+    for (int fd : inherited) ::fcntl(fd, F_SETFD, 0);
     int failure = 0;
     if (::chdir(directory.c_str()) != 0) {
       failure = errno;
@@ -252,7 +253,7 @@ std::vector<std::string> WithWorkingDirectory(std::vector<std::string> env,
 }
 
 Result RunForegroundJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                        const std::string& directory, int inherited) {
+                        const std::string& directory, const std::vector<int>& inherited) {
   if (argv.empty()) return {ENOENT, 0};
   IgnoreInterrupts ignore;
   Job job;

@@ -26,11 +26,12 @@ struct Result {
 // and continues it. On return the terminal is the shell's again.
 // The child gets SIGHUP when the shell dies, even by SIGKILL, so that it
 // does not go on alone with the terminal; a shell gone before the child's
-// program started leaves it unstarted. `inherited`, a descriptor of the
-// shell's (close-on-exec, as all of them), stays open in the child under
-// its number; -1 for none.
+// program started leaves it unstarted; the shell's id is in the child's
+// environment for a PC further down to watch (shell_watch.hpp). The
+// descriptors `inherited`, the shell's (close-on-exec, as all of them), stay
+// open in the child under their numbers.
 Result RunForegroundJob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                        const std::string& directory, int inherited = -1);
+                        const std::string& directory, const std::vector<int>& inherited = {});
 
 // The environment with PWD naming `directory`, in place of any PWD it had.
 std::vector<std::string> WithWorkingDirectory(std::vector<std::string> env,

@@ -1,6 +1,7 @@
 #include "platform/host/host_memory.hpp"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,12 @@ void PopulateForWriting(void* bytes, std::size_t size) {
 #else
   (void)bytes;
   (void)size;
+#endif
+}
+
+void UseSmallPages() {
+#ifdef PR_SET_THP_DISABLE
+  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 #endif
 }
 

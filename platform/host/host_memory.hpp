@@ -20,6 +20,11 @@ void DiscardPages(void* pages, std::size_t bytes);
 // Does nothing where the host cannot.
 void PopulateForWriting(void* bytes, std::size_t size);
 
+// Anonymous memory of this process in small pages from now on, even where a
+// buffer asks the host for huge ones: such a buffer then costs the pages it
+// uses, not 2 MB at its first write. Does nothing where the host cannot.
+void UseSmallPages();
+
 // An anonymous memory file of `bytes`, never mapped and not inherited by
 // children; -1 when the host refuses. Nothing is committed until written.
 int CreateMemoryFile(std::size_t bytes);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/host/cleanup.hpp"
 
@@ -21,84 +22,49 @@ std::string TemporaryDirectory(const std::vector<std::string>& environment) {
   return "/tmp";
 }
 
-namespace {
-
-// The template mkstemp and mkdtemp fill in.
-std::string TemplateIn(const std::string& directory, std::string_view prefix) {
-  std::string name = directory;
-  name += '/';
-  name += prefix;
-  name += "XXXXXX";
-  return name;
-}
-
-// Writes all of `text` and closes `fd`; false when either failed.
-bool WriteAllAndClose(int fd, std::string_view text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == text.size();
-}
-
-}  // namespace
-
-PrivateTempFile::PrivateTempFile(const std::string& directory, std::string_view prefix) {
-  std::string name = TemplateIn(directory, prefix);
+UnnamedTempFile::UnnamedTempFile(const std::vector<std::string>& environment) {
+  std::string directory = TemporaryDirectory(environment);
+  fd_ = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  // A file system without unnamed files: a named one, gone before any
+  // signal can end the shell between its making and its removal.
+  std::string name = directory + "/zelm-XXXXXX";
   cleanup::EndingSignalsHeld held;
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);  // mode 0600
-  if (fd_ >= 0) {
-    path_ = name;
-    slot_ = cleanup::AddFile(path_);
-  }
+  if (fd_ >= 0) ::unlink(name.c_str());
 }
 
-PrivateTempFile::~PrivateTempFile() {
+UnnamedTempFile::~UnnamedTempFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (path_.empty()) return;
-  ::unlink(path_.c_str());
-  cleanup::RemoveFile(slot_);
 }
 
-bool PrivateTempFile::writeAndClose(std::string_view text) {
+std::string UnnamedTempFile::childPath() const {
+  return "/dev/fd/" + std::to_string(fd_);
+}
+
+bool UnnamedTempFile::write(std::string_view bytes) {
   if (fd_ < 0) return false;
-  int fd = fd_;
-  fd_ = -1;
-  return WriteAllAndClose(fd, text);
-}
-
-PrivateTempDirectory::PrivateTempDirectory(const std::string& parent, std::string_view prefix) {
-  std::string name = TemplateIn(parent, prefix);
-  cleanup::EndingSignalsHeld held;
-  if (::mkdtemp(name.data()) == nullptr) return;  // mode 0700
-  path_ = name;
-  slot_ = cleanup::AddFile(path_);
-}
-
-PrivateTempDirectory::~PrivateTempDirectory() {
-  for (const auto& [file, slot] : files_) {
-    ::unlink(file.c_str());
-    cleanup::RemoveFile(slot);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
   }
-  if (path_.empty()) return;
-  ::rmdir(path_.c_str());
-  cleanup::RemoveFile(slot_);
+  return true;
 }
 
-bool PrivateTempDirectory::writeFile(std::string_view name, std::string_view bytes) {
-  if (path_.empty()) return false;
-  std::string file = path_ + "/" + std::string(name);
-  int fd = -1;
-  {
-    cleanup::EndingSignalsHeld held;
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    files_.emplace_back(file, cleanup::AddFile(file));
+std::string UnnamedTempFile::contents() const {
+  std::string text;
+  if (fd_ < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  return WriteAllAndClose(fd, bytes);
+  return text;
 }
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include "platform/host/cleanup.hpp"
 #include "platform/host/headless_console.hpp"
 #include "platform/host/host_streams.hpp"
+#include "platform/host/shell_watch.hpp"
 #include "platform/machine/machine.hpp"
 #include "platform/machine/menu_home.hpp"
 #include "platform/terminal/terminal_console.hpp"
@@ -119,6 +120,9 @@ int RunOnHost(int argc, char** argv, const HostProgram& program) {
 }
 
 int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& program) {
+  // First, so that the shell's id is not among the PC's host variables; a
+  // SIGHUP before the handlers are in place ends a PC that has done nothing.
+  job::EndWithTheShell();
   std::vector<std::string> env = HostEnvironment();
   MachineSettings settings;
   std::string error;
@@ -133,6 +137,7 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
   HostStreams streams;
   TerminalCapabilities caps;
   bool warnOfTerminal = true;
+  bool keepScreen = false;
   std::unique_ptr<TerminalConsole> terminal;
   std::unique_ptr<HeadlessConsole> headless;
   auto console = [&]() -> Console& {
@@ -145,7 +150,11 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
     terminal = PcTerminalConsole(driver == 5 || driver == 7, caps);
     if (terminal) {
       // What the program left stays on the terminal once it is given back.
-      terminal->keepTextAtEnd();
+      if (keepScreen) {
+        terminal->keepScreenAtEnd();
+      } else {
+        terminal->keepTextAtEnd();
+      }
       return *terminal;
     }
     headless = std::make_unique<HeadlessConsole>(streams);
@@ -172,7 +181,8 @@ int RunPcOnHost(const char* name, const std::function<int(PcHostSession&)>& prog
                         [&] { return headless != nullptr; },
                         startScreen,
                         [] { cleanup::StopAsJob(); },
-                        warnOfTerminal};
+                        warnOfTerminal,
+                        keepScreen};
   int status = program(session);
   terminal.reset();
   streams.flush();

@@ -60,6 +60,10 @@ struct PcHostSession {
   // (the shell, which asks for a report): an unknown TERM is then not told
   // again when the screen is taken.
   bool& warnOfTerminal;
+  // True when the terminal is to keep the last screen as the program left
+  // it, colours too (for the shell's prompt over it), not as lines of text
+  // after the rows scrolled off its top. Set before the console is made.
+  bool& keepScreen;
 };
 
 // Runs `program` with a session built from the host process; the terminal

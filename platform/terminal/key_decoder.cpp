@@ -429,7 +429,8 @@ DecodeResult DecodeEscape(InputBuffer& in, InputEvent& event, bool timedOut) {
   return Key(event, keys::kEsc);
 }
 
-// A UTF-8 character, taken when code page 437 has it.
+// A UTF-8 character: its code page 437 key, or keys::kUnicode when code page
+// 437 lacks it; the character itself goes with either.
 DecodeResult DecodeUtf8(InputBuffer& in, int lead, InputEvent& event, bool timedOut) {
   int length;
   char32_t cp;
@@ -457,8 +458,8 @@ DecodeResult DecodeUtf8(InputBuffer& in, int lead, InputEvent& event, bool timed
   bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
   if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return DecodeResult::kRejected;
   auto byte = cp437::FromCodePoint(cp);
-  if (!byte) return DecodeResult::kRejected;
-  return Key(event, keys::Char(*byte));
+  event.text = cp;
+  return Key(event, byte ? keys::Char(*byte) : keys::kUnicode);
 }
 
 }  // namespace

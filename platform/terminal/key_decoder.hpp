@@ -24,6 +24,7 @@ struct InputEvent {
   enum class Kind : std::uint8_t { kNone, kKey, kMouse };
   Kind kind = Kind::kNone;
   BiosKey key{};
+  char32_t text = 0;  // a UTF-8 character typed: what it was
   MouseEvent mouse{};
 };
 

@@ -1,9 +1,12 @@
 #include "platform/terminal/screen_renderer.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/utf8.hpp"
 
 namespace {
 
@@ -132,9 +135,10 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
   if (from && Plain(*from) == target) return {};
   std::string out = "\x1B[";
   bool colour = target.fg != 0;
-  if (colour && from && Plain(*from).fg != 0) {
-    // Only the colours and blinking are ever set in colour mode: change
-    // what differs.
+  auto styled = [](const Look& l) { return l.bold || l.underline || l.reverse; };
+  if (colour && from && Plain(*from).fg != 0 && !styled(*from) && !styled(target)) {
+    // From plain colours to plain colours, blinking or not: only what
+    // differs changes.
     const char* separator = "";
     if (from->fg != target.fg) {
       AppendNumber(out, target.fg);
@@ -168,6 +172,8 @@ std::string SgrChange(const std::optional<Look>& from, const Look& to) {
 
 void ScreenRenderer::invalidate() {
   frontValid_ = false;
+  textFrontSize_ = TextScreenSize{0, 0};
+  textTermSize_ = TerminalSize{0, 0};
   notice_ = false;
   pen_.reset();
   termRow_ = termCol_ = -1;
@@ -369,6 +375,89 @@ std::string RowAsText(std::string_view row, bool utf8) {
   }
   out += "\r\n";
   return out;
+}
+
+namespace {
+
+Look TextLook(const TextCell& cell, bool monochrome) {
+  Look look = LookOf(cell.attr, monochrome);
+  if (cell.style & TextCell::kBold) look.bold = true;
+  if (cell.style & TextCell::kUnderline) look.underline = true;
+  return look;
+}
+
+}  // namespace
+
+void ScreenRenderer::renderText(const TextScreen& screen, TerminalSize size, std::string& out) {
+  int rows = std::min(screen.size.rows, size.rows);
+  int cols = std::min(screen.size.cols, size.cols);
+  bool whole = screen.size != textFrontSize_ || size != textTermSize_;
+  if (whole) {
+    out += "\x1B[0m\x1B[H\x1B[2J";
+    pen_.reset();
+    termRow_ = termCol_ = 0;
+    textRows_.assign(static_cast<std::size_t>(screen.size.rows), ShownRow{});
+    textFrontSize_ = screen.size;
+    textTermSize_ = size;
+  }
+  leaveAlternate(out);
+  for (int r = 0; r < rows; ++r) {
+    const TextCell* row = screen.cells.data() +
+                          static_cast<std::size_t>(r) * static_cast<std::size_t>(screen.size.cols);
+    // A row that changed is drawn whole; what the terminal shows of each row
+    // is known by a hash of its cells, not by a copy of them.
+    std::uint64_t hash = 0x9E3779B97F4A7C15u;
+    for (int c = 0; c < cols; ++c) {
+      std::uint64_t bits;
+      static_assert(sizeof bits == sizeof(TextCell));
+      std::memcpy(&bits, &row[c], sizeof bits);
+      hash = (hash ^ bits) * 0x100000001B3u;
+      hash ^= hash >> 29;
+    }
+    // The blanks that end the row, in the colours of its last cell, need
+    // drawing only as far as the row had other cells before.
+    TextCell blank{U' ', 0, row[cols - 1].attr, 0};
+    int extent = cols;
+    while (extent > 0 && row[extent - 1] == blank) --extent;
+    ShownRow& known = textRows_[static_cast<std::size_t>(r)];
+    if (!whole && known.hash == hash) continue;
+    int end = !whole && known.blankAttr == blank.attr ? std::max(extent, known.extent) : cols;
+    known = ShownRow{hash, extent, blank.attr};
+    for (int c = 0; c < end; ++c) {
+      const TextCell& cell = row[c];
+      // The right half of a wide character went out with its left half.
+      if (cell.ch == TextCell::kWideRight && c > 0) continue;
+      moveTo(r, c, out);
+      Look look = TextLook(cell, monochrome_);
+      out += SgrChange(pen_, look);
+      pen_ = look;
+      bool wide = c + 1 < cols && row[c + 1].ch == TextCell::kWideRight;
+      if (look.hidden || cell.ch < 0x20 || (cell.ch >= 0x7F && cell.ch < 0xA0)) {
+        out.append(wide ? 2 : 1, ' ');
+      } else if (!charset_.utf8) {
+        // A 7-bit terminal: what code page 437 has, as the video memory's
+        // cells are drawn; the rest as question marks.
+        auto byte = cp437::FromCodePoint(cell.ch);
+        if (byte) {
+          drawGlyph(*byte, out);
+        } else {
+          leaveAlternate(out);
+          out.append(wide ? 2 : 1, '?');
+        }
+      } else {
+        AppendUtf8(cell.ch, out);
+        if (cell.mark != 0) AppendUtf8(cell.mark, out);
+      }
+      termCol_ = termCol_ < 0 ? -1 : termCol_ + 1;
+      // The terminal may count a wide character or a combining mark
+      // otherwise than we do: the next cell is reached by a move of its own.
+      // At the right margin the terminal waits to wrap: the place is unsure.
+      if (wide || cell.mark != 0 || termCol_ >= size.cols) termRow_ = termCol_ = -1;
+    }
+  }
+  leaveAlternate(out);
+  if (cursorShown_ != 0) out += "\x1B[?25l";
+  cursorShown_ = 0;
 }
 
 std::string ScreenAsText(const VideoMemory& video, bool utf8) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/console.hpp"
+#include "platform/text_screen.hpp"
 
 struct TerminalSize {
   int rows = kScreenRows;
@@ -73,6 +75,10 @@ class ScreenRenderer {
   // with the mouse's software cursor drawn over the cell under the pointer.
   void render(const VideoMemory& video, const MouseState& mouse, TerminalSize size,
               std::string& out);
+  // The same for a text screen, drawn from the top left as far as the
+  // terminal's size allows: each row that changed, whole; another size of
+  // either draws every row.
+  void renderText(const TextScreen& screen, TerminalSize size, std::string& out);
   bool showsNotice() const { return notice_; }
   // On the normal screen the PC's normal colours (light grey on black) are
   // the terminal's own: a light terminal shows no black bands there.
@@ -105,4 +111,14 @@ class ScreenRenderer {
   int termCol_ = -1;
   std::optional<Look> pen_;
   int cursorShown_ = -1;  // the hardware cursor: 1 shown, 0 hidden, -1 unknown
+  // What the terminal shows of a text screen's row: a hash of its cells, and
+  // how far it has cells other than the blanks that end it.
+  struct ShownRow {
+    std::uint64_t hash = 0;
+    int extent = 0;
+    std::uint8_t blankAttr = 0;
+  };
+  std::vector<ShownRow> textRows_;
+  TextScreenSize textFrontSize_{0, 0};
+  TerminalSize textTermSize_{0, 0};
 };

@@ -308,7 +308,9 @@ void TerminalConsole::flush() {
   }
   pointerMoved_ = false;
   out_.clear();
-  if (pointerKnown_) {
+  if (textShown_) {
+    renderer_.renderText(text_, size_, out_);
+  } else if (pointerKnown_) {
     renderer_.render(video_, mouse_, size_, out_);
   } else {
     // Until the terminal has reported the pointer, its cursor would stand at
@@ -370,7 +372,20 @@ int TerminalConsole::escapeWaitMs() {
 }
 
 bool TerminalConsole::tooSmall() const {
-  return size_.rows < video_.rows || size_.cols < kScreenCols;
+  // The text screen takes the device's size, whatever it is.
+  return !textShown_ && (size_.rows < video_.rows || size_.cols < kScreenCols);
+}
+
+void TerminalConsole::showTextScreen(bool on) {
+  textShown_ = on;
+  renderer_.invalidate();
+}
+
+TextScreenSize TerminalConsole::deviceSize() {
+  if (cleanup::TakeResize()) resizePending_ = true;
+  if (resizePending_) updateSize();
+  toldSize_ = TextScreenSize{size_.rows, size_.cols};
+  return toldSize_;
 }
 
 void TerminalConsole::decode(bool timedOut) {
@@ -389,7 +404,9 @@ void TerminalConsole::decode(bool timedOut) {
       continue;
     }
     if (event.kind == InputEvent::Kind::kKey) {
-      if (keys_.size() < kMaxQueuedKeys) keys_.push_back(event.key);
+      // Only the text screen can show a character beyond code page 437.
+      if (event.key == keys::kUnicode && !textShown_) continue;
+      if (keys_.size() < kMaxQueuedKeys) keys_.push_back(QueuedKey{event.key, event.text});
     } else if (event.kind == InputEvent::Kind::kMouse) {
       applyMouse(event.mouse);
     }
@@ -504,9 +521,10 @@ BiosKey TerminalConsole::readKey() {
   flush();
   for (;;) {
     if (!keys_.empty()) {
-      BiosKey key = keys_.front();
+      QueuedKey key = keys_.front();
       keys_.pop_front();
-      return key;
+      keyText_ = key.text;
+      return key.key;
     }
     // No key can come any more: the terminal hung up without a SIGHUP.
     if (inputClosed_ && decoder_.pending() == 0) cleanup::FatalExit(1);
@@ -521,6 +539,7 @@ bool TerminalConsole::waitEvent(int timeout_ms) {
   std::uint64_t start = nowMs();
   for (;;) {
     if (!keys_.empty() || mouseArrived_) return true;
+    if (textShown_ && TextScreenSize{size_.rows, size_.cols} != toldSize_) return true;
     int wait = -1;
     if (timeout_ms >= 0) {
       std::uint64_t elapsed = nowMs() - start;

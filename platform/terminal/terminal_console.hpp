@@ -82,6 +82,8 @@ class TerminalConsole : public Console {
   void bell() override;
   void videoModeSet() override;
   void keepScreenAtEnd() override { keepScreen_ = true; }
+  void showTextScreen(bool on) override;
+  TextScreenSize deviceSize() override;
   // When the console stops, the screen is left on the normal screen as plain
   // lines of text, as a program's output that the user's prompt follows.
   void keepTextAtEnd() { keepText_ = true; }
@@ -139,7 +141,12 @@ class TerminalConsole : public Console {
   void placePointer();         // mouse_.col from pointerTermCol_ in the current mode
   std::uint64_t lastInputMs_ = 0;
   KeyDecoder decoder_;
-  std::deque<BiosKey> keys_;
+  struct QueuedKey {
+    BiosKey key;
+    char32_t text;
+  };
+  std::deque<QueuedKey> keys_;
+  TextScreenSize toldSize_{};  // the size deviceSize() last gave
   ScreenRenderer renderer_;
   TerminalSize size_;
   std::string out_;

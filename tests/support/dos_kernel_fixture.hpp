@@ -23,7 +23,11 @@ class ScriptedConsoleDevice : public dospc::ConsoleDevice {
     keys.pop_front();
     return key;
   }
-  void writeChar(std::uint8_t ch) override { output += static_cast<char>(ch); }
+  void writeChar(std::uint8_t ch) override {
+    output += static_cast<char>(ch);
+    column = dospc::NextColumn(column, ch);
+  }
+  int cursorColumn() override { return column; }
   bool takeBreak() override {
     bool was = breakPending;
     breakPending = false;
@@ -35,6 +39,7 @@ class ScriptedConsoleDevice : public dospc::ConsoleDevice {
 
   std::deque<std::uint16_t> keys;
   std::string output;
+  int column = 0;
   bool breakPending = false;
 };
 
