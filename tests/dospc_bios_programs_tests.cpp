@@ -19,6 +19,13 @@ namespace {
 class VirtualConsole : public Console {
  public:
   std::deque<BiosKey> keys;
+  // The keys are read between time slices, which end by the host's clock: a
+  // busy host may end the first before the program has done anything. When
+  // set, the keys are typed as a user types in answer to the program: once
+  // a frame shows this text, or once the program waits (for a key, or
+  // halted).
+  std::string typeOnceShown;
+  bool typeOnceWaitedFor = false;
   std::string shown(int row) const {
     std::string out;
     for (const Cell& c : shown_[static_cast<std::size_t>(row - 1)]) out += static_cast<char>(c.ch);
@@ -29,6 +36,7 @@ class VirtualConsole : public Console {
   void flush() override { shown_ = video_.cells; }
   bool keyWaiting() override {
     now_ += 1;
+    if (keysHeld()) return false;
     if (keys.empty() && ++idle_ > kIdleLimit) keys.push_back(BiosKey{0x2B, 0x1C});
     return !keys.empty();
   }
@@ -39,6 +47,7 @@ class VirtualConsole : public Console {
     return k;
   }
   bool waitEvent(int timeout_ms) override {
+    waited_ = true;
     now_ += static_cast<std::uint64_t>(timeout_ms < 0 ? 0 : timeout_ms);
     return keyWaiting();
   }
@@ -49,9 +58,28 @@ class VirtualConsole : public Console {
   void resume() override {}
 
  private:
+  bool keysHeld() {
+    bool held =
+        (!typeOnceShown.empty() && !showing(typeOnceShown)) || (typeOnceWaitedFor && !waited_);
+    if (held && ++idle_ > kIdleLimit) {
+      // What was waited for never came: the keys come after all, and the
+      // test sees what the program made of them.
+      typeOnceShown.clear();
+      typeOnceWaitedFor = false;
+      return false;
+    }
+    return held;
+  }
+  bool showing(const std::string& text) const {
+    for (int row = 1; row <= static_cast<int>(shown_.size()); ++row) {
+      if (shown(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
   static constexpr int kIdleLimit = 400;
   std::uint64_t now_ = 1000;
   int idle_ = 0;
+  bool waited_ = false;
   decltype(VideoMemory::cells) shown_{};
 };
 
@@ -94,6 +122,7 @@ TEST_F(BiosPrograms, KeysComeThroughInt16WithTheirScanCodes) {
 
 TEST_F(BiosPrograms, AHookedKeyboardVectorSeesScanCodesAndChains) {
   console.keys = {keys::Char('q')};
+  console.typeOnceWaitedFor = true;  // typed once the handler is in place
   dospc::TerminalOutcome out = run("KBDHOOK.COM");
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(row(1).substr(0, 6), "101071");  // scan 10h seen; the key 1071h read
@@ -147,6 +176,7 @@ TEST_F(BiosPrograms, TheMouseDriverReportsPositionAndClicks) {
 TEST_F(BiosPrograms, CtrlBackslashEndsARunawayAndCtrlZStopsTheJob) {
   // Read between time slices while the program never asks for a key.
   console.keys = {BiosKey{0x2C, 0x1A}, BiosKey{0x2B, 0x1C}};
+  console.typeOnceShown = "spinning";
   dospc::TerminalOutcome out = run("BUSY.COM");
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(out.status, dospc::kQuitStatus);

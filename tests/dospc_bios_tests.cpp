@@ -163,7 +163,8 @@ TEST_F(BiosTest, AHookedKeyboardVectorGetsScanCodesAtPort60) {
   EXPECT_EQ(bios.keyboard().pop(), 0x1E61);
   EXPECT_FALSE(bios.keyboard().pop());  // the break code adds nothing
 
-  // A handler that never chains takes the key itself: the next one follows.
+  // A handler that never chains takes the key itself and ends the
+  // interrupt: the next one follows.
   console.pushKey(keys::Char('b'));
   console.pushKey(keys::Char('c'));
   std::vector<std::uint8_t> seen;
@@ -172,9 +173,50 @@ TEST_F(BiosTest, AHookedKeyboardVectorGetsScanCodesAtPort60) {
     bios.service();
     bios.portIn(0x60, port);
     seen.push_back(port);
+    bios.portOut(0x20, 0x20);
   }
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x30, 0xB0, 0x2E, 0xAE}));
   EXPECT_FALSE(bios.keyboard().peek());
+}
+
+// Slices end by the host's clock: on a busy host the next may end before the
+// handler has run at all, or between its read of port 60h and its chaining
+// to the BIOS. The code stays at port 60h until the handler has answered it,
+// and the key reaches the buffer once.
+TEST_F(BiosTest, AKeyboardHandlerSlowerThanTheSlicesLosesNoKey) {
+  cpu.hooked = {0x09};
+  console.pushKey(keys::Char('a'));
+  console.pushKey(keys::Char('b'));
+  bios.service();
+  std::uint8_t port = 0;
+  console.pushDelay(0);
+  bios.service();  // the handler has not run yet
+  ASSERT_TRUE(bios.portIn(0x60, port));
+  EXPECT_EQ(port, 0x1E);
+  console.pushDelay(0);
+  bios.service();            // it has read the port, not yet chained
+  bios.portOut(0x20, 0x60);  // an end of interrupt for the timer is not the keyboard's
+  console.pushDelay(0);
+  bios.service();
+  EXPECT_EQ(cpu.raised, (std::vector<std::uint8_t>{0x09}));
+  bios.portIn(0x60, port);
+  EXPECT_EQ(port, 0x1E);
+  bios.int09(r);
+  EXPECT_EQ(bios.keyboard().pop(), 0x1E61);
+
+  // The break code, then b's make code, each once the last was answered:
+  // by the BIOS, or by the handler's own end of interrupt.
+  std::vector<std::uint8_t> seen;
+  for (int slice = 0; slice < 6; ++slice) {
+    console.pushDelay(0);
+    bios.service();
+    bios.portIn(0x60, port);
+    seen.push_back(port);
+    if (slice % 2 == 1) bios.portOut(0x20, 0x20);
+  }
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0x9E, 0x9E, 0x30, 0x30, 0xB0, 0xB0}));
+  EXPECT_EQ(cpu.raised.size(), 4u);
+  EXPECT_FALSE(bios.keyboard().peek());  // b was the handler's, not chained
 }
 
 TEST_F(BiosTest, TheTimerTicksInTheDataAreaAndReachAHookedChain) {

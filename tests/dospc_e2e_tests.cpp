@@ -1,6 +1,7 @@
 // zelmdos in tmux at 80 x 25 (50 for the tall screens): a DOS program's
 // screen with its cells and colours, its keys, the keys that end it, and
 // what it leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -38,9 +38,19 @@ std::string Program(const std::string& name) {
   return std::string(ZELM_DOS_CORPUS) + "/" + name;
 }
 
+// What the file holds; empty when it cannot be opened. Read with read(2):
+// the /proc files of a process that ends meanwhile fail their read, which a
+// stream buffer read through iterators throws for.
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return bytes;
 }
 
 // The pane's line that holds `text`, as tmux gives it with colours.

@@ -4,10 +4,12 @@
 // passwords it is given may go (the item and link files) and may not.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -150,43 +153,146 @@ LinkFileForms BigLinkFile() {
   return forms;
 }
 
-// Stops a process the moment a file of a given name appears in a directory,
-// so that a test can look at a short-lived state and end the process in it.
+// Stops a process the moment it has made a file of a given name, so that a
+// test can look at a short-lived state and end the process in it. The
+// process is traced at its system calls from before the keys that start the
+// work, and held at the return of the open that created the file: a watch on
+// the directory wakes the test only after the file is there, and on a busy
+// host the process may be done with the file by then.
 class CreationTrap {
  public:
-  explicit CreationTrap(const fs::path& directory) {
-    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_CREATE);
+  CreationTrap(pid_t pid, std::string name) : pid_(pid), name_(std::move(name)) {
+    if (ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD) != 0) {
+      error_ = errno;
+      return;
+    }
+    attached_ = true;
+    // From the stop that PTRACE_INTERRUPT makes on, every system call stops.
+    int status = 0;
+    if (ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) != 0 || !nextStop(5000, status)) {
+      error_ = ESRCH;
+      return;
+    }
+    ptrace(PTRACE_SYSCALL, pid_, nullptr, nullptr);
   }
   ~CreationTrap() {
-    if (fd_ >= 0) close(fd_);
+    if (!attached_) return;
+    int status = 0;
+    if (ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) == 0 && nextStop(5000, status)) {
+      detach(SignalOf(status));
+    }
   }
   CreationTrap(const CreationTrap&) = delete;
   CreationTrap& operator=(const CreationTrap&) = delete;
 
-  bool stopWhenCreated(const std::string& name, pid_t pid, int timeoutMs) {
+  // Why the process could not be traced; empty when it is.
+  std::string refusal() const {
+    if (error_ == 0) return {};
+    return std::string("cannot trace process ") + std::to_string(pid_) + ": " +
+           std::strerror(error_) + (error_ == EPERM ? " (kernel.yama.ptrace_scope?)" : "");
+  }
+
+  // True once the process, stopped by SIGSTOP right after the open that made
+  // the file, is seen stopped; false when it never made it in time.
+  bool stopWhenCreated(int timeoutMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    alignas(inotify_event) char buf[4096];
-    while (fd_ >= 0 && std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t n = read(fd_, buf, sizeof buf);
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
-        if (event->len > 0 && name == event->name) {
-          // SIGSTOP is delivered asynchronously: the process may go on for a
-          // while, so the caller looks only once it is seen stopped.
-          ::kill(pid, SIGSTOP);
-          return WaitUntil([&] { return ProcessState(pid) == 'T'; }, timeoutMs);
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    while (attached_ && error_ == 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      int status = 0;
+      if (left.count() <= 0 || !nextStop(static_cast<int>(left.count()), status)) return false;
+      if (WSTOPSIG(status) == (SIGTRAP | 0x80) && madeTheFile()) {
+        // Pending when the process leaves the call, once no longer traced.
+        ::kill(pid_, SIGSTOP);
+        detach(0);
+        return WaitUntil([&] { return ProcessState(pid_) == 'T'; }, timeoutMs);
       }
+      ptrace(PTRACE_SYSCALL, pid_, nullptr, SignalOf(status));
     }
     return false;
   }
 
  private:
-  int fd_ = -1;
+  // The signal of a signal-delivery stop, passed on as it was sent; none for
+  // the stops of system calls and of PTRACE_INTERRUPT.
+  static int SignalOf(int status) {
+    if ((status >> 16) != 0 || WSTOPSIG(status) == (SIGTRAP | 0x80)) return 0;
+    return WSTOPSIG(status);
+  }
+
+  // Waits for the next stop of the process; false after the timeout or once
+  // it is gone.
+  bool nextStop(int timeoutMs, int& status) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      pid_t got = waitpid(pid_, &status, __WALL | WNOHANG);
+      if (got == pid_ && WIFSTOPPED(status)) return true;
+      if (got != 0) {
+        attached_ = false;  // gone, or no longer traced
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  void detach(int signal) {
+    ptrace(PTRACE_DETACH, pid_, nullptr, signal);
+    attached_ = false;
+  }
+
+  // At a system call's entry, notes whether it creates a file of the name;
+  // at its exit, whether that creation succeeded.
+  bool madeTheFile() {
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) <= 0) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+      bool made = creating_ && !info.exit.is_error;
+      creating_ = false;
+      return made;
+    }
+    if (info.op != PTRACE_SYSCALL_INFO_ENTRY) return false;
+    std::uint64_t path = 0;
+    std::uint64_t flags = 0;
+    if (info.entry.nr == SYS_openat) {
+      path = info.entry.args[1];
+      flags = info.entry.args[2];
+    }
+#ifdef SYS_open
+    if (info.entry.nr == SYS_open) {
+      path = info.entry.args[0];
+      flags = info.entry.args[1];
+    }
+#endif
+    creating_ = path != 0 && (flags & O_CREAT) != 0 && fs::path(stringAt(path)).filename() == name_;
+    return false;
+  }
+
+  // A path in the process's memory, read a page at a time: the page after
+  // the string's end need not be mapped.
+  std::string stringAt(std::uint64_t address) const {
+    constexpr std::uint64_t kPage = 4096;
+    std::string text;
+    while (text.size() < kPage) {
+      char buffer[kPage];
+      std::size_t size = static_cast<std::size_t>(kPage - address % kPage);
+      iovec local{buffer, size};
+      iovec remote{reinterpret_cast<void*>(address), size};
+      ssize_t n = process_vm_readv(pid_, &local, 1, &remote, 1, 0);
+      if (n <= 0) return {};
+      std::size_t length = strnlen(buffer, static_cast<std::size_t>(n));
+      text.append(buffer, length);
+      if (length < static_cast<std::size_t>(n)) return text;
+      address += static_cast<std::uint64_t>(n);
+    }
+    return text;
+  }
+
+  pid_t pid_;
+  std::string name_;
+  int error_ = 0;
+  bool attached_ = false;
+  bool creating_ = false;
 };
 
 }  // namespace
@@ -399,7 +505,6 @@ TEST_F(EndToEndRobustness, SignalsWhileTheItemMakerIsOpen) {
 // first, and ended there: the item is then either not saved or saved whole,
 // and the pending file, which holds the password, is not left behind.
 TEST_F(EndToEndRobustness, SignalsWhileTheMakerSavesAnItem) {
-  int caught = 0;
   for (int sig : kEndingSignals) {
     SCOPED_TRACE(strsignal(sig));
     resetHome();
@@ -408,14 +513,12 @@ TEST_F(EndToEndRobustness, SignalsWhileTheMakerSavesAnItem) {
     typeFields(*t, {"saved", "echo", "exe", "c:\\bin", "", "n", "Pw-Of-Saved"});
     ASSERT_TRUE(t->waitFor("SAVED")) << t->screen();
     pid_t pid = shellPid();
-    CreationTrap trap(home);
+    CreationTrap trap(pid, "ZLMITEM.$$$");
+    ASSERT_EQ(trap.refusal(), "");
     t->sendKeys("F2");
-    if (trap.stopWhenCreated("ZLMITEM.$$$", pid, 5000)) {
-      ++caught;
-      if (fs::exists(home / "ZLMITEM.$$$")) {
-        EXPECT_EQ(modeOf(home / "ZLMITEM.$$$"), kOwnerOnly);
-      }
-    }
+    ASSERT_TRUE(trap.stopWhenCreated(5000));
+    EXPECT_TRUE(fs::exists(home / "ZLMITEM.$$$"));
+    EXPECT_EQ(modeOf(home / "ZLMITEM.$$$"), kOwnerOnly);
     ::kill(pid, sig);
     ::kill(pid, SIGCONT);
     expectTerminalGivenBack(*t, sig);
@@ -428,7 +531,6 @@ TEST_F(EndToEndRobustness, SignalsWhileTheMakerSavesAnItem) {
       EXPECT_EQ(item.Password.str(), "Pw-Of-Saved");
     }
   }
-  EXPECT_GT(caught, 0) << "the pending item file was never seen";
 }
 
 // A child runs while the shell's image is in the hidden swap file.
@@ -493,10 +595,14 @@ TEST_F(EndToEndRobustness, SignalsDuringALinkDeletion) {
       auto t = launch("/2");
       ASSERT_NO_FATAL_FAILURE(askToDeleteTheFirstLink(*t));
       pid_t pid = shellPid();
-      CreationTrap trap(home);
+      std::optional<CreationTrap> trap;
+      if (trapped) {
+        trap.emplace(pid, "MENUFILE.$$$");
+        ASSERT_EQ(trap->refusal(), "");
+      }
       t->sendKeys("y");
       if (trapped) {
-        ASSERT_TRUE(trap.stopWhenCreated("MENUFILE.$$$", pid, 5000));
+        ASSERT_TRUE(trap->stopWhenCreated(5000));
         EXPECT_TRUE(fs::exists(home / "MENUFILE.$$$"));
         EXPECT_EQ(modeOf(home / "MENUFILE.$$$"), kOwnerOnly);
       }
@@ -534,9 +640,11 @@ TEST_F(EndToEndRobustness, ClosingTheTerminalLeavesNothingBehind) {
   t = launch("/2");
   ASSERT_NO_FATAL_FAILURE(askToDeleteTheFirstLink(*t));
   shell = shellPid();
-  CreationTrap trap(home);
+  CreationTrap trap(shell, "MENUFILE.$$$");
+  ASSERT_EQ(trap.refusal(), "");
   t->sendKeys("y");
-  ASSERT_TRUE(trap.stopWhenCreated("MENUFILE.$$$", shell, 5000));
+  ASSERT_TRUE(trap.stopWhenCreated(5000));
+  EXPECT_TRUE(fs::exists(home / "MENUFILE.$$$"));
   t.reset();
   ::kill(shell, SIGCONT);
   EXPECT_TRUE(WaitUntil([&] { return ProcessGone(shell); }, 5000));

@@ -33,6 +33,7 @@ void Bios::start() {
   timer_.start(console_.localTime(), console_.nowMs());
   ending_ = BiosEnding::kNone;
   typed_.clear();
+  keyboardInService_ = false;
   shownMode_ = 0xFF;
   lastFrameMs_ = console_.nowMs();
 }
@@ -86,10 +87,14 @@ void Bios::readTerminal() {
 void Bios::feedKeyboard() {
   bool hooked = cpu_ != nullptr && !cpu_->vectorIsBios(0x09);
   if (!hooked) {
+    keyboardInService_ = false;
     while (!typed_.empty() && keyboard_.push(typed_.front())) typed_.pop_front();
     return;
   }
-  if (picMask_ & 0x02) return;
+  // The next code waits until the handler has answered the last, as the
+  // interrupt controller holds IRQ 1 until its end of interrupt: a slice
+  // may end before the handler has even read port 60h.
+  if ((picMask_ & 0x02) || keyboardInService_) return;
   if (breakCodeNext_) {
     port60_ |= 0x80;
     breakCodeNext_ = false;
@@ -97,14 +102,19 @@ void Bios::feedKeyboard() {
     // taken the key: it is not sent again.
     if (keyInFlight_) typed_.pop_front();
     keyInFlight_ = false;
-    cpu_->raiseInterrupt(0x09);
-    interruptRaised_ = true;
+    raiseKeyboard();
     return;
   }
   if (typed_.empty() || keyboard_.full()) return;
   port60_ = static_cast<std::uint8_t>(typed_.front() >> 8);
   breakCodeNext_ = true;
   keyInFlight_ = true;
+  raiseKeyboard();
+}
+
+void Bios::raiseKeyboard() {
+  keyboardInService_ = true;
+  port60Read_ = false;
   cpu_->raiseInterrupt(0x09);
   interruptRaised_ = true;
 }
@@ -112,6 +122,7 @@ void Bios::feedKeyboard() {
 void Bios::int09(Registers&) {
   // A make code puts the key it came with into the buffer; break codes and
   // codes a program made up itself put in nothing.
+  keyboardInService_ = false;
   if (port60_ & 0x80 || !keyInFlight_) return;
   keyboard_.push(typed_.front());
   typed_.pop_front();
@@ -288,6 +299,7 @@ bool Bios::portIn(std::uint16_t port, std::uint8_t& value) {
   switch (port) {
     case 0x60:
       value = port60_;
+      port60Read_ = true;
       return true;
     case 0x64:  // output buffer full while a key waits for the program
       value = static_cast<std::uint8_t>(0x1C | (breakCodeNext_ ? 1 : 0));
@@ -313,7 +325,12 @@ bool Bios::portOut(std::uint16_t port, std::uint8_t value) {
     return true;
   }
   switch (port) {
-    case 0x20:  // end of interrupt: nothing is held back waiting for it
+    case 0x20:
+      // An end of interrupt (unspecific, or IRQ 1's own) from a handler that
+      // has read its code: the next code may come. Only the keyboard's
+      // interrupt is held back for it.
+      if (port60Read_ && (value == 0x20 || value == 0x61)) keyboardInService_ = false;
+      return true;
     case 0x60:
     case 0x64:
       return true;

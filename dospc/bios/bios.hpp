@@ -116,6 +116,8 @@ class Bios : public ConsoleDevice {
   void readTerminal();
   void takeKey(BiosKey key);
   void feedKeyboard();
+  // INT 9 for the code now at port 60h.
+  void raiseKeyboard();
   void raiseTimer();
   void end(BiosEnding why);
   // Sleeps until input arrives or the next timer interrupt is due.
@@ -150,6 +152,11 @@ class Bios : public ConsoleDevice {
   std::uint8_t port60_ = 0;
   bool breakCodeNext_ = false;
   bool keyInFlight_ = false;  // the front typed key's make code is at port 60h
+  // INT 9 was raised for the code at port 60h and the handler has not yet
+  // answered it: by chaining to the BIOS, or by an end of interrupt once it
+  // has read the port.
+  bool keyboardInService_ = false;
+  bool port60Read_ = false;
   std::uint8_t picMask_ = 0;
   bool interruptRaised_ = false;  // since the last service
   std::uint64_t lastFrameMs_ = 0;
