@@ -1055,7 +1055,10 @@ TEST_F(EndToEndRobustness, SignalKeysAroundManyRunsLeaveTheShellWorking) {
     flood.join();
     EXPECT_EQ(t->waitExit(500), -1) << "the shell ended";
     if (std::string(keys).find("1c") == 0) {
-      ASSERT_TRUE(t->waitFor("RUN MENU")) << t->screen();
+      // Every Enter of the flood the shell has not read yet is a run of its
+      // own, with the screen cleared for it: the list shows only between them
+      // until the last.
+      ASSERT_TRUE(t->waitFor("RUN MENU", 60000)) << t->screen();
       t->sendKeys("Escape");
       // The Escape waits behind every Enter of the flood that the shell has
       // not read yet, each one a run: slow under a memory checker.
