@@ -83,18 +83,26 @@ class DosLines : public ::testing::Test {
   }
 
   // Types a line in the DOS window and waits for the key prompt after it.
-  // The window goes first: until the screen is drawn anew, the key prompt of
-  // the line before may still stand under it.
-  void runLine(TmuxSession& t, const std::string& line) {
+  // The window goes first, and the normal screen the run starts on may still
+  // show the line and key prompt of the run before: the prompt counts once the
+  // screen shows this line, echoed at its top, without the window. A line that
+  // is one DOS program alone shows that program's screen instead of the echo.
+  void runLine(TmuxSession& t, const std::string& line, bool echoedLine = true) {
     t.sendLiteral(line);
     t.sendKeys("Enter");
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (t.screen().find("Enter A DOS Command") != std::string::npos &&
+    std::string echoed = echoedLine ? line.substr(0, 24) : std::string();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string screen = t.screen();
+    while (!(screen.find("Enter A DOS Command") == std::string::npos &&
+             screen.find(echoed) != std::string::npos &&
+             screen.find(kKeyPrompt) != std::string::npos) &&
            std::chrono::steady_clock::now() < end) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      screen = t.screen();
     }
-    ASSERT_EQ(t.screen().find("Enter A DOS Command"), std::string::npos) << t.screen();
-    ASSERT_TRUE(t.waitFor(kKeyPrompt, 10000)) << t.screen();
+    ASSERT_EQ(screen.find("Enter A DOS Command"), std::string::npos) << screen;
+    ASSERT_NE(screen.find(echoed), std::string::npos) << screen;
+    ASSERT_NE(screen.find(kKeyPrompt), std::string::npos) << screen;
   }
 
   void backToWindow(TmuxSession& t) {
@@ -154,7 +162,7 @@ TEST_F(DosLines, TheDosWindowsLinesRedirectAndPipeAroundDosPrograms) {
 TEST_F(DosLines, TheKeyPromptStandsOverTheProgramsScreenInItsColours) {
   auto t = launch();
   openDosWindow(*t);
-  runLine(*t, "D:\\COLOURS.COM");
+  runLine(*t, "D:\\COLOURS.COM", false);
   std::string screen = t->screen();
   std::size_t at = screen.find("COLOURED");
   ASSERT_NE(at, std::string::npos) << screen;
