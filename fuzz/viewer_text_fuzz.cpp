@@ -5,15 +5,31 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_shell.hpp"
+#include "helpviewer/char_width.hpp"
 #include "helpviewer/text_document.hpp"
+#include "platform/cp437.hpp"
 
 namespace {
 
 using fuzz::Check;
+
+// The cells a row's text takes on the terminal; a byte that is no UTF-8 is
+// a failed check, as the rows are UTF-8 whatever the file was.
+std::size_t CellsOf(const TextRow& row) {
+  std::size_t cells = 0;
+  for (std::size_t at = 0; at < row.text.size();) {
+    std::optional<char32_t> cp = cp437::NextUtf8(row.text, at);
+    Check(cp.has_value());
+    if (!cp) return cells;
+    cells += static_cast<std::size_t>(CharWidth(*cp));
+  }
+  return cells;
+}
 
 }  // namespace
 
@@ -36,13 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<TextRow> rows = document.rows(0, static_cast<int>(count) + 1);
   Check(static_cast<std::int64_t>(rows.size()) == count);
   for (const TextRow& row : rows) {
-    Check(row.cells.size() <= static_cast<std::size_t>(width));
-    Check(!row.wrapped || row.cells.size() == static_cast<std::size_t>(width));
+    std::size_t cells = CellsOf(row);
+    Check(cells <= static_cast<std::size_t>(width));
+    // A wrapped row fills the width, but for the cell a wide character
+    // could not take at its end.
+    Check(!row.wrapped || cells + 1 >= static_cast<std::size_t>(width));
   }
   for (std::int64_t at : {count / 2, count - 1, std::int64_t{257}}) {
     if (at < 0 || at >= count) continue;
     std::vector<TextRow> one = document.rows(at, 1);
-    Check(one.size() == 1 && one[0].cells == rows[static_cast<std::size_t>(at)].cells);
+    Check(one.size() == 1 && one[0].text == rows[static_cast<std::size_t>(at)].text);
   }
 
   std::string folded = TextDocument::Fold(needle);
