@@ -491,7 +491,7 @@ void Interpreter::dirCommand(std::string_view rest) {
   }
   std::string full = m_.dos.fullPath(pattern);
   if (full.empty()) {
-    complain("Invalid drive specification");
+    complain(kNoSuchDrive);
     return;
   }
   DirTotals totals;

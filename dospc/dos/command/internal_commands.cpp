@@ -298,7 +298,7 @@ bool Interpreter::changeDrive(const std::string& word) {
   auto drive = static_cast<std::uint8_t>(word[0] - 'A');
   if (word[0] < 'A' || word[0] > 'Z' || !m_.dos.driveValid(drive) ||
       !m_.dos.setCurrentDrive(drive)) {
-    complain("Invalid drive specification");
+    complain(kNoSuchDrive);
     return false;
   }
   return true;
@@ -315,7 +315,7 @@ void Interpreter::cdCommand(std::string_view rest) {
     std::optional<std::string> current =
         m_.dos.currentDirectory(static_cast<std::uint8_t>(upper[0] - 'A'));
     if (upper[0] < 'A' || upper[0] > 'Z' || !current) {
-      complain("Invalid drive specification");
+      complain(kNoSuchDrive);
       return;
     }
     say(*current);
@@ -364,7 +364,7 @@ void Interpreter::volCommand(std::string_view rest) {
   if (!word.empty()) {
     if (word.size() != 2 || word[1] != ':' || word[0] < 'A' || word[0] > 'Z' ||
         !m_.dos.driveValid(static_cast<std::uint8_t>(word[0] - 'A'))) {
-      complain("Invalid drive specification");
+      complain(kNoSuchDrive);
       return;
     }
     drive = word[0];

@@ -29,6 +29,9 @@ class RemoveOnSignal;
 
 namespace dospc::command {
 
+// The answer to a drive letter that names no drive (X:, VOL, CD, DIR, COPY).
+inline constexpr std::string_view kNoSuchDrive = "Invalid drive specified";
+
 // What the command processor runs on.
 struct Machine {
   Pc& pc;
