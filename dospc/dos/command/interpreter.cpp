@@ -722,10 +722,10 @@ void Interpreter::closeHandle(int handle) {
   (void)kernelCall(r);
 }
 
-std::uint16_t Interpreter::openHandle(const std::string& name, std::uint8_t mode, int& handle) {
-  putName(name);
+std::uint16_t Interpreter::handleCall(std::uint16_t ax, std::uint16_t cx, int& handle) {
   Registers r;
-  r.ax = static_cast<std::uint16_t>(0x3D00 | mode);
+  r.ax = ax;
+  r.cx = cx;
   r.dx = layout::kBuffer;
   r = kernelCall(r);
   if (r.carry()) return r.ax;
@@ -733,16 +733,14 @@ std::uint16_t Interpreter::openHandle(const std::string& name, std::uint8_t mode
   return 0;
 }
 
+std::uint16_t Interpreter::openHandle(const std::string& name, std::uint8_t mode, int& handle) {
+  putName(name);
+  return handleCall(static_cast<std::uint16_t>(0x3D00 | mode), 0, handle);
+}
+
 std::uint16_t Interpreter::createHandle(const std::string& name, int& handle) {
   putName(name);
-  Registers r;
-  r.ax = 0x3C00;
-  r.cx = 0;
-  r.dx = layout::kBuffer;
-  r = kernelCall(r);
-  if (r.carry()) return r.ax;
-  handle = r.ax;
-  return 0;
+  return handleCall(0x3C00, 0, handle);
 }
 
 std::uint16_t Interpreter::createTemp(std::string& name, int& handle) {
@@ -755,13 +753,7 @@ std::uint16_t Interpreter::createTemp(std::string& name, int& handle) {
   }
   if (directory.back() != '\\') directory += '\\';
   putName(directory);
-  Registers r;
-  r.ax = 0x5A00;
-  r.cx = 0;
-  r.dx = layout::kBuffer;
-  r = kernelCall(r);
-  if (r.carry()) return r.ax;
-  handle = r.ax;
+  if (std::uint16_t error = handleCall(0x5A00, 0, handle)) return error;
   name.clear();
   for (std::uint16_t i = 0; i < 128; ++i) {
     char c = static_cast<char>(memory_.read8(at(static_cast<std::uint16_t>(layout::kBuffer + i))));

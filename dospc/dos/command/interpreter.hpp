@@ -168,6 +168,9 @@ class Interpreter {
   int duplicate(int handle);
   bool forceDuplicate(int from, int to);
   void closeHandle(int handle);
+  // A DOS call on the name in the buffer that gives a handle: 0 and the
+  // handle, or DOS's error code.
+  std::uint16_t handleCall(std::uint16_t ax, std::uint16_t cx, int& handle);
   std::uint16_t openHandle(const std::string& name, std::uint8_t mode, int& handle);
   std::uint16_t createHandle(const std::string& name, int& handle);
   std::uint16_t createTemp(std::string& name, int& handle);
